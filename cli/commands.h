@@ -1,0 +1,13 @@
+// Sub-commands of the dovrel-cli tool. Each returns the process exit status.
+#pragma once
+
+namespace dovrel::cli {
+
+// dump [--filter EXPR] FILE
+int RunDump(int argc, char** argv);
+// resave IN OUT [--merge]
+int RunResave(int argc, char** argv);
+// rtf2html [--option NAME]... [FILE|-]
+int RunRtf2Html(int argc, char** argv);
+
+}  // namespace dovrel::cli

@@ -1,0 +1,50 @@
+// dovrel-cli: headless work on diary files.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: dovrel-cli COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  dump [--filter EXPR] FILE\n"
+    "      Print the records of the diary FILE in table order, one per line:\n"
+    "      Key, eKey, Date, Type, Title, Description and Data, separated by tabs,\n"
+    "      then 'pending N' with the number of pending changes. A null field\n"
+    "      prints 'null'; Data prints as its length and SHA-256. With --filter,\n"
+    "      only the records that the selection expression EXPR selects, e.g.\n"
+    "      \"(Type = 2) OR (Type = 3)\".\n"
+    "  resave IN OUT [--merge]\n"
+    "      Read the diary IN and write it to OUT; with --merge, pending changes\n"
+    "      are merged first, so OUT holds plain records.\n"
+    "  rtf2html [--option NAME]... [FILE|-]\n"
+    "      Convert one RTF document (FILE, or standard input for '-' or no FILE)\n"
+    "      to HTML on standard output. Options: optimize, nofonts, nocolors.\n"
+    "  --help\n"
+    "      Show this text.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file cannot be read or converted,\n"
+    "2 for wrong usage or a malformed selection expression.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "dump") return dovrel::cli::RunDump(argc - 2, argv + 2);
+    if (command == "resave") return dovrel::cli::RunResave(argc - 2, argv + 2);
+    if (command == "rtf2html") return dovrel::cli::RunRtf2Html(argc - 2, argv + 2);
+    std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
+    return 2;
+}

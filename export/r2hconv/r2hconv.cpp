@@ -1,0 +1,2 @@
+// Placeholder translation unit until the converter lands.
+namespace dovrel::r2h {}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Dovrel, sets up first-run state and starts
+# the program. Usage: ./run.sh [DIARY.brd]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$here"
+
+tools/install-deps.sh
+cmake -S . -B build -G Ninja -DDOVREL_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)"
+
+if [ -x build/shell/dovrel-setup ]; then
+  build/shell/dovrel-setup
+fi
+
+# Relative diary paths are taken from where the script was started.
+args=()
+for a in "$@"; do
+  if [ -e "$OLDPWD/$a" ] && [[ "$a" != /* ]]; then
+    args+=("$OLDPWD/$a")
+  else
+    args+=("$a")
+  fi
+done
+exec build/shell/dovrel "${args[@]}"

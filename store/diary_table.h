@@ -1,0 +1,141 @@
+// The in-memory diary record table: records, selection, editing, change
+// logging and reading and writing the diary file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/errors.h"
+#include "store/locale.h"
+#include "store/table_data.h"
+
+namespace dovrel {
+
+class SelectionExpression;
+
+// The value of the Type field.
+enum RecordKind : std::int16_t {
+    rkSettings = -2,
+    rkPassword = -1,
+    rkDiary = 0,
+    rkEntry = 1,
+    rkText = 2,
+    rkImage = 3,
+};
+
+enum class EditState { Browsing, Inserting, Editing };
+
+class DiaryTable {
+public:
+    explicit DiaryTable(DiaryLocale locale = DiaryLocale::English());
+    ~DiaryTable();
+    DiaryTable(const DiaryTable&) = delete;
+    DiaryTable& operator=(const DiaryTable&) = delete;
+
+    // The locale that reads date literals in selection expressions.
+    void SetLocale(DiaryLocale locale);
+    const DiaryLocale& Locale() const { return locale_; }
+
+    bool IsOpen() const { return open_; }
+    void Close();
+    // Opens the table empty with the seven diary fields; logging on.
+    void OpenEmpty();
+    // Replaces the whole content with the diary file at `path`. On failure
+    // raises BadFileError and the table is closed.
+    void ReadFromFile(const std::string& path);
+    // Writes every record to `path`. The new content goes to a temporary file
+    // in the same folder that replaces the old file only once it is complete
+    // and on disk; on failure the old file is untouched and DiaryError
+    // "Cannot create file <path>" is raised.
+    void WriteToFile(const std::string& path);
+    void RemoveAll();
+
+    const std::string& Filter() const { return filterText_; }
+    // Raises ExpressionError for a malformed expression; the previous
+    // selection then stays in force.
+    void SetFilter(std::string_view expression);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool filtered);
+
+    int CountSelected();
+    // 1-based position among the selected records, in table order.
+    void GoToRecord(int position);
+    // Whether the current record (or the record being edited) exists.
+    bool HasCurrent();
+
+    bool HasField(std::string_view field) const;
+    bool IsNull(std::string_view field);
+    std::int64_t ReadInt(std::string_view field);
+    std::string ReadText(std::string_view field);
+    double ReadDateTime(std::string_view field);
+    std::string ReadBytes(std::string_view field);
+
+    void StoreInt(std::string_view field, std::int64_t value);
+    void StoreText(std::string_view field, std::string_view value);
+    void StoreDateTime(std::string_view field, double value);
+    void StoreBytes(std::string_view field, std::string_view value);
+    void StoreNull(std::string_view field);
+
+    EditState State() const { return state_; }
+    void StartInsert();
+    void StartEdit();
+    void PostRecord();
+    // Leaves an insert or edit without storing it.
+    void Cancel();
+    void DeleteCurrent();
+
+    bool ChangeLogging() const { return logging_; }
+    void SetChangeLogging(bool on);
+    void MergeChanges();
+    int PendingChangeCount() const;
+
+    // Largest value of an integer field over all records, whatever the
+    // selection; null and negative values count as 0. Leaves the last selected
+    // record current, as walking the records would.
+    std::int64_t GetMaxValue(std::string_view field);
+
+    // Number of records in the table, whatever the selection.
+    int RecordCount() const;
+
+    // The raw content, for the file codec and tools.
+    const TableData& Data() const { return data_; }
+
+private:
+    void RequireOpen() const;
+    std::size_t FieldIndex(std::string_view field) const;
+    const Value* CurrentValue(std::size_t column);
+    Value& BufferValue(std::string_view field, std::size_t* column);
+    void EnsureSelection();
+    void InvalidateSelection();
+    void EndEditForSelection();
+    void AdoptData(TableData data);
+    void DropChangeFor(std::uint32_t slot);
+    void CompactIfNoChanges();
+
+    DiaryLocale locale_;
+    bool open_ = false;
+    bool logging_ = true;
+    TableData data_;
+
+    std::string filterText_;
+    bool filtered_ = false;
+    std::unique_ptr<SelectionExpression> expression_;
+
+    bool selectionValid_ = false;
+    std::vector<std::uint32_t> selected_;  // slot indices, table order
+    std::optional<std::uint32_t> current_; // slot index
+
+    EditState state_ = EditState::Browsing;
+    Row buffer_;
+    bool bufferChanged_ = false;
+};
+
+// Stores text by the field rule: cut at the first zero byte, cut to `width`,
+// drop trailing blanks.
+std::string FitText(std::string_view text, std::size_t width);
+
+}  // namespace dovrel

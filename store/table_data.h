@@ -1,0 +1,92 @@
+// The stored form of a diary table: columns, every stored row version and
+// the pending changes, as the diary file holds them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dovrel {
+
+namespace typecode {
+inline constexpr std::uint32_t kVarying = 0x00400000;
+inline constexpr std::uint32_t kArray = 0x00800000;
+inline constexpr std::uint32_t kSizeMask = 0x0000FFFF;
+inline constexpr int kClassShift = 16;
+inline constexpr std::uint32_t kClassMask = 0x3F;
+inline constexpr std::uint32_t kSignedClass = 1;
+inline constexpr std::uint32_t kUnsignedClass = 2;
+inline constexpr std::uint32_t kDateTimeClass = 8;
+inline constexpr std::uint32_t kTextClass = 9;
+inline constexpr std::uint32_t kBytesClass = 11;
+
+constexpr std::uint32_t ClassOf(std::uint32_t code) { return (code >> kClassShift) & kClassMask; }
+constexpr std::uint32_t SizeOf(std::uint32_t code) { return code & kSizeMask; }
+}  // namespace typecode
+
+// A column or packet attribute, kept as its encoded value bytes.
+struct Attribute {
+    std::string name;
+    std::uint32_t typeCode = 0;
+    std::string value;  // the encoded value, as it stands in the file
+};
+
+struct Column {
+    std::string name;
+    std::uint32_t typeCode = 0;
+    std::uint16_t flags = 0;
+    std::vector<Attribute> attributes;  // in file order
+    int width = 0;                      // text columns: width in characters
+
+    std::uint32_t TypeClass() const { return typecode::ClassOf(typeCode); }
+    bool IsInteger() const {
+        return TypeClass() == typecode::kSignedClass || TypeClass() == typecode::kUnsignedClass;
+    }
+    bool IsDateTime() const { return TypeClass() == typecode::kDateTimeClass; }
+    bool IsText() const { return TypeClass() == typecode::kTextClass; }
+    bool IsBytes() const { return TypeClass() == typecode::kBytesClass; }
+};
+
+// A field value: null, an integer (date-times as their millisecond
+// timestamp) or bytes (text and byte columns).
+using Value = std::variant<std::monostate, std::int64_t, std::string>;
+using Row = std::vector<Value>;
+
+enum RowState : std::uint8_t {
+    rsOrdinary = 0,
+    rsPreviousVersion = 1,
+    rsDeleted = 2,
+    rsInserted = 4,
+    rsModified = 8,
+    rsUnused = 32,
+};
+
+struct Slot {
+    std::uint8_t state = rsOrdinary;
+    bool dropped = false;  // gone from the table for good; never written
+    Row values;
+};
+
+// A pending change. Slot indices count from 0 in TableData::slots.
+struct PendingChange {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t slot = 0;
+    std::uint32_t previous = kNone;
+    std::uint8_t kind = rsInserted;
+};
+
+struct TableData {
+    std::vector<Column> columns;
+    // Every stored version, in the order stored.
+    std::vector<Slot> slots;
+    std::vector<PendingChange> changes;
+    // The records of the table in table order, as the slot of their newest
+    // version.
+    std::vector<std::uint32_t> order;
+};
+
+// The seven columns of a diary table.
+std::vector<Column> DiaryColumns();
+
+}  // namespace dovrel

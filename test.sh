@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Dovrel and runs every test.
+# Set DOVREL_SANITIZE=1 to build and test with AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-asan/).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/install-deps.sh
+
+build=build
+flags=()
+if [ "${DOVREL_SANITIZE:-0}" = 1 ]; then
+  build=build-asan
+  flags+=(-DDOVREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+
+cmake -S . -B "$build" -G Ninja "${flags[@]}"
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
