@@ -35,6 +35,8 @@ public:
     ~DiaryTable();
     DiaryTable(const DiaryTable&) = delete;
     DiaryTable& operator=(const DiaryTable&) = delete;
+    DiaryTable(DiaryTable&&) noexcept;
+    DiaryTable& operator=(DiaryTable&&) noexcept;
 
     // The locale that reads date literals in selection expressions.
     void SetLocale(DiaryLocale locale);
@@ -47,6 +49,9 @@ public:
     // Replaces the whole content with the diary file at `path`. On failure
     // raises BadFileError and the table is closed.
     void ReadFromFile(const std::string& path);
+    // Replaces the whole content with a packet held in memory, as
+    // ReadFromFile does with a file's bytes.
+    void ReadFromBytes(std::string_view packet);
     // Writes every record to `path`. The new content goes to a temporary file
     // in the same folder that replaces the old file only once it is complete
     // and on disk; on failure the old file is untouched and DiaryError
@@ -103,6 +108,8 @@ public:
 
     // The raw content, for the file codec and tools.
     const TableData& Data() const { return data_; }
+    // The slots of the selected records, in table order.
+    const std::vector<std::uint32_t>& SelectedSlots();
 
 private:
     void RequireOpen() const;

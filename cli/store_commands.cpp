@@ -1,0 +1,183 @@
+// dovrel-cli dump and resave.
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+#include "store/date_time.h"
+#include "store/diary_table.h"
+
+namespace dovrel::cli {
+namespace {
+
+constexpr const char* kFields[] = {"Key", "eKey", "Date", "Type", "Title", "Description", "Data"};
+
+std::string Escaped(std::string_view bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        throw DiaryError("SHA-256 is not available");
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string FormatStamp(Timestamp stamp) {
+    const auto civil = TimestampToCivil(stamp);
+    if (!civil) return "invalid(" + std::to_string(stamp) + ")";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", civil->year, civil->month,
+                  civil->day, civil->hour, civil->minute, civil->second, civil->millisecond);
+    return buffer;
+}
+
+// One field of the current record, read from the stored row so that a
+// value that is not a valid date still prints.
+std::string FieldText(const DiaryTable& table, std::uint32_t slot, std::string_view name) {
+    const TableData& data = table.Data();
+    for (std::size_t c = 0; c < data.columns.size(); ++c) {
+        const Column& column = data.columns[c];
+        if (column.name.size() != name.size() ||
+            !std::equal(name.begin(), name.end(), column.name.begin(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                    std::tolower(static_cast<unsigned char>(b)); })) {
+            continue;
+        }
+        const Value& value = data.slots[slot].values[c];
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            return column.IsDateTime() ? FormatStamp(*i) : std::to_string(*i);
+        }
+        if (const auto* s = std::get_if<std::string>(&value)) {
+            if (column.IsBytes()) {
+                if (s->empty()) return "null";
+                return std::to_string(s->size()) + ":" + Sha256Hex(*s);
+            }
+            return Escaped(*s);
+        }
+        return "null";
+    }
+    return "null";
+}
+
+bool Load(DiaryTable& table, const std::string& path) {
+    try {
+        table.ReadFromFile(path);
+        return true;
+    } catch (const std::exception& e) {
+        std::fputs("error: bad file\n", stdout);
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+int RunDump(int argc, char** argv) {
+    std::string filter;
+    bool filtered = false;
+    std::string path;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--filter" && i + 1 < argc) {
+            filter = argv[++i];
+            filtered = true;
+        } else if (path.empty() && !arg.starts_with("--")) {
+            path = argv[i];
+        } else {
+            std::fputs("usage: dovrel-cli dump [--filter EXPR] FILE\n", stderr);
+            return 2;
+        }
+    }
+    if (path.empty()) {
+        std::fputs("usage: dovrel-cli dump [--filter EXPR] FILE\n", stderr);
+        return 2;
+    }
+    DiaryTable table;
+    if (!Load(table, path)) return 1;
+    try {
+        if (filtered) {
+            table.SetFilter(filter);
+            table.SetFiltered(true);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    std::string out;
+    const std::vector<std::uint32_t>& slots = table.SelectedSlots();
+    for (std::uint32_t slot : slots) {
+        for (std::size_t f = 0; f < std::size(kFields); ++f) {
+            if (f) out += '\t';
+            out += FieldText(table, slot, kFields[f]);
+        }
+        out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    out += "pending " + std::to_string(table.PendingChangeCount()) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+int RunResave(int argc, char** argv) {
+    std::string in;
+    std::string out;
+    bool merge = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--merge") merge = true;
+        else if (in.empty()) in = argv[i];
+        else if (out.empty()) out = argv[i];
+        else in.clear(), out.clear(), i = argc;
+    }
+    if (in.empty() || out.empty()) {
+        std::fputs("usage: dovrel-cli resave IN OUT [--merge]\n", stderr);
+        return 2;
+    }
+    DiaryTable table;
+    if (!Load(table, in)) return 1;
+    try {
+        if (merge) table.MergeChanges();
+        table.WriteToFile(out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace dovrel::cli

@@ -1,0 +1,27 @@
+// Parses arbitrary text as a selection expression over the diary columns and
+// evaluates what parses against a few records.
+#include <cstdint>
+#include <string_view>
+
+#include "store/errors.h"
+#include "store/expression.h"
+#include "store/table_data.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::vector<dovrel::Column> columns = dovrel::DiaryColumns();
+    static const dovrel::DiaryLocale locale = dovrel::DiaryLocale::English();
+    static const std::vector<dovrel::Row> rows = {
+        {std::int64_t{1}, dovrel::Value{}, std::int64_t{63191361600000}, std::int64_t{0}, std::string("Diary"),
+         std::string("About me"), dovrel::Value{}},
+        {std::int64_t{5}, std::int64_t{1}, std::int64_t{63191361600000}, std::int64_t{3}, std::string(""),
+         dovrel::Value{}, std::string("\xFF\xD8", 2)},
+        dovrel::Row(7),
+    };
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    try {
+        const auto expression = dovrel::SelectionExpression::Parse(text, columns, locale);
+        for (const auto& row : rows) (void)expression->Matches(row);
+    } catch (const dovrel::DiaryError&) {
+    }
+    return 0;
+}

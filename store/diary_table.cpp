@@ -1,0 +1,516 @@
+#include "store/diary_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include "store/atomic_file.h"
+#include "store/date_time.h"
+#include "store/expression.h"
+#include "store/packet.h"
+
+namespace dovrel {
+namespace {
+
+const Value kNullValue;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int64_t ParseInteger(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    const bool blankOnly = text.find_first_not_of(' ') == std::string::npos;
+    while (end && *end == ' ') ++end;
+    if (blankOnly || *end != '\0' || errno == ERANGE) {
+        throw DiaryError("'" + text + "' is not a valid integer value");
+    }
+    return value;
+}
+
+// Whether an integer fits the column's stored width.
+bool FitsColumn(const Column& column, std::int64_t value) {
+    const std::uint32_t size = typecode::SizeOf(column.typeCode);
+    if (size >= 8) return column.TypeClass() == typecode::kSignedClass || value >= 0;
+    const int bits = static_cast<int>(8 * size);
+    if (column.TypeClass() == typecode::kSignedClass) {
+        const std::int64_t limit = std::int64_t{1} << (bits - 1);
+        return value >= -limit && value < limit;
+    }
+    return value >= 0 && value < (std::int64_t{1} << bits);
+}
+
+}  // namespace
+
+std::string FitText(std::string_view text, std::size_t width) {
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    if (text.size() > width) text = text.substr(0, width);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+DiaryTable::DiaryTable(DiaryLocale locale) : locale_(std::move(locale)) {}
+DiaryTable::~DiaryTable() = default;
+DiaryTable::DiaryTable(DiaryTable&&) noexcept = default;
+DiaryTable& DiaryTable::operator=(DiaryTable&&) noexcept = default;
+
+void DiaryTable::SetLocale(DiaryLocale locale) { locale_ = std::move(locale); }
+
+void DiaryTable::RequireOpen() const {
+    if (!open_) throw DiaryError("Cannot perform this operation on a closed dataset");
+}
+
+void DiaryTable::Close() {
+    open_ = false;
+    data_ = TableData{};
+    filterText_.clear();
+    filtered_ = false;
+    expression_.reset();
+    selected_.clear();
+    selectionValid_ = false;
+    current_.reset();
+    state_ = EditState::Browsing;
+    buffer_.clear();
+    bufferChanged_ = false;
+}
+
+void DiaryTable::AdoptData(TableData data) {
+    Close();
+    data_ = std::move(data);
+    open_ = true;
+    logging_ = true;
+    EnsureSelection();
+    if (!selected_.empty()) current_ = selected_.front();
+}
+
+void DiaryTable::OpenEmpty() {
+    TableData data;
+    data.columns = DiaryColumns();
+    AdoptData(std::move(data));
+}
+
+void DiaryTable::ReadFromFile(const std::string& path) {
+    Close();
+    const std::string bytes = ReadWholeFile(path);
+    AdoptData(DecodePacket(bytes));
+}
+
+void DiaryTable::ReadFromBytes(std::string_view packet) {
+    Close();
+    AdoptData(DecodePacket(packet));
+}
+
+void DiaryTable::WriteToFile(const std::string& path) {
+    RequireOpen();
+    if (state_ != EditState::Browsing) {
+        if (bufferChanged_) PostRecord();
+        else Cancel();
+    }
+    ReplaceFileAtomically(path, EncodePacket(data_));
+}
+
+void DiaryTable::RemoveAll() {
+    RequireOpen();
+    state_ = EditState::Browsing;
+    buffer_.clear();
+    bufferChanged_ = false;
+    data_.slots.clear();
+    data_.changes.clear();
+    data_.order.clear();
+    current_.reset();
+    InvalidateSelection();
+}
+
+void DiaryTable::EndEditForSelection() {
+    if (state_ != EditState::Browsing) PostRecord();
+}
+
+void DiaryTable::SetFilter(std::string_view expression) {
+    RequireOpen();
+    EndEditForSelection();
+    auto compiled = SelectionExpression::Parse(expression, data_.columns, locale_);
+    expression_ = std::move(compiled);
+    filterText_ = std::string(expression);
+    InvalidateSelection();
+    EnsureSelection();
+    current_ = selected_.empty() ? std::nullopt : std::optional<std::uint32_t>(selected_.front());
+}
+
+void DiaryTable::SetFiltered(bool filtered) {
+    RequireOpen();
+    EndEditForSelection();
+    if (filtered && !expression_) expression_ = SelectionExpression::Parse(filterText_, data_.columns, locale_);
+    filtered_ = filtered;
+    InvalidateSelection();
+    EnsureSelection();
+    current_ = selected_.empty() ? std::nullopt : std::optional<std::uint32_t>(selected_.front());
+}
+
+void DiaryTable::InvalidateSelection() { selectionValid_ = false; }
+
+void DiaryTable::EnsureSelection() {
+    if (selectionValid_) return;
+    selected_.clear();
+    if (!filtered_ || !expression_) {
+        selected_ = data_.order;
+    } else {
+        for (std::uint32_t slot : data_.order) {
+            if (expression_->Matches(data_.slots[slot].values)) selected_.push_back(slot);
+        }
+    }
+    selectionValid_ = true;
+}
+
+int DiaryTable::CountSelected() {
+    RequireOpen();
+    EnsureSelection();
+    return static_cast<int>(selected_.size());
+}
+
+void DiaryTable::GoToRecord(int position) {
+    RequireOpen();
+    EndEditForSelection();
+    EnsureSelection();
+    if (position < 1 || static_cast<std::size_t>(position) > selected_.size()) {
+        throw DiaryError("Record position " + std::to_string(position) + " out of range");
+    }
+    current_ = selected_[static_cast<std::size_t>(position) - 1];
+}
+
+const std::vector<std::uint32_t>& DiaryTable::SelectedSlots() {
+    RequireOpen();
+    EnsureSelection();
+    return selected_;
+}
+
+bool DiaryTable::HasCurrent() {
+    RequireOpen();
+    if (state_ != EditState::Browsing) return true;
+    EnsureSelection();
+    return current_.has_value() && !selected_.empty();
+}
+
+bool DiaryTable::HasField(std::string_view field) const {
+    return std::any_of(data_.columns.begin(), data_.columns.end(),
+                       [&](const Column& c) { return EqualsIgnoringCase(c.name, field); });
+}
+
+std::size_t DiaryTable::FieldIndex(std::string_view field) const {
+    RequireOpen();
+    for (std::size_t i = 0; i < data_.columns.size(); ++i) {
+        if (EqualsIgnoringCase(data_.columns[i].name, field)) return i;
+    }
+    throw DiaryError("Field '" + std::string(field) + "' not found");
+}
+
+const Value* DiaryTable::CurrentValue(std::size_t column) {
+    if (state_ != EditState::Browsing) return &buffer_[column];
+    EnsureSelection();
+    if (!current_ || selected_.empty()) return &kNullValue;
+    const Row& row = data_.slots[*current_].values;
+    return column < row.size() ? &row[column] : &kNullValue;
+}
+
+bool DiaryTable::IsNull(std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    const Value* value = CurrentValue(column);
+    if (data_.columns[column].IsBytes()) {
+        const auto* bytes = std::get_if<std::string>(value);
+        return bytes == nullptr || bytes->empty();
+    }
+    return std::holds_alternative<std::monostate>(*value);
+}
+
+std::int64_t DiaryTable::ReadInt(std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    const Value* value = CurrentValue(column);
+    if (const auto* i = std::get_if<std::int64_t>(value)) {
+        if (data_.columns[column].IsDateTime()) {
+            return static_cast<std::int64_t>(ReadDateTime(field));
+        }
+        return *i;
+    }
+    if (const auto* s = std::get_if<std::string>(value)) return ParseInteger(*s);
+    return 0;
+}
+
+std::string DiaryTable::ReadText(std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    const Value* value = CurrentValue(column);
+    if (const auto* s = std::get_if<std::string>(value)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(value)) {
+        if (data_.columns[column].IsDateTime()) {
+            const auto civil = TimestampToCivil(*i);
+            if (!civil) throw DiaryError("Invalid date value in field '" + data_.columns[column].name + "'");
+            return locale_.FormatDateTimeLiteral(*civil);
+        }
+        return std::to_string(*i);
+    }
+    return {};
+}
+
+double DiaryTable::ReadDateTime(std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    const Value* value = CurrentValue(column);
+    const auto* i = std::get_if<std::int64_t>(value);
+    if (i == nullptr) return 0.0;
+    if (!data_.columns[column].IsDateTime()) return static_cast<double>(*i);
+    const auto dateTime = TimestampToDateTime(*i);
+    if (!dateTime) throw DiaryError("Invalid date value in field '" + data_.columns[column].name + "'");
+    return *dateTime;
+}
+
+std::string DiaryTable::ReadBytes(std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    if (const auto* s = std::get_if<std::string>(CurrentValue(column))) return *s;
+    return {};
+}
+
+Value& DiaryTable::BufferValue(std::string_view field, std::size_t* column) {
+    *column = FieldIndex(field);
+    if (state_ == EditState::Browsing) throw DiaryError("Dataset not in edit or insert mode");
+    bufferChanged_ = true;
+    return buffer_[*column];
+}
+
+void DiaryTable::StoreInt(std::string_view field, std::int64_t value) {
+    std::size_t column = 0;
+    Value& target = BufferValue(field, &column);
+    const Column& def = data_.columns[column];
+    if (def.IsInteger()) {
+        if (!FitsColumn(def, value)) throw DiaryError(std::to_string(value) + " is not a valid value for field '" + def.name + "'");
+        target = value;
+    } else if (def.IsDateTime()) {
+        StoreDateTime(field, static_cast<double>(value));
+    } else if (def.IsText()) {
+        target = FitText(std::to_string(value), static_cast<std::size_t>(def.width));
+    } else {
+        target = std::to_string(value);
+    }
+}
+
+void DiaryTable::StoreText(std::string_view field, std::string_view value) {
+    std::size_t column = 0;
+    Value& target = BufferValue(field, &column);
+    const Column& def = data_.columns[column];
+    if (def.IsText()) {
+        target = FitText(value, static_cast<std::size_t>(def.width));
+    } else if (def.IsBytes()) {
+        target = std::string(value);
+    } else if (def.IsInteger()) {
+        StoreInt(field, ParseInteger(std::string(value)));
+    } else {
+        const auto civil = locale_.ParseDateTime(value);
+        const auto stamp = civil ? CivilToTimestamp(*civil) : std::nullopt;
+        if (!stamp) throw DiaryError("'" + std::string(value) + "' is not a valid date and time");
+        target = *stamp;
+    }
+}
+
+void DiaryTable::StoreDateTime(std::string_view field, double value) {
+    std::size_t column = 0;
+    Value& target = BufferValue(field, &column);
+    const Column& def = data_.columns[column];
+    if (!def.IsDateTime()) throw DiaryError("Field '" + def.name + "' is not a date-time field");
+    const auto stamp = DateTimeToTimestamp(value);
+    if (!stamp || *stamp / kMsPerDay <= 0) throw DiaryError("Invalid date value for field '" + def.name + "'");
+    target = *stamp;
+}
+
+void DiaryTable::StoreBytes(std::string_view field, std::string_view value) {
+    std::size_t column = 0;
+    Value& target = BufferValue(field, &column);
+    const Column& def = data_.columns[column];
+    if (def.IsText()) target = FitText(value, static_cast<std::size_t>(def.width));
+    else if (def.IsBytes()) target = std::string(value);
+    else throw DiaryError("Field '" + def.name + "' does not hold bytes");
+}
+
+void DiaryTable::StoreNull(std::string_view field) {
+    std::size_t column = 0;
+    BufferValue(field, &column) = Value{};
+}
+
+void DiaryTable::StartInsert() {
+    RequireOpen();
+    if (state_ != EditState::Browsing) PostRecord();
+    buffer_.assign(data_.columns.size(), Value{});
+    bufferChanged_ = false;
+    state_ = EditState::Inserting;
+}
+
+void DiaryTable::StartEdit() {
+    RequireOpen();
+    if (state_ != EditState::Browsing) PostRecord();
+    EnsureSelection();
+    if (!current_ || selected_.empty()) {
+        StartInsert();
+        return;
+    }
+    buffer_ = data_.slots[*current_].values;
+    buffer_.resize(data_.columns.size());
+    bufferChanged_ = false;
+    state_ = EditState::Editing;
+}
+
+void DiaryTable::Cancel() {
+    state_ = EditState::Browsing;
+    buffer_.clear();
+    bufferChanged_ = false;
+}
+
+void DiaryTable::PostRecord() {
+    RequireOpen();
+    if (state_ == EditState::Browsing) throw DiaryError("Dataset not in edit or insert mode");
+    const EditState state = state_;
+    state_ = EditState::Browsing;
+    Row values = std::move(buffer_);
+    buffer_.clear();
+    bufferChanged_ = false;
+
+    if (state == EditState::Inserting) {
+        const auto slot = static_cast<std::uint32_t>(data_.slots.size());
+        data_.slots.push_back({logging_ ? rsInserted : rsOrdinary, false, std::move(values)});
+        if (logging_) data_.changes.push_back({slot, PendingChange::kNone, rsInserted});
+        data_.order.push_back(slot);
+        current_ = slot;
+        InvalidateSelection();
+        return;
+    }
+
+    const std::uint32_t slot = *current_;
+    Slot& old = data_.slots[slot];
+    if (old.values == values) return;  // nothing changed: nothing to log
+    if (logging_ && old.state == rsOrdinary) {
+        // Keep the old version beside the new one until the change is merged.
+        old.state = rsPreviousVersion;
+        const auto fresh = static_cast<std::uint32_t>(data_.slots.size());
+        data_.slots.push_back({rsModified, false, std::move(values)});
+        data_.changes.push_back({fresh, slot, rsModified});
+        std::replace(data_.order.begin(), data_.order.end(), slot, fresh);
+        current_ = fresh;
+    } else {
+        old.values = std::move(values);
+    }
+    InvalidateSelection();
+}
+
+void DiaryTable::DropChangeFor(std::uint32_t slot) {
+    std::erase_if(data_.changes, [slot](const PendingChange& c) { return c.slot == slot; });
+}
+
+void DiaryTable::DeleteCurrent() {
+    RequireOpen();
+    if (state_ == EditState::Inserting) {
+        Cancel();
+        return;
+    }
+    if (state_ == EditState::Editing) Cancel();
+    EnsureSelection();
+    if (!current_ || selected_.empty()) throw DiaryError("Cannot perform this operation on an empty dataset");
+    const std::uint32_t slot = *current_;
+    const auto at = std::find(selected_.begin(), selected_.end(), slot);
+    const std::size_t position = static_cast<std::size_t>(at - selected_.begin());
+
+    Slot& record = data_.slots[slot];
+    auto previousOf = [&]() -> std::uint32_t {
+        for (const PendingChange& c : data_.changes) {
+            if (c.slot == slot && c.kind == rsModified) return c.previous;
+        }
+        return PendingChange::kNone;
+    };
+    const std::uint32_t previous = record.state == rsModified ? previousOf() : PendingChange::kNone;
+    if (logging_) {
+        if (record.state == rsOrdinary) {
+            record.state = rsDeleted;
+            data_.changes.push_back({slot, PendingChange::kNone, rsDeleted});
+        } else if (record.state == rsInserted) {
+            record.state = rsUnused;
+            DropChangeFor(slot);
+        } else {
+            // A modified record: its first version is what gets deleted.
+            record.state = rsUnused;
+            DropChangeFor(slot);
+            if (previous != PendingChange::kNone) {
+                data_.slots[previous].state = rsDeleted;
+                data_.changes.push_back({previous, PendingChange::kNone, rsDeleted});
+            }
+        }
+    } else {
+        record.dropped = true;
+        record.values.clear();
+        DropChangeFor(slot);
+        if (previous != PendingChange::kNone) {
+            data_.slots[previous].dropped = true;
+            data_.slots[previous].values.clear();
+        }
+    }
+    std::erase(data_.order, slot);
+    CompactIfNoChanges();
+    InvalidateSelection();
+    EnsureSelection();
+    if (selected_.empty()) current_.reset();
+    else current_ = selected_[std::min(position, selected_.size() - 1)];
+}
+
+void DiaryTable::CompactIfNoChanges() {
+    if (!data_.changes.empty()) return;
+    bool clean = true;
+    for (const Slot& slot : data_.slots) clean = clean && slot.state == rsOrdinary && !slot.dropped;
+    if (clean && data_.order.size() == data_.slots.size()) return;
+    MergeChanges();
+}
+
+void DiaryTable::SetChangeLogging(bool on) {
+    RequireOpen();
+    logging_ = on;
+}
+
+void DiaryTable::MergeChanges() {
+    RequireOpen();
+    if (state_ != EditState::Browsing) PostRecord();
+    std::vector<Slot> slots;
+    slots.reserve(data_.order.size());
+    std::optional<std::uint32_t> current;
+    for (std::uint32_t s : data_.order) {
+        if (current_ && *current_ == s) current = static_cast<std::uint32_t>(slots.size());
+        slots.push_back({rsOrdinary, false, std::move(data_.slots[s].values)});
+    }
+    data_.slots = std::move(slots);
+    data_.changes.clear();
+    data_.order.resize(data_.slots.size());
+    for (std::uint32_t i = 0; i < data_.order.size(); ++i) data_.order[i] = i;
+    current_ = current;
+    InvalidateSelection();
+}
+
+int DiaryTable::PendingChangeCount() const { return static_cast<int>(data_.changes.size()); }
+
+int DiaryTable::RecordCount() const { return static_cast<int>(data_.order.size()); }
+
+std::int64_t DiaryTable::GetMaxValue(std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    EndEditForSelection();
+    std::int64_t best = 0;
+    for (std::uint32_t slot : data_.order) {
+        const Row& row = data_.slots[slot].values;
+        if (column >= row.size()) continue;
+        if (const auto* i = std::get_if<std::int64_t>(&row[column])) best = std::max(best, *i);
+    }
+    EnsureSelection();
+    current_ = selected_.empty() ? std::nullopt : std::optional<std::uint32_t>(selected_.back());
+    return best;
+}
+
+}  // namespace dovrel
