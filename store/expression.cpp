@@ -157,7 +157,8 @@ private:
         else if (op == "<") node.op = Op::Less;
         else if (op == "<=") node.op = Op::LessOrEqual;
         else if (op == ">") node.op = Op::Greater;
-        else node.op = Op::GreaterOrEqual;
+        else if (op == ">=") node.op = Op::GreaterOrEqual;
+        else Fail("unknown operator '" + op + "'");
         Advance();
         const Column& column = columns_[node.column];
         if (token_.kind == TokenKind::Number) {
