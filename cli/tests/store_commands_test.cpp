@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "store/diary_table.h"
+
+namespace dovrel {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result RunCli(const std::string& arguments) {
+    Result result;
+    const std::string command = std::string(DOVREL_CLI) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+std::string Temp(const std::string& name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
+
+void WriteFixture(const std::string& path) {
+    DiaryTable table;
+    table.OpenEmpty();
+    table.SetChangeLogging(false);
+    table.StartInsert();
+    table.StoreInt("Key", 1);
+    table.StoreDateTime("Date", 37787.5);
+    table.StoreInt("Type", rkDiary);
+    table.StoreText("Title", "Tab\there\\ caf\xE9");
+    table.StoreText("Description", "line\r\nnext\x7f\x01");
+    table.PostRecord();
+    table.SetChangeLogging(true);
+    table.StartInsert();
+    table.StoreInt("Key", 5);
+    table.StoreInt("eKey", 1);
+    table.StoreDateTime("Date", 37787.5 + 1.5 / 86400000.0);
+    table.StoreInt("Type", rkImage);
+    table.StoreText("Title", "");
+    table.StoreBytes("Data", "abc");
+    table.PostRecord();
+    table.WriteToFile(path);
+}
+
+TEST(CliDump, PrintsEveryRecordInTableOrder) {
+    const std::string path = Temp("fixture.brd");
+    WriteFixture(path);
+    const Result dump = RunCli("dump " + path);
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out,
+              "1\tnull\t2003-06-15 12:00:00.000\t0\tTab\\there\\\\ caf\\xe9\tline\\r\\nnext\\x7f\\x01\tnull\n"
+              "5\t1\t2003-06-15 12:00:00.002\t3\t\tnull\t"
+              "3:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
+              "pending 1\n");
+
+    const Result filtered = RunCli("dump --filter 'Type = 3' " + path);
+    EXPECT_EQ(filtered.status, 0);
+    EXPECT_EQ(filtered.out.substr(0, 2), "5\t");
+    EXPECT_EQ(std::count(filtered.out.begin(), filtered.out.end(), '\n'), 2);
+}
+
+TEST(CliDump, ReportsBadFilesAndExpressions) {
+    const std::string path = Temp("damaged.brd");
+    std::ofstream(path) << "not a diary";
+    EXPECT_EQ(RunCli("dump " + path).out, "error: bad file\n");
+    EXPECT_EQ(RunCli("dump " + path).status, 1);
+    EXPECT_EQ(RunCli("dump " + Temp("missing.brd")).status, 1);
+
+    const std::string good = Temp("good.brd");
+    WriteFixture(good);
+    EXPECT_EQ(RunCli("dump --filter 'Type =' " + good).status, 2);
+    EXPECT_EQ(RunCli("dump --filter 'Colour = 1' " + good).status, 2);
+    EXPECT_EQ(RunCli("frobnicate").status, 2);
+    EXPECT_EQ(RunCli("--help").status, 0);
+}
+
+TEST(CliResave, MergesPendingChanges) {
+    const std::string in = Temp("in.brd");
+    const std::string out = Temp("out.brd");
+    WriteFixture(in);
+    ASSERT_EQ(RunCli("resave " + in + " " + out).status, 0);
+    EXPECT_EQ(RunCli("dump " + out).out, RunCli("dump " + in).out);
+    ASSERT_EQ(RunCli("resave " + in + " " + out + " --merge").status, 0);
+    const std::string merged = RunCli("dump " + out).out;
+    EXPECT_NE(merged.find("pending 0\n"), std::string::npos);
+    EXPECT_EQ(RunCli("resave " + Temp("missing.brd") + " " + out).out, "error: bad file\n");
+    EXPECT_EQ(RunCli("resave " + in + " " + Temp("no/folder/x.brd")).status, 1);
+}
+
+}  // namespace
+}  // namespace dovrel
