@@ -1,0 +1,66 @@
+// Every message, question, file dialog and error box of the program goes
+// through this service, so tests can answer them without a person.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace dovrel {
+
+// Button sets of the message dialog; both may be given.
+enum InfoButton : int {
+    ibYesNo = 1,
+    ibOk = 2,
+};
+using InfoButtons = int;
+
+// Results of the message dialog and of the program's modal windows.
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+// The answers of a standard question box.
+enum class Answer { Yes, No, Cancel };
+
+struct FileDialogOptions {
+    QString caption;
+    // Pairs of description and pattern separated by "|", as in
+    // "Diary Files (*.brd)|*.brd".
+    QString filter;
+    // Added to a typed name without one, e.g. "brd".
+    QString defaultExtension;
+    QString directory;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // The program's message dialog; returns mrOk, mrYes, mrNo, or mrCancel
+    // when closed with its close box.
+    virtual int ShowInfoDialog(QWidget* parent, const QString& text, InfoButtons buttons) = 0;
+    // A standard question box with a question icon.
+    virtual Answer AskQuestion(QWidget* parent, const QString& title, const QString& text, bool withCancel) = 0;
+    // The application-wide error report: a standard error box with the text.
+    virtual void ReportError(QWidget* parent, const QString& text) = 0;
+
+    // Empty when the user cancels.
+    virtual QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options) = 0;
+    virtual QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
+    virtual QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) = 0;
+
+    // Opens a file or address with the desktop's default handler, without
+    // waiting for it.
+    virtual void OpenExternal(const QUrl& url) = 0;
+};
+
+// Qt's name filter ("Diary Files (*.brd);;...") for a "|"-separated filter.
+QString QtNameFilter(const QString& filter);
+
+}  // namespace dovrel

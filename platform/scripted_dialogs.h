@@ -1,0 +1,99 @@
+// A dialog service for tests: it records what the program shows and answers
+// with what the test queued, without showing anything.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <functional>
+
+#include "platform/dialog_service.h"
+
+namespace dovrel {
+
+class ScriptedDialogs : public DialogService {
+public:
+    struct Shown {
+        QString text;
+        InfoButtons buttons = 0;
+    };
+
+    // Answers for the next message dialogs, in order. Without one queued the
+    // dialog answers mrOk when "OK" is offered, else mrCancel (the close box).
+    void QueueInfoAnswer(int result) { infoAnswers_.push_back(result); }
+    void QueueQuestionAnswer(Answer answer) { questionAnswers_.push_back(answer); }
+    void QueueFileName(const QString& path) { fileNames_.push_back(path); }
+    // Runs when a message dialog is shown, before it is answered.
+    std::function<void(const QString&)> onInfo;
+
+    int ShowInfoDialog(QWidget*, const QString& text, InfoButtons buttons) override {
+        infos.push_back({text, buttons});
+        if (onInfo) {
+            onInfo(text);
+        }
+        if (!infoAnswers_.empty()) {
+            const int answer = infoAnswers_.front();
+            infoAnswers_.pop_front();
+            return answer;
+        }
+        return (buttons & ibOk) ? mrOk : mrCancel;
+    }
+    Answer AskQuestion(QWidget*, const QString&, const QString& text, bool withCancel) override {
+        questions.append(text);
+        if (!questionAnswers_.empty()) {
+            const Answer answer = questionAnswers_.front();
+            questionAnswers_.pop_front();
+            return answer;
+        }
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
+    void ReportError(QWidget*, const QString& text) override { errors.append(text); }
+    QString GetOpenFileName(QWidget*, const FileDialogOptions& options) override {
+        fileDialogs.push_back(options);
+        return NextFileName();
+    }
+    QString GetSaveFileName(QWidget*, const FileDialogOptions& options) override {
+        fileDialogs.push_back(options);
+        return NextFileName();
+    }
+    QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return NextFileName(); }
+    void OpenExternal(const QUrl& url) override { opened.push_back(url); }
+
+    QStringList InfoTexts() const {
+        QStringList texts;
+        for (const Shown& shown : infos) {
+            texts.append(shown.text);
+        }
+        return texts;
+    }
+    void Clear() {
+        infos.clear();
+        questions.clear();
+        errors.clear();
+        fileDialogs.clear();
+        opened.clear();
+    }
+
+    std::vector<Shown> infos;
+    QStringList questions;
+    QStringList errors;
+    std::vector<FileDialogOptions> fileDialogs;
+    std::vector<QUrl> opened;
+
+private:
+    QString NextFileName() {
+        if (fileNames_.empty()) {
+            return {};
+        }
+        QString name = fileNames_.front();
+        fileNames_.pop_front();
+        return name;
+    }
+
+    std::deque<int> infoAnswers_;
+    std::deque<Answer> questionAnswers_;
+    std::deque<QString> fileNames_;
+};
+
+}  // namespace dovrel

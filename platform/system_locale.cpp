@@ -1,0 +1,123 @@
+#include "platform/system_locale.h"
+
+#include <QDate>
+#include <QTime>
+
+#include "platform/code_page.h"
+#include "store/date_time.h"
+
+namespace dovrel {
+namespace {
+
+// Reads a pattern into runs of one letter; quoted text is literal.
+struct Token {
+    QChar letter;  // null for literal text
+    qsizetype count = 0;
+    QString literal;
+};
+
+QList<Token> Tokenize(const QString& pattern) {
+    QList<Token> tokens;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar ch = pattern[i];
+        if (ch == u'\'') {
+            const qsizetype end = pattern.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? pattern.size() : end;
+            tokens.append({QChar(), 0, pattern.mid(i + 1, stop - i - 1)});
+            i = stop + 1;
+        } else if (ch.isLetter()) {
+            qsizetype j = i;
+            while (j < pattern.size() && pattern[j] == ch) {
+                ++j;
+            }
+            tokens.append({ch, j - i, {}});
+            i = j;
+        } else {
+            tokens.append({QChar(), 0, QString(ch)});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+}  // namespace
+
+QString ShortDatePattern(const QLocale& locale) {
+    QString result;
+    QString separator;
+    for (const Token& token : Tokenize(locale.dateFormat(QLocale::ShortFormat))) {
+        QString field;
+        if (token.letter.isNull()) {
+            separator += token.literal;
+        } else if (token.letter == u'd' && token.count <= 2) {
+            field = QString(token.count, u'd');
+        } else if (token.letter == u'M') {
+            // Month names read back only in English; use the number.
+            field = token.count <= 2 ? QString(token.count, u'M') : QStringLiteral("MM");
+        } else if (token.letter == u'y') {
+            field = QStringLiteral("yyyy");
+        } else {
+            // A weekday or anything else has no place in a short date here.
+            separator.clear();
+        }
+        if (!field.isEmpty()) {
+            if (!result.isEmpty()) {
+                result += separator.isEmpty() ? QStringLiteral("/") : separator;
+            }
+            result += field;
+            separator.clear();
+        }
+    }
+    const bool complete = result.contains(u'd') && result.contains(u'M') && result.contains(u'y');
+    return complete ? result : QStringLiteral("dd/MM/yyyy");
+}
+
+QString LongTimePattern(const QLocale& locale) {
+    QString result;
+    for (const Token& token : Tokenize(locale.timeFormat(QLocale::LongFormat))) {
+        if (token.letter == u't') {
+            continue;
+        }
+        if (token.letter.isNull()) {
+            result += token.literal;
+        } else {
+            result += QString(token.count, token.letter);
+        }
+    }
+    return result.trimmed();
+}
+
+DiaryLocale MakeDiaryLocale(const QLocale& locale) {
+    DiaryLocale diary;
+    diary.shortDate = ShortDatePattern(locale).toStdString();
+    for (int day = 0; day < 7; ++day) {
+        const int qtDay = day == 0 ? 7 : day;  // Qt counts Monday as 1
+        diary.longDayNames[day] = ToCodePage(locale.dayName(qtDay, QLocale::LongFormat));
+        diary.shortDayNames[day] = ToCodePage(locale.dayName(qtDay, QLocale::ShortFormat));
+    }
+    for (int month = 0; month < 12; ++month) {
+        diary.longMonthNames[month] = ToCodePage(locale.monthName(month + 1, QLocale::LongFormat));
+        diary.shortMonthNames[month] = ToCodePage(locale.monthName(month + 1, QLocale::ShortFormat));
+    }
+    if (!locale.amText().isEmpty()) {
+        diary.amText = ToCodePage(locale.amText());
+    }
+    if (!locale.pmText().isEmpty()) {
+        diary.pmText = ToCodePage(locale.pmText());
+    }
+    return diary;
+}
+
+QString FormatCreatedOn(double dateTime, const QLocale& locale) {
+    const auto stamp = DateTimeToTimestamp(dateTime);
+    const auto civil = stamp ? TimestampToCivil(*stamp) : std::nullopt;
+    if (!civil) {
+        return {};
+    }
+    const QDate date(civil->year, civil->month, civil->day);
+    const QTime time(civil->hour, civil->minute, civil->second, civil->millisecond);
+    return locale.toString(date, ShortDatePattern(locale)) + QStringLiteral(" at ") +
+           locale.toString(time, LongTimePattern(locale));
+}
+
+}  // namespace dovrel

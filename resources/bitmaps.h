@@ -1,0 +1,22 @@
+// The bitmaps stored with the program.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
+namespace dovrel {
+
+// One of the skinned controls' images ("ID_1_UP", "ID_1_OVR", "ID_1_DWN",
+// "CHK_0", "CHK_1"), 24-bit, pure green where it is transparent.
+QImage SkinBitmap(const QString& name);
+
+// The program's picture (the diary), shown in the windows' white band.
+QPixmap ProgramPicture();
+// The small diary picture of the recent-diaries rows.
+QIcon DiaryIcon();
+// The windows' icon.
+QIcon ProgramIcon();
+
+}  // namespace dovrel

@@ -1,0 +1,229 @@
+// Draws the program's bitmaps: the skinned button and check box images, the
+// program picture and the small diary icon. Run it to redraw them:
+//   dovrel-draw-bitmaps <resources/images>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kInk(0x35, 0x43, 0x73);
+// Edge pixels are blended towards a light face colour, so they suit both the
+// white and the grey windows.
+const QColor kEdgeBlend(0xEE, 0xEE, 0xEE);
+
+QImage Canvas(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Turns the drawing into a 24-bit image with pure green where it is clear.
+QImage Flatten(const QImage& drawing) {
+    QImage out(drawing.size(), QImage::Format_RGB888);
+    const QImage argb = drawing.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = QColor::fromRgba(argb.pixel(x, y));
+            if (c.alpha() < 110) {
+                out.setPixelColor(x, y, kGreen);
+                continue;
+            }
+            const double a = c.alphaF();
+            QColor mixed(qRound(c.red() * a + kEdgeBlend.red() * (1 - a)),
+                         qRound(c.green() * a + kEdgeBlend.green() * (1 - a)),
+                         qRound(c.blue() * a + kEdgeBlend.blue() * (1 - a)));
+            if (mixed == kGreen) {
+                mixed.setGreen(254);
+            }
+            out.setPixelColor(x, y, mixed);
+        }
+    }
+    return out;
+}
+
+QImage Button(int width, QPointF offset, QColor top, QColor bottom, QColor border) {
+    QImage image = Canvas(width, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar(offset.x() + 0.5, offset.y() + 0.5, 140.0, 20.0);
+    QLinearGradient face(bar.topLeft(), bar.bottomLeft());
+    face.setColorAt(0.0, top);
+    face.setColorAt(0.45, top.lighter(103));
+    face.setColorAt(1.0, bottom);
+    QPainterPath path;
+    path.addRoundedRect(bar, 6, 6);
+    p.fillPath(path, face);
+    // A thin highlight under the top edge.
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+    p.drawLine(QPointF(bar.left() + 5, bar.top() + 1.5), QPointF(bar.right() - 5, bar.top() + 1.5));
+    p.setPen(QPen(border, 1));
+    p.drawPath(path);
+    p.end();
+    return Flatten(image);
+}
+
+QImage CheckBox(bool checked) {
+    QImage image = Canvas(22, 21);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(2.5, 2.5, 16, 16);
+    QLinearGradient face(box.topLeft(), box.bottomLeft());
+    face.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
+    face.setColorAt(1.0, QColor(0xD3, 0xDB, 0xEC));
+    QPainterPath path;
+    path.addRoundedRect(box, 4, 4);
+    p.fillPath(path, face);
+    p.setPen(QPen(QColor(0x5A, 0x6B, 0x99), 1));
+    p.drawPath(path);
+    if (checked) {
+        QPainterPath tick;
+        tick.moveTo(6.0, 10.5);
+        tick.lineTo(9.5, 14.5);
+        tick.lineTo(16.5, 5.5);
+        p.setPen(QPen(kInk, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+    }
+    p.end();
+    return Flatten(image);
+}
+
+// A closed diary with a strap and a small lock, seen slightly from the side.
+void DrawDiary(QPainter& p, const QRectF& r) {
+    const double w = r.width();
+    const double h = r.height();
+    auto at = [&](double x, double y) { return QPointF(r.left() + x * w, r.top() + y * h); };
+
+    // Page block, showing at the right and bottom.
+    QPainterPath pages;
+    pages.addRoundedRect(QRectF(at(0.16, 0.08), at(0.90, 0.95)), 0.03 * w, 0.03 * w);
+    p.fillPath(pages, QColor(0xF7, 0xF1, 0xE1));
+    p.setPen(QPen(QColor(0xC9, 0xBC, 0x9A), std::max(1.0, w / 96)));
+    for (int i = 1; i <= 3; ++i) {
+        const double y = 0.93 - i * 0.012;
+        p.drawLine(at(0.20, y), at(0.88, y));
+    }
+    p.drawPath(pages);
+
+    // Cover.
+    const QRectF cover(at(0.10, 0.04), at(0.86, 0.91));
+    QLinearGradient leather(cover.topLeft(), cover.bottomRight());
+    leather.setColorAt(0.0, QColor(0x4A, 0x5C, 0x9A));
+    leather.setColorAt(1.0, QColor(0x25, 0x30, 0x5A));
+    QPainterPath coverPath;
+    coverPath.addRoundedRect(cover, 0.05 * w, 0.05 * w);
+    p.fillPath(coverPath, leather);
+    p.setPen(QPen(QColor(0x1A, 0x22, 0x44), std::max(1.0, w / 64)));
+    p.drawPath(coverPath);
+
+    // Spine band.
+    p.fillRect(QRectF(at(0.10, 0.04), at(0.20, 0.91)), QColor(0x1E, 0x27, 0x4C, 180));
+
+    // Gold frame on the cover.
+    p.setPen(QPen(QColor(0xE0, 0xB9, 0x4F), std::max(1.0, w / 80)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(at(0.27, 0.13), at(0.79, 0.55)), 0.03 * w, 0.03 * w);
+    // Title lines inside the frame.
+    p.setPen(QPen(QColor(0xE0, 0xB9, 0x4F), std::max(1.0, w / 48), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(at(0.35, 0.27), at(0.71, 0.27));
+    p.drawLine(at(0.40, 0.38), at(0.66, 0.38));
+
+    // Strap across the front edge.
+    const QRectF strap(at(0.62, 0.60), at(0.95, 0.72));
+    QLinearGradient strapFace(strap.topLeft(), strap.bottomLeft());
+    strapFace.setColorAt(0.0, QColor(0x8C, 0x5A, 0x2E));
+    strapFace.setColorAt(1.0, QColor(0x5E, 0x3A, 0x1A));
+    p.setPen(Qt::NoPen);
+    p.setBrush(strapFace);
+    p.drawRoundedRect(strap, 0.02 * w, 0.02 * w);
+
+    // Lock on the strap.
+    const QRectF lock(at(0.70, 0.58), at(0.84, 0.75));
+    QRadialGradient brass(lock.center(), lock.width());
+    brass.setColorAt(0.0, QColor(0xFF, 0xE2, 0x8A));
+    brass.setColorAt(1.0, QColor(0xB8, 0x86, 0x1E));
+    p.setBrush(brass);
+    p.setPen(QPen(QColor(0x7A, 0x56, 0x10), std::max(1.0, w / 96)));
+    p.drawRoundedRect(lock, 0.02 * w, 0.02 * w);
+    p.setBrush(QColor(0x3A, 0x2A, 0x08));
+    p.setPen(Qt::NoPen);
+    const double keyhole = std::max(1.5, 0.018 * w);
+    p.drawEllipse(QPointF(lock.center().x(), lock.center().y() - keyhole * 0.6), keyhole, keyhole);
+    p.drawRect(QRectF(lock.center().x() - keyhole * 0.45, lock.center().y() - keyhole * 0.4, keyhole * 0.9,
+                      keyhole * 2.2));
+}
+
+QImage ProgramPicture() {
+    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow under the book.
+    QRadialGradient shadow(QPointF(48, 88), 40);
+    shadow.setColorAt(0.0, QColor(0, 0, 0, 70));
+    shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
+    p.setBrush(shadow);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(48, 88), 40, 6);
+    DrawDiary(p, QRectF(10, 4, 76, 84));
+    // A quill resting against the book.
+    QPainterPath feather;
+    feather.moveTo(88, 8);
+    feather.cubicTo(70, 18, 60, 42, 56, 66);
+    feather.cubicTo(66, 46, 80, 26, 88, 8);
+    p.setBrush(QColor(0xFA, 0xFA, 0xFA));
+    p.setPen(QPen(QColor(0x88, 0x88, 0x88), 1));
+    p.drawPath(feather);
+    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.2));
+    p.drawLine(QPointF(86, 11), QPointF(55, 70));
+    p.end();
+    return image;
+}
+
+QImage DiaryIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawDiary(p, QRectF(0, 0, size, size));
+    p.end();
+    return image;
+}
+
+bool Save(const QImage& image, const QDir& dir, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!image.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dovrel-draw-bitmaps <output folder>\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
+    ok &= Save(Button(141, {0, 0}, QColor(0xFF, 0xFF, 0xFF), QColor(0xCF, 0xD8, 0xEA), QColor(0x5A, 0x6B, 0x99)),
+               dir, "ID_1_UP.bmp");
+    ok &= Save(Button(141, {0, 0}, QColor(0xFF, 0xFF, 0xFF), QColor(0x9C, 0xB8, 0xF0), kInk), dir, "ID_1_OVR.bmp");
+    ok &= Save(Button(142, {1, 3}, QColor(0xC2, 0xCD, 0xE6), QColor(0xF2, 0xF4, 0xFA), kInk), dir, "ID_1_DWN.bmp");
+    ok &= Save(CheckBox(false), dir, "CHK_0.bmp");
+    ok &= Save(CheckBox(true), dir, "CHK_1.bmp");
+    ok &= Save(ProgramPicture(), dir, "program.png");
+    ok &= Save(DiaryIcon(16), dir, "diary16.png");
+    ok &= Save(DiaryIcon(32), dir, "diary32.png");
+    ok &= Save(DiaryIcon(64), dir, "diary64.png");
+    return ok ? 0 : 1;
+}

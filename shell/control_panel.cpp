@@ -1,0 +1,434 @@
+#include "shell/control_panel.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <utility>
+
+#include "controls/skinned_button.h"
+#include "controls/skinned_check.h"
+#include "controls/window_style.h"
+#include "platform/code_page.h"
+#include "platform/dialog_service.h"
+#include "platform/editor_text.h"
+#include "platform/error_report.h"
+#include "platform/file_system.h"
+#include "platform/program_settings.h"
+#include "platform/system_locale.h"
+#include "resources/bitmaps.h"
+#include "shell/about_window.h"
+#include "shell/link_label.h"
+#include "shell/new_diary_dialog.h"
+#include "shell/password_prompt.h"
+#include "store/date_time.h"
+#include "store/password_digest.h"
+#include "workspace/workspace_window.h"
+
+
+namespace dovrel {
+namespace {
+
+constexpr int kBandWidth = 113;
+constexpr int kPageLeft = 12;
+
+QLabel* Heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(NamedFont(QStringLiteral("Verdana"), 10, true));
+    label->setGeometry(kPageLeft, 12, 340, 20);
+    return label;
+}
+
+TbrButtonV2* CommandButton(const QString& caption, const char* name, QRect geometry, QWidget* parent) {
+    auto* button = new TbrButtonV2(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(WindowFont());
+    button->setGeometry(geometry.x(), geometry.y(), geometry.width(), button->height());
+    return button;
+}
+
+TbrCheckV2* Option(const QString& caption, const char* name, int top, QWidget* parent) {
+    auto* option = new TbrCheckV2(caption, parent);
+    option->setObjectName(QString::fromLatin1(name));
+    option->setFont(WindowFont());
+    option->SetGroup(true);
+    option->setGeometry(kPageLeft + 8, top, 250, option->height());
+    return option;
+}
+
+}  // namespace
+
+TForm1::TForm1(DialogService& dialogs, ProgramSettings& settings, QString commandLineDiary, QLocale locale,
+               QWidget* parent)
+    : QWidget(parent),
+      Table1(MakeDiaryLocale(locale)),
+      dialogs_(dialogs),
+      settings_(settings),
+      commandLineDiary_(std::move(commandLineDiary)),
+      locale_(std::move(locale)) {
+    BuildWindow();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildWindow() {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("Control Panel"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(ProgramIcon());
+    setFont(WindowFont());
+    setFixedSize(484, 280);
+
+    auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("Panel1"));
+    band->setGeometry(0, 0, kBandWidth, 280);
+    PaintBackground(band, Qt::white);
+    auto* picture = new QLabel(band);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(ProgramPicture());
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setGeometry(0, 14, kBandWidth, 100);
+
+    Label4 = new LinkLabel(QStringLiteral("About"), QColor(0x35, 0x43, 0x73), band);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setToolTip(QStringLiteral("Show program details"));
+    Label4->setGeometry(0, 250, kBandWidth, 18);
+    connect(Label4, &LinkLabel::clicked, this, [this] { Handle([this] { Label4Click(); }); });
+
+    Notebook1 = new QStackedWidget(this);
+    Notebook1->setObjectName(QStringLiteral("Notebook1"));
+    Notebook1->setGeometry(kBandWidth, 0, 484 - kBandWidth, 280);
+    Notebook1->addWidget(BuildMainPage());
+    Notebook1->addWidget(BuildLoadPage());
+    Notebook1->setCurrentIndex(MainPage);
+}
+
+QWidget* TForm1::BuildMainPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Main"));
+    Heading(QStringLiteral("Welcome to Dovrel"), page);
+    auto* question = new QLabel(QStringLiteral("What would you like to do?"), page);
+    question->setGeometry(kPageLeft, 38, 340, 16);
+
+    Rad1 = Option(QStringLiteral("Create new diary"), "Rad1", 62, page);
+    Rad2 = Option(QStringLiteral("Open existing diary"), "Rad2", 85, page);
+    Rad3 = Option(QStringLiteral("View sample diary"), "Rad3", 108, page);
+    Rad4 = Option(QStringLiteral("Open from the list below"), "Rad4", 108, page);
+
+    ListView1 = new QListWidget(page);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(kPageLeft, 134, 350, 107);
+    ListView1->setFrameShape(QFrame::NoFrame);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->setUniformItemSizes(true);
+    ListView1->hide();
+
+    brButtonV21 = CommandButton(QStringLiteral("Exit"), "brButtonV21", {200, 248, 75, 24}, page);
+    Button8 = CommandButton(QStringLiteral("Next"), "Button8", {283, 248, 75, 24}, page);
+    connect(brButtonV21, &TbrButtonV2::OnClick, this, [this] { Handle([this] { brButtonV21Click(); }); });
+    connect(Button8, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button8Click(); }); });
+    return page;
+}
+
+QWidget* TForm1::BuildLoadPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Load"));
+    Heading(QStringLiteral("Load Diary File"), page);
+    auto* caption = new QLabel(QStringLiteral("File name:"), page);
+    caption->setGeometry(kPageLeft, 56, 70, 22);
+    Edit1 = new QLineEdit(page);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(kPageLeft + 72, 55, 234, 23);
+    SpeedButton1 = CommandButton(QStringLiteral("..."), "SpeedButton1", {kPageLeft + 310, 54, 36, 24}, page);
+    SpeedButton1->setFont(NamedFont(QStringLiteral("Tahoma"), 8));
+
+    Button12 = CommandButton(QStringLiteral("Back"), "Button12", {200, 248, 75, 24}, page);
+    Button13 = CommandButton(QStringLiteral("Load"), "Button13", {283, 248, 75, 24}, page);
+    connect(SpeedButton1, &TbrButtonV2::OnClick, this, [this] { Handle([this] { SpeedButton1Click(); }); });
+    connect(Button12, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button12Click(); }); });
+    connect(Button13, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button13Click(); }); });
+    return page;
+}
+
+template <class Work>
+void TForm1::Handle(Work&& work) {
+    try {
+        std::forward<Work>(work)();
+    } catch (const FatalSettingsError& error) {
+        dialogs_.ShowInfoDialog(this, QString::fromLatin1(error.what()), ibOk);
+        Terminate();
+    } catch (const std::exception& error) {
+        dialogs_.ReportError(this, ErrorText(error));
+    }
+}
+
+void TForm1::Terminate() {
+    terminated_ = true;
+    hide();
+    QCoreApplication::exit(1);
+}
+
+TForm5* TForm1::PasswordPrompt() {
+    if (!prompt_) {
+        ownPrompt_ = std::make_unique<TForm5>();
+        prompt_ = ownPrompt_.get();
+    }
+    return prompt_;
+}
+
+void TForm1::FormCreate() {
+    int firstRun = 0;
+    try {
+        firstRun = settings_.iGetSetting(QStringLiteral("FirstRun"));
+    } catch (const FatalSettingsError& error) {
+        // Nothing further of the start-up runs.
+        dialogs_.ShowInfoDialog(this, QString::fromLatin1(error.what()), ibOk);
+        terminated_ = true;
+        return;
+    }
+    if (firstRun != 0) {
+        Rad4->show();
+        Rad4->SetChecked(true);
+        Rad3->hide();
+        ListView1->show();
+    } else {
+        Handle([this] { settings_.iSetSetting(QStringLiteral("FirstRun"), 1); });
+        Rad3->show();
+        Rad3->SetChecked(true);
+        Rad4->hide();
+    }
+
+    Handle([this] { PopulateRecent(); });
+    if (terminated_) {
+        return;
+    }
+
+    Table1.OpenEmpty();
+    Table1.SetChangeLogging(false);
+
+    const QString last = settings_.ReadLastDiary();
+    if (last != QLatin1String("NULL") && FileExists(last)) {
+        LoadDiary(last);
+    }
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!CommandLineHandled && !commandLineDiary_.isEmpty() && !terminated_) {
+        CommandLineHandled = true;
+        // Opened once the paint is over: the workspace runs its own event
+        // loop, which must not start inside a paint.
+        QTimer::singleShot(0, this, [this] { Handle([this] { OpenCommandLineDiary(); }); });
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        CentreOnScreen(this);
+    }
+}
+
+void TForm1::OpenCommandLineDiary() {
+    if (LoadDiary(commandLineDiary_)) {
+        StartDiary();
+    }
+}
+
+void TForm1::OpenAndStart(const QString& path) {
+    if (LoadDiary(path)) {
+        StartDiary();
+    }
+}
+
+void TForm1::Button8Click() {
+    if (Rad1->Checked()) {
+        TForm9 dialog(dialogs_, FAppPath, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        FNewTitle = dialog.Title();
+        FNewDescription = dialog.Description();
+        if (CreateDiary(FNewTitle, dialog.DiaryPath(FNewTitle), FNewDescription)) {
+            StartDiary();
+        }
+    } else if (Rad2->Checked()) {
+        Notebook1->setCurrentIndex(LoadPage);
+    } else if (Rad3->Checked() && !Rad3->isHidden()) {
+        const QString sample = FindWithoutCase(FAppPath, QString::fromLatin1(kSampleDiary));
+        if (FileExists(sample)) {
+            OpenAndStart(sample);
+        } else {
+            dialogs_.ShowInfoDialog(this, QStringLiteral("Error\r\nSample diary file is not present."), ibOk);
+        }
+    } else if (Rad4->Checked() && !Rad4->isHidden()) {
+        if (ListView1->count() == 0) {
+            dialogs_.ShowInfoDialog(this, QStringLiteral("There are no recently opened diaries in the list."),
+                                    ibOk);
+            return;
+        }
+        if (!ListView1->currentItem() || !ListView1->currentItem()->isSelected()) {
+            ListView1->setCurrentRow(0);
+        }
+        OpenAndStart(ListView1->currentItem()->data(Qt::UserRole).toString());
+    }
+}
+
+void TForm1::Button12Click() {
+    Notebook1->setCurrentIndex(MainPage);
+}
+
+void TForm1::SpeedButton1Click() {
+    FileDialogOptions options;
+    options.filter = QStringLiteral("Diary Files (*.brd)|*.brd");
+    options.defaultExtension = QStringLiteral("*.brd");
+    const QString path = dialogs_.GetOpenFileName(this, options);
+    if (!path.isEmpty()) {
+        Edit1->setText(path);
+    }
+}
+
+void TForm1::Button13Click() {
+    const QString path = Edit1->text();
+    if (FileExists(path)) {
+        OpenAndStart(path);
+    } else {
+        dialogs_.ShowInfoDialog(this, QStringLiteral("The file whose name you gave does not exist."), ibOk);
+    }
+}
+
+void TForm1::Label4Click() {
+    TForm6 about(dialogs_, this);
+    about.exec();
+}
+
+bool TForm1::LoadDiary(const QString& path) {
+    try {
+        settings_.WriteLastDiary(path);
+        FCurrentFile = path;
+        Table1.ReadFromFile(PathBytes(path));
+        return true;
+    } catch (const std::exception&) {
+        Table1.Close();
+        dialogs_.ShowInfoDialog(this, QString::fromLatin1(kLoadErrorMessage), ibOk);
+        return false;
+    }
+}
+
+void TForm1::StartDiary() {
+    auto workspace = std::make_unique<TForm2>(*this);
+    workspace->FDiaryPath = FCurrentFile;
+
+    Table1.SetFilter("Type = -1");
+    Table1.SetFiltered(true);
+    const std::string storedDigest = Table1.ReadText("Title");
+    Table1.SetFiltered(false);
+
+    if (!storedDigest.empty()) {
+        workspace->checkbox2->SetChecked(true);
+        TForm5* prompt = PasswordPrompt();
+        if (prompt->exec() != QDialog::Accepted) {
+            return;
+        }
+        FPassword = prompt->AcceptedPassword();
+        if (PasswordDigest(ToCodePage(FPassword)) != storedDigest) {
+            dialogs_.ShowInfoDialog(this, QStringLiteral("Password incorrect."), ibOk);
+            return;
+        }
+    }
+
+    Table1.SetFilter("Type = 0");
+    Table1.SetFiltered(true);
+    const QString title = FromCodePage(Table1.ReadText("Title"));
+    workspace->Edit3->setText(title);
+    workspace->setWindowTitle(title);
+    workspace->FDiaryTitle = title;
+    workspace->Label10->setText(FormatCreatedOn(Table1.ReadDateTime("Date"), locale_));
+    workspace->RichEdit2->setPlainText(ToEditorLines(FromCodePage(Table1.ReadText("Description"))));
+    Table1.SetFiltered(false);
+
+    workspace->FCurrentKey = -1;
+    Notebook1->setCurrentIndex(MainPage);
+
+    Q_EMIT WorkspaceOpening(workspace.get());
+    // The workspace is on screen before the control panel goes, so the
+    // program never runs without a window.
+    workspace->setWindowModality(Qt::ApplicationModal);
+    workspace->show();
+    hide();
+    workspace->exec();
+}
+
+bool TForm1::CreateDiary(const QString& title, const QString& path, const QString& description) {
+    if (Table1.IsOpen()) {
+        Table1.RemoveAll();
+    } else {
+        Table1.OpenEmpty();
+    }
+    struct Fixed {
+        int key;
+        RecordKind kind;
+    };
+    for (const Fixed fixed : {Fixed{1, rkDiary}, Fixed{2, rkPassword}, Fixed{3, rkSettings}}) {
+        Table1.StartInsert();
+        Table1.StoreInt("Key", fixed.key);
+        Table1.StoreDateTime("Date", NowDateTime());
+        Table1.StoreInt("Type", fixed.kind);
+        switch (fixed.kind) {
+        case rkDiary:
+            Table1.StoreText("Title", ToCodePage(title));
+            Table1.StoreText("Description", ToCodePage(description));
+            break;
+        case rkPassword: Table1.StoreText("Title", ""); break;
+        default: Table1.StoreText("Title", "100"); break;
+        }
+        Table1.PostRecord();
+    }
+    Table1.WriteToFile(PathBytes(path));
+    return LoadDiary(path);
+}
+
+void TForm1::PopulateRecent() {
+    FAppPath = settings_.sGetSetting(QStringLiteral("Path"));
+    const QStringList items = settings_.ListRecent();
+    ListView1->clear();
+    for (const QString& stored : items) {
+        const RecentItem item = RecentItem::Parse(stored);
+        if (!FileExists(item.path)) {
+            continue;
+        }
+        auto* row = new QListWidgetItem(DiaryIcon(), item.name, ListView1);
+        row->setData(Qt::UserRole, item.path);
+        row->setToolTip(item.path);
+    }
+    if (ListView1->count() > 0) {
+        ListView1->setCurrentRow(0);
+    }
+}
+
+void TForm1::TopRecentList(const QString& item) {
+    settings_.TopRecentList(item);
+}
+
+void TForm1::WorkspaceClosing(const QString& recentItem) {
+    Handle([&] {
+        TopRecentList(recentItem);
+        PopulateRecent();
+    });
+    if (!terminated_) {
+        show();
+    }
+}
+
+}  // namespace dovrel
