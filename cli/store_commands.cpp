@@ -1,6 +1,8 @@
 // dovrel-cli dump and resave.
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -75,18 +77,14 @@ std::string FieldText(const DiaryTable& table, std::uint32_t slot, std::string_v
                                                     std::tolower(static_cast<unsigned char>(b)); })) {
             continue;
         }
-        const Value& value = data.slots[slot].values[c];
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            return column.IsDateTime() ? FormatStamp(*i) : std::to_string(*i);
+        if (data.IsNull(slot, c)) return "null";
+        if (column.IsBytes()) {
+            const std::string& bytes = data.Bytes(slot, c);
+            if (bytes.empty()) return "null";
+            return std::to_string(bytes.size()) + ":" + Sha256Hex(bytes);
         }
-        if (const auto* s = std::get_if<std::string>(&value)) {
-            if (column.IsBytes()) {
-                if (s->empty()) return "null";
-                return std::to_string(s->size()) + ":" + Sha256Hex(*s);
-            }
-            return Escaped(*s);
-        }
-        return "null";
+        if (column.IsText()) return Escaped(data.Bytes(slot, c));
+        return column.IsDateTime() ? FormatStamp(data.Int(slot, c)) : std::to_string(data.Int(slot, c));
     }
     return "null";
 }

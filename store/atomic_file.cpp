@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
+#include <stdexcept>
 
 #include "store/errors.h"
 
@@ -57,30 +59,49 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+class FileSink : public OutputSink {
+public:
+    explicit FileSink(int fd) : fd_(fd) {}
+    void Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw std::runtime_error("write failed");
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    void WriteAll(const std::vector<std::string_view>& pieces) override {
+        std::vector<iovec> vectors;
+        vectors.reserve(pieces.size());
+        for (const std::string_view piece : pieces) {
+            if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        std::size_t first = 0;
+        while (first < vectors.size()) {
+            const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+            ssize_t n = ::writev(fd_, vectors.data() + first, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw std::runtime_error("write failed");
+            // Skip what was written, part of a piece included.
+            while (n > 0 && first < vectors.size()) {
+                iovec& v = vectors[first];
+                const auto done = std::min<std::size_t>(static_cast<std::size_t>(n), v.iov_len);
+                v.iov_base = static_cast<char*>(v.iov_base) + done;
+                v.iov_len -= done;
+                n -= static_cast<ssize_t>(done);
+                if (v.iov_len == 0) ++first;
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        throw BadFileError("Cannot open file " + path);
-    }
-    std::string content;
-    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
-    std::vector<char> chunk(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw BadFileError("Cannot open file " + path);
-        }
-        if (n == 0) break;
-        content.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-    return content;
-}
-
-void ReplaceFileAtomically(const std::string& path, std::string_view content) {
+void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce) {
     const std::string target = ResolveTarget(path);
     const std::string folder = FolderOf(target);
     const std::size_t slash = target.rfind('/');
@@ -98,15 +119,13 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content) {
     FileDescriptor fd(::mkstemp(temp.data()));
     if (fd.Get() < 0) fail();
     bool ok = ::fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) == 0;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd.Get(), content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+    if (ok) {
+        try {
+            FileSink sink(fd.Get());
+            produce(sink);
+        } catch (const std::exception&) {
             ok = false;
-            break;
         }
-        written += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd.Get()) == 0;
     ok = fd.Close() && ok;

@@ -1,19 +1,39 @@
-// Whole-file reads and crash-safe whole-file replacement.
+// Streams of bytes into files, and crash-safe whole-file replacement.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dovrel {
 
-// Reads the whole file; raises BadFileError "Cannot open file <path>".
-std::string ReadWholeFile(const std::string& path);
+// Receives the bytes of a file as they are produced.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // Raises std::runtime_error when the bytes cannot be written.
+    virtual void Write(std::string_view bytes) = 0;
+    // Writes several pieces in order, as one call where the sink can.
+    virtual void WriteAll(const std::vector<std::string_view>& pieces) {
+        for (const std::string_view piece : pieces) Write(piece);
+    }
+};
 
-// Replaces the file at `path` with `content`: writes a temporary file in the
-// same folder, flushes it to disk and renames it over the old file, keeping
-// the old file's permission bits. On any failure the temporary file is
-// removed, the old file is untouched and DiaryError "Cannot create file
-// <path>" is raised.
-void ReplaceFileAtomically(const std::string& path, std::string_view content);
+class StringSink : public OutputSink {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    void Write(std::string_view bytes) override { out_.append(bytes); }
+
+private:
+    std::string& out_;
+};
+
+// Replaces the file at `path` with what `produce` writes: the bytes go to a
+// temporary file in the same folder, which is flushed to disk and renamed
+// over the old file, keeping the old file's permission bits. On any failure
+// the temporary file is removed, the old file is untouched and DiaryError
+// "Cannot create file <path>" is raised.
+void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce);
 
 }  // namespace dovrel

@@ -11,10 +11,12 @@
 #include "store/expression.h"
 #include "store/packet.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace dovrel {
 namespace {
-
-const Value kNullValue;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -95,15 +97,26 @@ void DiaryTable::AdoptData(TableData data) {
 }
 
 void DiaryTable::OpenEmpty() {
-    TableData data;
-    data.columns = DiaryColumns();
-    AdoptData(std::move(data));
+    AdoptData(TableData(DiaryColumns()));
 }
 
 void DiaryTable::ReadFromFile(const std::string& path) {
     Close();
-    const std::string bytes = ReadWholeFile(path);
-    AdoptData(DecodePacket(bytes));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        throw BadFileError("Cannot open file " + path);
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    try {
+        TableData data = DecodePacketFile(fd, static_cast<std::uint64_t>(st.st_size));
+        ::close(fd);
+        AdoptData(std::move(data));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
 }
 
 void DiaryTable::ReadFromBytes(std::string_view packet) {
@@ -117,7 +130,7 @@ void DiaryTable::WriteToFile(const std::string& path) {
         if (bufferChanged_) PostRecord();
         else Cancel();
     }
-    ReplaceFileAtomically(path, EncodePacket(data_));
+    ReplaceFileAtomically(path, [this](OutputSink& sink) { EncodePacketTo(data_, sink); });
 }
 
 void DiaryTable::RemoveAll() {
@@ -125,9 +138,7 @@ void DiaryTable::RemoveAll() {
     state_ = EditState::Browsing;
     buffer_.clear();
     bufferChanged_ = false;
-    data_.slots.clear();
-    data_.changes.clear();
-    data_.order.clear();
+    data_ = TableData(std::move(data_.columns));
     current_.reset();
     InvalidateSelection();
 }
@@ -166,7 +177,7 @@ void DiaryTable::EnsureSelection() {
         selected_ = data_.order;
     } else {
         for (std::uint32_t slot : data_.order) {
-            if (expression_->Matches(data_.slots[slot].values)) selected_.push_back(slot);
+            if (expression_->Matches(data_, slot)) selected_.push_back(slot);
         }
     }
     selectionValid_ = true;
@@ -214,67 +225,67 @@ std::size_t DiaryTable::FieldIndex(std::string_view field) const {
     throw DiaryError("Field '" + std::string(field) + "' not found");
 }
 
-const Value* DiaryTable::CurrentValue(std::size_t column) {
-    if (state_ != EditState::Browsing) return &buffer_[column];
+DiaryTable::FieldView DiaryTable::View(std::size_t column) {
+    FieldView view;
+    const Column& def = data_.columns[column];
+    view.column = &def;
+    if (state_ != EditState::Browsing) {
+        const Value& value = buffer_[column];
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            view.null = false;
+            view.number = *i;
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+            view.null = false;
+            view.bytes = s;
+        }
+        return view;
+    }
     EnsureSelection();
-    if (!current_ || selected_.empty()) return &kNullValue;
-    const Row& row = data_.slots[*current_].values;
-    return column < row.size() ? &row[column] : &kNullValue;
+    if (!current_ || selected_.empty() || data_.IsNull(*current_, column)) return view;
+    view.null = false;
+    if (def.IsText() || def.IsBytes()) view.bytes = &data_.Bytes(*current_, column);
+    else view.number = data_.Int(*current_, column);
+    return view;
 }
 
 bool DiaryTable::IsNull(std::string_view field) {
-    const std::size_t column = FieldIndex(field);
-    const Value* value = CurrentValue(column);
-    if (data_.columns[column].IsBytes()) {
-        const auto* bytes = std::get_if<std::string>(value);
-        return bytes == nullptr || bytes->empty();
-    }
-    return std::holds_alternative<std::monostate>(*value);
+    const FieldView view = View(FieldIndex(field));
+    if (view.column->IsBytes()) return view.null || view.bytes->empty();
+    return view.null;
 }
 
 std::int64_t DiaryTable::ReadInt(std::string_view field) {
-    const std::size_t column = FieldIndex(field);
-    const Value* value = CurrentValue(column);
-    if (const auto* i = std::get_if<std::int64_t>(value)) {
-        if (data_.columns[column].IsDateTime()) {
-            return static_cast<std::int64_t>(ReadDateTime(field));
-        }
-        return *i;
-    }
-    if (const auto* s = std::get_if<std::string>(value)) return ParseInteger(*s);
-    return 0;
+    const FieldView view = View(FieldIndex(field));
+    if (view.null) return 0;
+    if (view.bytes) return ParseInteger(*view.bytes);
+    if (view.column->IsDateTime()) return static_cast<std::int64_t>(ReadDateTime(field));
+    return view.number;
 }
 
 std::string DiaryTable::ReadText(std::string_view field) {
-    const std::size_t column = FieldIndex(field);
-    const Value* value = CurrentValue(column);
-    if (const auto* s = std::get_if<std::string>(value)) return *s;
-    if (const auto* i = std::get_if<std::int64_t>(value)) {
-        if (data_.columns[column].IsDateTime()) {
-            const auto civil = TimestampToCivil(*i);
-            if (!civil) throw DiaryError("Invalid date value in field '" + data_.columns[column].name + "'");
-            return locale_.FormatDateTimeLiteral(*civil);
-        }
-        return std::to_string(*i);
+    const FieldView view = View(FieldIndex(field));
+    if (view.null) return {};
+    if (view.bytes) return *view.bytes;
+    if (view.column->IsDateTime()) {
+        const auto civil = TimestampToCivil(view.number);
+        if (!civil) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
+        return locale_.FormatDateTimeLiteral(*civil);
     }
-    return {};
+    return std::to_string(view.number);
 }
 
 double DiaryTable::ReadDateTime(std::string_view field) {
-    const std::size_t column = FieldIndex(field);
-    const Value* value = CurrentValue(column);
-    const auto* i = std::get_if<std::int64_t>(value);
-    if (i == nullptr) return 0.0;
-    if (!data_.columns[column].IsDateTime()) return static_cast<double>(*i);
-    const auto dateTime = TimestampToDateTime(*i);
-    if (!dateTime) throw DiaryError("Invalid date value in field '" + data_.columns[column].name + "'");
+    const FieldView view = View(FieldIndex(field));
+    if (view.null || view.bytes) return 0.0;
+    if (!view.column->IsDateTime()) return static_cast<double>(view.number);
+    const auto dateTime = TimestampToDateTime(view.number);
+    if (!dateTime) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
     return *dateTime;
 }
 
 std::string DiaryTable::ReadBytes(std::string_view field) {
-    const std::size_t column = FieldIndex(field);
-    if (const auto* s = std::get_if<std::string>(CurrentValue(column))) return *s;
-    return {};
+    const FieldView view = View(FieldIndex(field));
+    return view.bytes ? *view.bytes : std::string();
 }
 
 Value& DiaryTable::BufferValue(std::string_view field, std::size_t* column) {
@@ -358,8 +369,7 @@ void DiaryTable::StartEdit() {
         StartInsert();
         return;
     }
-    buffer_ = data_.slots[*current_].values;
-    buffer_.resize(data_.columns.size());
+    buffer_ = data_.GetRow(*current_);
     bufferChanged_ = false;
     state_ = EditState::Editing;
 }
@@ -380,8 +390,8 @@ void DiaryTable::PostRecord() {
     bufferChanged_ = false;
 
     if (state == EditState::Inserting) {
-        const auto slot = static_cast<std::uint32_t>(data_.slots.size());
-        data_.slots.push_back({logging_ ? rsInserted : rsOrdinary, false, std::move(values)});
+        const std::uint32_t slot = data_.AddSlot(logging_ ? rsInserted : rsOrdinary);
+        data_.SetRow(slot, std::move(values));
         if (logging_) data_.changes.push_back({slot, PendingChange::kNone, rsInserted});
         data_.order.push_back(slot);
         current_ = slot;
@@ -390,18 +400,17 @@ void DiaryTable::PostRecord() {
     }
 
     const std::uint32_t slot = *current_;
-    Slot& old = data_.slots[slot];
-    if (old.values == values) return;  // nothing changed: nothing to log
-    if (logging_ && old.state == rsOrdinary) {
+    if (data_.GetRow(slot) == values) return;  // nothing changed: nothing to log
+    if (logging_ && data_.slots[slot].state == rsOrdinary) {
         // Keep the old version beside the new one until the change is merged.
-        old.state = rsPreviousVersion;
-        const auto fresh = static_cast<std::uint32_t>(data_.slots.size());
-        data_.slots.push_back({rsModified, false, std::move(values)});
+        data_.slots[slot].state = rsPreviousVersion;
+        const std::uint32_t fresh = data_.AddSlot(rsModified);
+        data_.SetRow(fresh, std::move(values));
         data_.changes.push_back({fresh, slot, rsModified});
         std::replace(data_.order.begin(), data_.order.end(), slot, fresh);
         current_ = fresh;
     } else {
-        old.values = std::move(values);
+        data_.SetRow(slot, std::move(values));
     }
     InvalidateSelection();
 }
@@ -423,7 +432,7 @@ void DiaryTable::DeleteCurrent() {
     const auto at = std::find(selected_.begin(), selected_.end(), slot);
     const std::size_t position = static_cast<std::size_t>(at - selected_.begin());
 
-    Slot& record = data_.slots[slot];
+    Slot& record = data_.slots[slot];  // stable: no slot is added below
     auto previousOf = [&]() -> std::uint32_t {
         for (const PendingChange& c : data_.changes) {
             if (c.slot == slot && c.kind == rsModified) return c.previous;
@@ -449,11 +458,11 @@ void DiaryTable::DeleteCurrent() {
         }
     } else {
         record.dropped = true;
-        record.values.clear();
+        data_.ClearSlot(slot);
         DropChangeFor(slot);
         if (previous != PendingChange::kNone) {
             data_.slots[previous].dropped = true;
-            data_.slots[previous].values.clear();
+            data_.ClearSlot(previous);
         }
     }
     std::erase(data_.order, slot);
@@ -480,17 +489,22 @@ void DiaryTable::SetChangeLogging(bool on) {
 void DiaryTable::MergeChanges() {
     RequireOpen();
     if (state_ != EditState::Browsing) PostRecord();
-    std::vector<Slot> slots;
-    slots.reserve(data_.order.size());
+    TableData merged(data_.columns);
+    merged.Reserve(data_.order.size());
     std::optional<std::uint32_t> current;
     for (std::uint32_t s : data_.order) {
-        if (current_ && *current_ == s) current = static_cast<std::uint32_t>(slots.size());
-        slots.push_back({rsOrdinary, false, std::move(data_.slots[s].values)});
+        const std::uint32_t slot = merged.AddSlot(rsOrdinary);
+        if (current_ && *current_ == s) current = slot;
+        for (std::size_t c = 0; c < data_.columns.size(); ++c) {
+            ColumnValues& from = data_.values[c];
+            ColumnValues& to = merged.values[c];
+            to.present[slot] = from.present[s];
+            if (!from.bytes.empty()) to.bytes[slot] = std::move(from.bytes[s]);
+            else to.ints[slot] = from.ints[s];
+        }
+        merged.order.push_back(slot);
     }
-    data_.slots = std::move(slots);
-    data_.changes.clear();
-    data_.order.resize(data_.slots.size());
-    for (std::uint32_t i = 0; i < data_.order.size(); ++i) data_.order[i] = i;
+    data_ = std::move(merged);
     current_ = current;
     InvalidateSelection();
 }
@@ -503,10 +517,11 @@ std::int64_t DiaryTable::GetMaxValue(std::string_view field) {
     const std::size_t column = FieldIndex(field);
     EndEditForSelection();
     std::int64_t best = 0;
-    for (std::uint32_t slot : data_.order) {
-        const Row& row = data_.slots[slot].values;
-        if (column >= row.size()) continue;
-        if (const auto* i = std::get_if<std::int64_t>(&row[column])) best = std::max(best, *i);
+    const ColumnValues& values = data_.values[column];
+    if (!values.ints.empty()) {
+        for (std::uint32_t slot : data_.order) {
+            if (values.present[slot]) best = std::max(best, values.ints[slot]);
+        }
     }
     EnsureSelection();
     current_ = selected_.empty() ? std::nullopt : std::optional<std::uint32_t>(selected_.back());

@@ -114,7 +114,14 @@ public:
 private:
     void RequireOpen() const;
     std::size_t FieldIndex(std::string_view field) const;
-    const Value* CurrentValue(std::size_t column);
+    // A field of the current record (or of the record being edited).
+    struct FieldView {
+        const Column* column = nullptr;
+        bool null = true;
+        std::int64_t number = 0;
+        const std::string* bytes = nullptr;
+    };
+    FieldView View(std::size_t column);
     Value& BufferValue(std::string_view field, std::size_t* column);
     void EnsureSelection();
     void InvalidateSelection();

@@ -246,14 +246,13 @@ std::unique_ptr<SelectionExpression> SelectionExpression::Parse(std::string_view
     return expression;
 }
 
-bool SelectionExpression::Matches(const Row& row) const {
+bool SelectionExpression::Matches(const TableData& data, std::uint32_t slot) const {
     if (nodes_.empty()) return true;
-    // Depth is bounded by the parser; a small fixed stack avoids allocation
-    // on every record.
+    // The parser bounds the depth; a small fixed stack avoids allocating on
+    // every record.
     bool small[64];
     std::vector<bool> large;
     const bool useLarge = nodes_.size() > 64;
-    if (useLarge) large.reserve(nodes_.size());
     std::size_t top = 0;
     const auto push = [&](bool v) {
         if (useLarge) large.push_back(v);
@@ -276,14 +275,16 @@ bool SelectionExpression::Matches(const Row& row) const {
             push(node.op == Op::And ? (a && b) : (a || b));
             continue;
         }
-        static const Value kNull;
-        const Value& value = node.column < row.size() ? row[node.column] : kNull;
         bool result = false;
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            result = node.numeric ? Compare(node.op, *i, node.number)
-                                  : Compare(node.op, std::to_string(*i), node.text);
-        } else if (const auto* s = std::get_if<std::string>(&value)) {
-            result = Compare(node.op, std::string_view(*s), std::string_view(node.text));
+        if (!data.IsNull(slot, node.column)) {
+            const Column& column = data.columns[node.column];
+            if (column.IsText() || column.IsBytes()) {
+                result = Compare(node.op, std::string_view(data.Bytes(slot, node.column)), std::string_view(node.text));
+            } else if (node.numeric) {
+                result = Compare(node.op, data.Int(slot, node.column), node.number);
+            } else {
+                result = Compare(node.op, std::to_string(data.Int(slot, node.column)), node.text);
+            }
         }
         push(result);
     }

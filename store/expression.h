@@ -21,7 +21,7 @@ public:
                                                       const DiaryLocale& locale);
     ~SelectionExpression();
 
-    bool Matches(const Row& row) const;
+    bool Matches(const TableData& data, std::uint32_t slot) const;
 
     struct Node;
 

@@ -1,10 +1,12 @@
 #include "store/packet.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cerrno>
 #include <cstring>
-#include <limits>
+#include <deque>
 #include <unordered_map>
 
 #include "store/date_time.h"
@@ -20,33 +22,93 @@ constexpr std::uint32_t kMetadataSize = 2;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kMaxNameLength = 31;
 constexpr std::uint32_t kChangeLogType = 0x00820004;
-constexpr const char* kChangeLog = "CHANGE_LOG";
+constexpr std::string_view kChangeLog = "CHANGE_LOG";
 
 // Column attributes are written in this order; others are not written.
-constexpr std::array<const char*, 4> kAttributeOrder = {"SUBTYPE", "DECIMALS", "WIDTH", "CALCULATED"};
+constexpr std::array<std::string_view, 4> kAttributeOrder = {"SUBTYPE", "DECIMALS", "WIDTH", "CALCULATED"};
 
+// ---------------------------------------------------------------- writing
+
+// Collects the packet in pieces and hands them to the sink in large
+// batches. Small pieces are copied into blocks; larger values are passed by
+// reference, so attachment bytes are never copied before the write.
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
-    void U8(std::uint8_t v) { out_ += static_cast<char>(v); }
-    void U16(std::uint16_t v) { Int(v, 2); }
-    void U32(std::uint32_t v) { Int(v, 4); }
+    explicit Writer(OutputSink& sink) : sink_(sink) { StartBlock(); }
+    void U8(std::uint8_t v) { Small(static_cast<char>(v)); }
     void Int(std::uint64_t v, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (std::size_t i = 0; i < size; ++i) Small(static_cast<char>((v >> (8 * i)) & 0xFF));
     }
-    void Bytes(std::string_view bytes) { out_.append(bytes); }
-    void PatchU16(std::size_t at, std::uint16_t v) {
-        out_[at] = static_cast<char>(v & 0xFF);
-        out_[at + 1] = static_cast<char>(v >> 8);
+    void Bytes(std::string_view bytes) {
+        if (bytes.size() < kDirect) {
+            for (char c : bytes) Small(c);
+            return;
+        }
+        CloseBlock();
+        pieces_.push_back(bytes);
+        pending_ += bytes.size();
+        if (pending_ >= kBatch || pieces_.size() >= kMaxPieces) Flush();
+        StartBlock();
     }
-    void PatchU32(std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) out_[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    void Flush() {
+        CloseBlock();
+        if (!pieces_.empty()) sink_.WriteAll(pieces_);
+        pieces_.clear();
+        blocks_.clear();
+        pending_ = 0;
+        StartBlock();
     }
-    std::size_t Size() const { return out_.size(); }
 
 private:
-    std::string& out_;
+    static constexpr std::size_t kDirect = 4096;
+    static constexpr std::size_t kBlock = 64 * 1024;
+    static constexpr std::size_t kBatch = 8 * 1024 * 1024;
+    static constexpr std::size_t kMaxPieces = 1024;
+
+    void Small(char c) {
+        std::string& block = blocks_.back();
+        block += c;
+        if (block.size() >= kBlock) {
+            CloseBlock();
+            if (pending_ >= kBatch || pieces_.size() >= kMaxPieces) Flush();
+            StartBlock();
+        }
+    }
+    void StartBlock() {
+        if (blocks_.empty() || blockClosed_) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlock);
+            blockStart_ = 0;
+            blockClosed_ = false;
+        }
+    }
+    // Hands the bytes added to the current block since its last piece on as a
+    // piece of their own; the block keeps its storage until the flush.
+    void CloseBlock() {
+        std::string& block = blocks_.back();
+        if (block.size() > blockStart_) {
+            pieces_.emplace_back(block.data() + blockStart_, block.size() - blockStart_);
+            pending_ += block.size() - blockStart_;
+        }
+        blockStart_ = block.size();
+        blockClosed_ = true;
+    }
+
+    OutputSink& sink_;
+    std::deque<std::string> blocks_;  // a deque keeps earlier blocks in place
+    std::vector<std::string_view> pieces_;
+    std::size_t blockStart_ = 0;
+    bool blockClosed_ = false;
+    std::size_t pending_ = 0;
 };
+
+void PutInt(std::string& out, std::uint64_t v, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PatchInt(std::string& out, std::size_t at, std::uint64_t v, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
 
 // Text is stored up to its first zero byte.
 std::string_view TextPart(std::string_view text) {
@@ -59,23 +121,32 @@ std::uint64_t PrefixLimit(std::uint32_t prefixWidth) {
 }
 
 // Whether a value is written as null (an empty byte value is).
-bool WrittenAsNull(const Column& column, const Value& value) {
-    if (std::holds_alternative<std::monostate>(value)) return true;
-    return column.IsBytes() && std::get<std::string>(value).empty();
+bool WrittenAsNull(const TableData& data, std::uint32_t slot, std::size_t c) {
+    if (data.IsNull(slot, c)) return true;
+    return data.columns[c].IsBytes() && data.Bytes(slot, c).empty();
 }
 
-// The bytes a non-null value is written as.
-void EncodeValue(Writer& w, const Column& column, const Value& value) {
+bool IsStringColumn(const Column& column) { return column.IsText() || column.IsBytes(); }
+
+bool SameWrittenValue(const TableData& data, std::size_t c, std::uint32_t a, std::uint32_t b) {
+    if (WrittenAsNull(data, a, c) || WrittenAsNull(data, b, c)) return false;
+    if (data.columns[c].IsText()) return TextPart(data.Bytes(a, c)) == TextPart(data.Bytes(b, c));
+    if (IsStringColumn(data.columns[c])) return data.Bytes(a, c) == data.Bytes(b, c);
+    return data.Int(a, c) == data.Int(b, c);
+}
+
+void EncodeValue(Writer& w, const TableData& data, std::uint32_t slot, std::size_t c) {
+    const Column& column = data.columns[c];
     const std::uint32_t size = typecode::SizeOf(column.typeCode);
     if (column.IsInteger()) {
-        w.Int(static_cast<std::uint64_t>(std::get<std::int64_t>(value)), size);
+        w.Int(static_cast<std::uint64_t>(data.Int(slot, c)), size);
     } else if (column.IsDateTime()) {
-        const double stamp = static_cast<double>(std::get<std::int64_t>(value));
+        const double stamp = static_cast<double>(data.Int(slot, c));
         std::uint64_t bits = 0;
         std::memcpy(&bits, &stamp, sizeof bits);
         w.Int(bits, 8);
     } else if (column.IsText()) {
-        std::string_view text = TextPart(std::get<std::string>(value));
+        std::string_view text = TextPart(data.Bytes(slot, c));
         text = text.substr(0, std::min<std::uint64_t>(text.size(), PrefixLimit(size)));
         if (text.empty()) {
             w.Int(1, size);
@@ -85,175 +156,235 @@ void EncodeValue(Writer& w, const Column& column, const Value& value) {
             w.Bytes(text);
         }
     } else {
-        const std::string& bytes = std::get<std::string>(value);
+        std::string_view bytes = data.Bytes(slot, c);
+        bytes = bytes.substr(0, std::min<std::uint64_t>(bytes.size(), PrefixLimit(size)));
         w.Int(bytes.size(), size);
         w.Bytes(bytes);
     }
 }
 
-bool SameWrittenValue(const Column& column, const Value& a, const Value& b) {
-    if (WrittenAsNull(column, a) || WrittenAsNull(column, b)) return false;
-    if (column.IsText()) return TextPart(std::get<std::string>(a)) == TextPart(std::get<std::string>(b));
-    return a == b;
-}
-
-void EncodeRow(Writer& w, const std::vector<Column>& columns, std::uint8_t state, const Row& row,
-               const Row* previous) {
-    static const Value kNull;
+void EncodeRow(Writer& w, const TableData& data, std::uint8_t state, std::uint32_t slot,
+               std::uint32_t previous) {
+    const std::size_t columnCount = data.columns.size();
+    std::array<std::uint8_t, 64> small{};
+    std::string large;
+    std::uint8_t* status = small.data();
+    const std::size_t statusBytes = (columnCount + 3) / 4;
+    if (statusBytes > small.size()) {
+        large.assign(statusBytes, '\0');
+        status = reinterpret_cast<std::uint8_t*>(large.data());
+    }
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        const int shift = static_cast<int>(2 * (c % 4));
+        if (WrittenAsNull(data, slot, c)) {
+            status[c / 4] = static_cast<std::uint8_t>(status[c / 4] | (1 << shift));
+        } else if (previous != PendingChange::kNone && SameWrittenValue(data, c, slot, previous)) {
+            status[c / 4] = static_cast<std::uint8_t>(status[c / 4] | (2 << shift));
+        }
+    }
     w.U8(state);
-    const std::size_t statusBytes = (columns.size() + 3) / 4;
-    std::string status(statusBytes, '\0');
-    for (std::size_t j = 0; j < columns.size(); ++j) {
-        const Value& value = j < row.size() ? row[j] : kNull;
-        const int shift = static_cast<int>(2 * (j % 4));
-        if (WrittenAsNull(columns[j], value)) {
-            status[j / 4] = static_cast<char>(status[j / 4] | (1 << shift));
-        } else if (previous && j < previous->size() &&
-                   SameWrittenValue(columns[j], value, (*previous)[j])) {
-            status[j / 4] = static_cast<char>(status[j / 4] | (2 << shift));
-        }
-    }
-    w.Bytes(status);
-    for (std::size_t j = 0; j < columns.size(); ++j) {
-        const int bits = (static_cast<unsigned char>(status[j / 4]) >> (2 * (j % 4))) & 3;
-        if (bits == 0) EncodeValue(w, columns[j], row[j]);
+    w.Bytes(std::string_view(reinterpret_cast<const char*>(status), statusBytes));
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        if (((status[c / 4] >> (2 * (c % 4))) & 3) == 0) EncodeValue(w, data, slot, c);
     }
 }
 
-void EncodeColumn(Writer& w, const Column& column) {
+void EncodeColumn(std::string& out, const Column& column) {
     const std::string_view name = std::string_view(column.name).substr(0, kMaxNameLength);
-    w.U8(static_cast<std::uint8_t>(name.size()));
-    w.Bytes(name);
-    w.U32(column.typeCode);
-    w.U16(column.flags);
-    const std::size_t countAt = w.Size();
-    w.U16(0);
+    out += static_cast<char>(name.size());
+    out += name;
+    PutInt(out, column.typeCode, 4);
+    PutInt(out, column.flags, 2);
+    const std::size_t countAt = out.size();
+    PutInt(out, 0, 2);
     std::uint16_t count = 0;
-    for (const char* wanted : kAttributeOrder) {
-        for (const Attribute& attribute : column.attributes) {
-            if (attribute.name != wanted) continue;
-            w.U8(static_cast<std::uint8_t>(attribute.name.size()));
-            w.Bytes(attribute.name);
-            w.U32(attribute.typeCode);
-            w.Bytes(attribute.value);
-            ++count;
-            break;
-        }
+    for (const std::string_view wanted : kAttributeOrder) {
+        const auto it = std::find_if(column.attributes.begin(), column.attributes.end(),
+                                     [&](const Attribute& a) { return a.name == wanted; });
+        if (it == column.attributes.end()) continue;
+        out += static_cast<char>(it->name.size());
+        out += it->name;
+        PutInt(out, it->typeCode, 4);
+        out += it->value;
+        ++count;
     }
-    w.PatchU16(countAt, count);
+    PatchInt(out, countAt, count, 2);
 }
 
 }  // namespace
 
-std::string EncodePacket(const TableData& data) {
-    std::string out;
-    Writer w(out);
-    w.U32(kSignature);
-    w.U16(1);
-    w.U16(0);
-    w.U32(static_cast<std::uint32_t>(kHeaderSize));
-    w.U16(static_cast<std::uint16_t>(data.columns.size()));
-    w.U32(0);  // row count, patched below
-    w.U32(0);  // packet flags, patched below
-    w.U16(0);  // metadata size, patched below
-    for (const Column& column : data.columns) EncodeColumn(w, column);
-
+void EncodePacketTo(const TableData& data, OutputSink& sink) {
     const bool pending = !data.changes.empty();
     // Row numbers (from 1) of the slots written, for the change log.
     std::vector<std::uint32_t> rowOf;
+    std::uint32_t rowCount = 0;
     if (pending) {
         rowOf.assign(data.slots.size(), 0);
-        std::uint32_t next = 0;
         for (std::size_t s = 0; s < data.slots.size(); ++s) {
-            if (!data.slots[s].dropped) rowOf[s] = ++next;
-        }
-        w.U16(1);
-        w.U8(static_cast<std::uint8_t>(std::strlen(kChangeLog)));
-        w.Bytes(kChangeLog);
-        w.U32(kChangeLogType);
-        w.U32(static_cast<std::uint32_t>(3 * data.changes.size()));
-        for (const PendingChange& change : data.changes) {
-            w.U32(rowOf[change.slot]);
-            w.U32(change.previous == PendingChange::kNone ? 0 : rowOf[change.previous]);
-            w.U32(change.kind);
+            if (!data.slots[s].dropped) rowOf[s] = ++rowCount;
         }
     } else {
-        w.U16(0);
+        rowCount = static_cast<std::uint32_t>(data.order.size());
     }
 
+    std::string meta;
+    PutInt(meta, kSignature, 4);
+    PutInt(meta, 1, 2);
+    PutInt(meta, 0, 2);
+    PutInt(meta, kHeaderSize, 4);
+    PutInt(meta, data.columns.size(), 2);
+    PutInt(meta, rowCount, 4);
+    PutInt(meta, 0, 4);  // packet flags, patched below
+    PutInt(meta, 0, 2);  // metadata size, patched below
+    for (const Column& column : data.columns) EncodeColumn(meta, column);
+    if (pending) {
+        PutInt(meta, 1, 2);
+        meta += static_cast<char>(kChangeLog.size());
+        meta += kChangeLog;
+        PutInt(meta, kChangeLogType, 4);
+        PutInt(meta, 3 * data.changes.size(), 4);
+        for (const PendingChange& change : data.changes) {
+            PutInt(meta, rowOf[change.slot], 4);
+            PutInt(meta, change.previous == PendingChange::kNone ? 0 : rowOf[change.previous], 4);
+            PutInt(meta, change.kind, 4);
+        }
+    } else {
+        PutInt(meta, 0, 2);
+    }
     std::uint32_t flags = kHasMetadata;
-    if (w.Size() <= 0xFFFF) {
+    if (meta.size() <= 0xFFFF) {
         flags |= kMetadataSize;
-        w.PatchU16(22, static_cast<std::uint16_t>(w.Size()));
+        PatchInt(meta, 22, meta.size(), 2);
     }
-    w.PatchU32(18, flags);
+    PatchInt(meta, 18, flags, 4);
 
-    std::uint32_t rows = 0;
+    Writer w(sink);
+    w.Bytes(meta);
     if (pending) {
         std::vector<std::uint32_t> previousOf(data.slots.size(), PendingChange::kNone);
         for (const PendingChange& change : data.changes) {
             if (change.kind == rsModified) previousOf[change.slot] = change.previous;
         }
-        for (std::size_t s = 0; s < data.slots.size(); ++s) {
+        for (std::uint32_t s = 0; s < data.slots.size(); ++s) {
             const Slot& slot = data.slots[s];
             if (slot.dropped) continue;
-            const Row* previous = nullptr;
-            if (slot.state == rsModified && previousOf[s] != PendingChange::kNone) {
-                previous = &data.slots[previousOf[s]].values;
-            }
-            EncodeRow(w, data.columns, slot.state, slot.values, previous);
-            ++rows;
+            const std::uint32_t previous = slot.state == rsModified ? previousOf[s] : PendingChange::kNone;
+            EncodeRow(w, data, slot.state, s, previous);
         }
     } else {
-        for (std::uint32_t s : data.order) {
-            EncodeRow(w, data.columns, rsOrdinary, data.slots[s].values, nullptr);
-            ++rows;
-        }
+        for (std::uint32_t s : data.order) EncodeRow(w, data, rsOrdinary, s, PendingChange::kNone);
     }
-    w.PatchU32(14, rows);
+    w.Flush();
+}
+
+std::string EncodePacket(const TableData& data) {
+    std::string out;
+    StringSink sink(out);
+    EncodePacketTo(data, sink);
     return out;
 }
 
 namespace {
 
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+// ---------------------------------------------------------------- reading
 
-    std::size_t Position() const { return pos_; }
-    std::size_t Remaining() const { return bytes_.size() - pos_; }
-    void Seek(std::size_t at) {
-        if (at > bytes_.size()) Fail("the file ends early");
-        pos_ = at;
+[[noreturn]] void Fail(const std::string& reason) { throw BadFileError("Not a valid diary file: " + reason); }
+
+// The bytes of a packet, from memory or read from a file in one pass. Every
+// read is checked against the bytes left.
+class Source {
+public:
+    explicit Source(std::string_view memory) : memory_(memory), total_(memory.size()) {}
+    Source(int fd, std::uint64_t size) : fd_(fd), total_(size) {}
+
+    std::uint64_t Remaining() const { return total_ - consumed_; }
+
+    // The next n bytes; the view is valid until the next read.
+    std::string_view Take(std::size_t n) {
+        if (n > Remaining()) Fail("the file ends early");
+        if (fd_ < 0) {
+            const std::string_view out = memory_.substr(consumed_, n);
+            consumed_ += n;
+            return out;
+        }
+        Fill(n);
+        const std::string_view out(window_.data() + begin_, n);
+        begin_ += n;
+        consumed_ += n;
+        return out;
     }
+
     std::uint64_t Int(std::size_t size) {
-        Need(size);
+        const std::string_view bytes = Take(size);
         std::uint64_t v = 0;
         for (std::size_t i = 0; i < size; ++i) {
-            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[pos_ + i])) << (8 * i);
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
         }
-        pos_ += size;
         return v;
     }
     std::uint8_t U8() { return static_cast<std::uint8_t>(Int(1)); }
     std::uint16_t U16() { return static_cast<std::uint16_t>(Int(2)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(Int(4)); }
-    std::string_view Bytes(std::size_t size) {
-        Need(size);
-        const std::string_view out = bytes_.substr(pos_, size);
-        pos_ += size;
-        return out;
+
+    // Reads the next n bytes into `out`; large values are read from the file
+    // straight into place.
+    void TakeInto(std::string& out, std::size_t n) {
+        if (n > Remaining()) Fail("the file ends early");
+        if (fd_ < 0 || n <= kWindow) {
+            const std::string_view bytes = Take(n);
+            out.assign(bytes.data(), bytes.size());
+            return;
+        }
+        out.resize(n);
+        const std::size_t buffered = std::min(n, end_ - begin_);
+        std::memcpy(out.data(), window_.data() + begin_, buffered);
+        begin_ += buffered;
+        std::size_t done = buffered;
+        while (done < n) {
+            const ssize_t got = ::read(fd_, out.data() + done, n - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw BadFileError("Cannot read the diary file");
+            if (got == 0) Fail("the file ends early");
+            done += static_cast<std::size_t>(got);
+        }
+        consumed_ += n;
     }
-    void Need(std::size_t size) const {
-        if (size > Remaining()) Fail("the file ends early");
-    }
-    [[noreturn]] static void Fail(const std::string& reason) {
-        throw BadFileError("Not a valid diary file: " + reason);
+
+    void Skip(std::uint64_t n) {
+        while (n > 0) {
+            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, kWindow));
+            Take(step);
+            n -= step;
+        }
     }
 
 private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
+    static constexpr std::size_t kWindow = 1 << 20;
+
+    void Fill(std::size_t n) {
+        if (end_ - begin_ >= n) return;
+        if (begin_ > 0) {
+            std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (window_.size() < std::max(n, kWindow)) window_.resize(std::max(n, kWindow));
+        while (end_ < n) {
+            const ssize_t got = ::read(fd_, window_.data() + end_, window_.size() - end_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw BadFileError("Cannot read the diary file");
+            if (got == 0) Fail("the file ends early");
+            end_ += static_cast<std::size_t>(got);
+        }
+    }
+
+    std::string_view memory_;
+    int fd_ = -1;
+    std::uint64_t total_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::string window_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
 };
 
 std::int64_t SignExtend(std::uint64_t v, std::size_t size) {
@@ -262,38 +393,51 @@ std::int64_t SignExtend(std::uint64_t v, std::size_t size) {
     return static_cast<std::int64_t>((v ^ sign) - sign);
 }
 
-// Reads the length prefix of a varying value; -1 for a negative length.
-std::int64_t ReadPrefix(Reader& r, std::uint32_t width) {
-    if (width != 1 && width != 2 && width != 4) Reader::Fail("unsupported length prefix");
-    const std::uint64_t raw = r.Int(width);
+std::int64_t DecodePrefix(std::uint64_t raw, std::uint32_t width) {
     return width == 4 ? SignExtend(raw, 4) : static_cast<std::int64_t>(raw);
 }
 
+void CheckPrefixWidth(std::uint32_t width) {
+    if (width != 1 && width != 2 && width != 4) Fail("unsupported length prefix");
+}
+
 // Reads one attribute value and returns its encoded bytes.
-std::string_view ReadAttributeValue(Reader& r, std::uint32_t typeCode) {
-    const std::size_t start = r.Position();
-    const std::uint32_t size = typecode::SizeOf(typeCode);
+std::string ReadAttributeValue(Source& r, std::uint32_t typeCode) {
+    std::string raw;
+    const auto take = [&](std::size_t n) {
+        const std::string_view bytes = r.Take(n);
+        raw.append(bytes);
+        return bytes;
+    };
     const auto readOne = [&](std::uint32_t code) {
+        const std::uint32_t size = typecode::SizeOf(code);
         if (code & typecode::kVarying) {
-            const std::int64_t n = ReadPrefix(r, typecode::SizeOf(code));
-            if (n > 0) r.Bytes(static_cast<std::size_t>(n));
+            CheckPrefixWidth(size);
+            const std::string_view prefix = take(size);
+            std::uint64_t v = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                v |= static_cast<std::uint64_t>(static_cast<unsigned char>(prefix[i])) << (8 * i);
+            }
+            const std::int64_t n = DecodePrefix(v, size);
+            if (n > 0) take(static_cast<std::size_t>(n));
         } else {
-            r.Bytes(typecode::SizeOf(code));
+            take(size);
         }
     };
     if (typeCode & typecode::kArray) {
         const std::uint32_t element = typeCode & ~typecode::kArray;
-        if (size == 0) Reader::Fail("an attribute array of empty elements");
-        const std::uint32_t count = r.U32();
+        const std::uint32_t size = typecode::SizeOf(element);
+        if (size == 0) Fail("an attribute array of empty elements");
+        const std::string_view countBytes = take(4);
+        std::uint32_t count = 0;
+        for (std::size_t i = 0; i < 4; ++i) count |= static_cast<std::uint32_t>(static_cast<unsigned char>(countBytes[i])) << (8 * i);
         // Every element takes at least its size or its prefix.
-        if (static_cast<std::uint64_t>(count) * size > r.Remaining()) Reader::Fail("the file ends early");
+        if (static_cast<std::uint64_t>(count) * size > r.Remaining()) Fail("the file ends early");
         for (std::uint32_t i = 0; i < count; ++i) readOne(element);
     } else {
         readOne(typeCode);
     }
-    const std::size_t end = r.Position();
-    r.Seek(start);
-    return r.Bytes(end - start);
+    return raw;
 }
 
 void CheckColumnType(const Column& column) {
@@ -305,75 +449,90 @@ void CheckColumnType(const Column& column) {
     else if (column.IsDateTime()) ok = ok && !varying && size == 8;
     else if (column.IsText() || column.IsBytes()) ok = ok && varying && (size == 1 || size == 2 || size == 4);
     else ok = false;
-    if (!ok) Reader::Fail("column '" + column.name + "' has a type this program does not read");
+    if (!ok) Fail("column '" + column.name + "' has a type this program does not read");
 }
 
-Column ReadColumn(Reader& r) {
+int WidthOf(const Column& column, const Attribute& attribute) {
+    const std::uint32_t cls = typecode::ClassOf(attribute.typeCode);
+    const std::uint32_t size = typecode::SizeOf(attribute.typeCode);
+    const bool plainInteger = (cls == typecode::kSignedClass || cls == typecode::kUnsignedClass) &&
+                              (attribute.typeCode & (typecode::kVarying | typecode::kArray)) == 0 &&
+                              size >= 1 && size <= 4 && attribute.value.size() == size;
+    if (!plainInteger) Fail("column '" + column.name + "' has a bad width");
+    std::uint64_t width = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        width |= static_cast<std::uint64_t>(static_cast<unsigned char>(attribute.value[i])) << (8 * i);
+    }
+    const std::int64_t value = cls == typecode::kSignedClass ? SignExtend(width, size) : static_cast<std::int64_t>(width);
+    return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7FFFFFFF));
+}
+
+Column ReadColumn(Source& r) {
     Column column;
     const std::uint8_t nameLength = r.U8();
-    const std::string_view name = r.Bytes(nameLength);
-    column.name = std::string(name.substr(0, kMaxNameLength));
+    column.name = std::string(r.Take(nameLength).substr(0, kMaxNameLength));
     column.typeCode = r.U32();
     column.flags = r.U16();
     const std::uint16_t attributeCount = r.U16();
     bool hasWidth = false;
     for (std::uint16_t a = 0; a < attributeCount; ++a) {
         Attribute attribute;
-        attribute.name = std::string(r.Bytes(r.U8()));
+        attribute.name = std::string(r.Take(r.U8()));
         attribute.typeCode = r.U32();
-        attribute.value = std::string(ReadAttributeValue(r, attribute.typeCode));
+        attribute.value = ReadAttributeValue(r, attribute.typeCode);
         if (attribute.name == "WIDTH") {
-            const std::uint32_t cls = typecode::ClassOf(attribute.typeCode);
-            const std::uint32_t size = typecode::SizeOf(attribute.typeCode);
-            const bool plainInteger = (cls == typecode::kSignedClass || cls == typecode::kUnsignedClass) &&
-                                      (attribute.typeCode & (typecode::kVarying | typecode::kArray)) == 0 &&
-                                      size >= 1 && size <= 4;
-            if (!plainInteger) Reader::Fail("column '" + column.name + "' has a bad width");
-            std::uint64_t width = 0;
-            for (std::size_t i = 0; i < size; ++i) {
-                width |= static_cast<std::uint64_t>(static_cast<unsigned char>(attribute.value[i])) << (8 * i);
-            }
-            std::int64_t signedWidth = cls == typecode::kSignedClass ? SignExtend(width, size)
-                                                                     : static_cast<std::int64_t>(width);
-            column.width = static_cast<int>(std::clamp<std::int64_t>(signedWidth, 0, 0x7FFFFFFF));
+            column.width = WidthOf(column, attribute);
             hasWidth = true;
         }
         column.attributes.push_back(std::move(attribute));
     }
     CheckColumnType(column);
-    if (column.IsText() && !hasWidth) Reader::Fail("text column '" + column.name + "' has no width");
+    if (column.IsText() && !hasWidth) Fail("text column '" + column.name + "' has no width");
     return column;
 }
 
-Value ReadValue(Reader& r, const Column& column) {
+void ReadValue(Source& r, TableData& data, std::uint32_t slot, std::size_t c) {
+    const Column& column = data.columns[c];
+    ColumnValues& values = data.values[c];
     const std::uint32_t size = typecode::SizeOf(column.typeCode);
     if (column.IsInteger()) {
         const std::uint64_t raw = r.Int(size);
-        if (column.TypeClass() == typecode::kSignedClass) return SignExtend(raw, size);
-        return static_cast<std::int64_t>(raw);
+        values.ints[slot] = column.TypeClass() == typecode::kSignedClass ? SignExtend(raw, size)
+                                                                        : static_cast<std::int64_t>(raw);
+        values.present[slot] = 1;
+        return;
     }
     if (column.IsDateTime()) {
         const std::uint64_t bits = r.Int(8);
         double value = 0;
         std::memcpy(&value, &bits, sizeof value);
         const auto stamp = RoundHalfEven(value);
-        if (!stamp) Reader::Fail("column '" + column.name + "' holds a date that is not a number");
-        return *stamp;
+        if (!stamp) Fail("column '" + column.name + "' holds a date that is not a number");
+        values.ints[slot] = *stamp;
+        values.present[slot] = 1;
+        return;
     }
-    const std::int64_t n = ReadPrefix(r, size);
+    const std::int64_t n = DecodePrefix(r.Int(size), size);
     if (n < 0) {
-        if (column.IsBytes()) return Value{};
-        Reader::Fail("a text value has a negative length");
+        if (column.IsBytes()) return;  // a negative length: no bytes, null
+        Fail("a text value has a negative length");
     }
-    std::string_view bytes = r.Bytes(static_cast<std::size_t>(n));
+    std::string& out = values.bytes[slot];
     if (column.IsText()) {
         // A value ending in a zero byte is the text before it.
+        if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(column.width) + 1) {
+            Fail("a value of column '" + column.name + "' is longer than its width");
+        }
+        std::string_view bytes = r.Take(static_cast<std::size_t>(n));
         if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
         if (bytes.size() > static_cast<std::size_t>(column.width)) {
-            Reader::Fail("a value of column '" + column.name + "' is longer than its width");
+            Fail("a value of column '" + column.name + "' is longer than its width");
         }
+        out.assign(bytes.data(), bytes.size());
+    } else {
+        r.TakeInto(out, static_cast<std::size_t>(n));
     }
-    return std::string(bytes);
+    values.present[slot] = 1;
 }
 
 // The records shown, in table order: ordinary and inserted rows where they
@@ -391,6 +550,7 @@ std::vector<std::uint32_t> VisibleOrder(const TableData& data) {
     }
     std::vector<bool> shown(n, false);
     std::vector<std::uint32_t> order;
+    order.reserve(n);
     const auto show = [&](std::uint32_t s) {
         if (!shown[s]) {
             shown[s] = true;
@@ -416,92 +576,95 @@ std::vector<std::uint32_t> VisibleOrder(const TableData& data) {
     return order;
 }
 
-}  // namespace
-
-TableData DecodePacket(std::string_view bytes) {
-    if (bytes.empty()) Reader::Fail("the file is empty");
-    Reader r(bytes);
+TableData Decode(Source& r) {
+    if (r.Remaining() == 0) Fail("the file is empty");
     const std::uint32_t signature = r.U32();
     const std::uint16_t major = r.U16();
     const std::uint16_t minor = r.U16();
     if (signature == kSignature) {
-        if (major > 3 || minor > 3) Reader::Fail("unsupported format version");
+        if (major > 3 || minor > 3) Fail("unsupported format version");
     } else if (signature != kAltSignature) {
-        Reader::Fail("unknown signature");
+        Fail("unknown signature");
     }
     const std::uint32_t headerSize = r.U32();
     const std::uint16_t columnCount = r.U16();
     const std::uint32_t rowCount = r.U32();
     const std::uint32_t flags = r.U32();
-    r.U16();  // metadata size: rows are found by reading on instead
-    if ((flags & kHasMetadata) == 0) Reader::Fail("the packet has no column descriptions");
-    if (headerSize < kHeaderSize) Reader::Fail("bad header size");
-    r.Seek(headerSize);
-    if (columnCount == 0) Reader::Fail("the packet has no columns");
+    r.U16();  // metadata size: the rows are found by reading on instead
+    if ((flags & kHasMetadata) == 0) Fail("the packet has no column descriptions");
+    if (headerSize < kHeaderSize) Fail("bad header size");
+    r.Skip(headerSize - kHeaderSize);
+    if (columnCount == 0) Fail("the packet has no columns");
 
-    TableData data;
-    data.columns.reserve(columnCount);
-    for (std::uint16_t c = 0; c < columnCount; ++c) data.columns.push_back(ReadColumn(r));
+    std::vector<Column> columns;
+    columns.reserve(columnCount);
+    for (std::uint16_t c = 0; c < columnCount; ++c) columns.push_back(ReadColumn(r));
+    TableData data(std::move(columns));
 
     const std::uint16_t attributeCount = r.U16();
     for (std::uint16_t a = 0; a < attributeCount; ++a) {
-        const std::string_view name = r.Bytes(r.U8());
+        const std::string name(r.Take(r.U8()));
         const std::uint32_t typeCode = r.U32();
-        const std::string_view value = ReadAttributeValue(r, typeCode);
+        const std::string value = ReadAttributeValue(r, typeCode);
         if (name != kChangeLog) continue;
         const std::uint32_t cls = typecode::ClassOf(typeCode);
         const bool intArray = (typeCode & typecode::kArray) && !(typeCode & typecode::kVarying) &&
                               typecode::SizeOf(typeCode) == 4 &&
                               (cls == typecode::kSignedClass || cls == typecode::kUnsignedClass);
-        Reader values(value);
+        Source values(value);
         const std::uint32_t count = intArray ? values.U32() : 0;
-        if (count < 3) Reader::Fail("bad change log");
+        if (count < 3) Fail("bad change log");
         data.changes.clear();
+        data.changes.reserve(count / 3);
         for (std::uint32_t i = 0; i + 3 <= count; i += 3) {
             const std::uint32_t row = values.U32();
             const std::uint32_t previous = values.U32();
             const std::uint32_t kind = values.U32();
-            if (row == 0 || row > rowCount || previous > rowCount) {
-                Reader::Fail("the change log names a row that is not there");
-            }
+            if (row == 0 || row > rowCount || previous > rowCount) Fail("the change log names a row that is not there");
             data.changes.push_back({row - 1, previous == 0 ? PendingChange::kNone : previous - 1,
                                     static_cast<std::uint8_t>(kind & 0xFF)});
         }
     }
 
     const std::size_t statusBytes = (data.columns.size() + 3) / 4;
-    const std::size_t smallestRow = 1 + statusBytes;
-    if (static_cast<std::uint64_t>(rowCount) * smallestRow > r.Remaining()) {
-        Reader::Fail("the file ends early");
-    }
+    if (static_cast<std::uint64_t>(rowCount) * (1 + statusBytes) > r.Remaining()) Fail("the file ends early");
     std::unordered_map<std::uint32_t, std::uint32_t> previousOf;
     for (const PendingChange& change : data.changes) {
         if (change.kind == rsModified && change.previous != PendingChange::kNone) {
             previousOf[change.slot] = change.previous;
         }
     }
-    data.slots.resize(rowCount);
+    data.Reserve(rowCount);
+    std::string status;
     for (std::uint32_t i = 0; i < rowCount; ++i) {
-        Slot& slot = data.slots[i];
-        slot.state = r.U8();
-        const std::string_view status = r.Bytes(statusBytes);
-        slot.values.resize(data.columns.size());
-        for (std::size_t j = 0; j < data.columns.size(); ++j) {
-            const int bits = (static_cast<unsigned char>(status[j / 4]) >> (2 * (j % 4))) & 3;
+        const std::uint32_t slot = data.AddSlot(r.U8());
+        status.assign(r.Take(statusBytes));
+        for (std::size_t c = 0; c < data.columns.size(); ++c) {
+            const int bits = (static_cast<unsigned char>(status[c / 4]) >> (2 * (c % 4))) & 3;
             if (bits == 0) {
-                slot.values[j] = ReadValue(r, data.columns[j]);
+                ReadValue(r, data, slot, c);
             } else if (bits == 2) {
                 // Unchanged: the value of the previous version, when that is
                 // an earlier row of this packet.
                 const auto it = previousOf.find(i);
-                if (it != previousOf.end() && it->second < i) {
-                    slot.values[j] = data.slots[it->second].values[j];
-                }
+                if (it != previousOf.end() && it->second < i) data.Set(slot, c, data.Get(it->second, c));
             }
         }
     }
     data.order = VisibleOrder(data);
     return data;
+}
+
+}  // namespace
+
+TableData DecodePacket(std::string_view bytes) {
+    Source source(bytes);
+    return Decode(source);
+}
+
+TableData DecodePacketFile(int fd, std::uint64_t size) {
+    Source source(fd, size);
+    return Decode(source);
 }
 
 }  // namespace dovrel

@@ -49,7 +49,8 @@ struct Column {
 };
 
 // A field value: null, an integer (date-times as their millisecond
-// timestamp) or bytes (text and byte columns).
+// timestamp) or bytes (text and byte columns). Used for single records; the
+// table itself keeps its values column by column.
 using Value = std::variant<std::monostate, std::int64_t, std::string>;
 using Row = std::vector<Value>;
 
@@ -65,7 +66,6 @@ enum RowState : std::uint8_t {
 struct Slot {
     std::uint8_t state = rsOrdinary;
     bool dropped = false;  // gone from the table for good; never written
-    Row values;
 };
 
 // A pending change. Slot indices count from 0 in TableData::slots.
@@ -76,14 +76,39 @@ struct PendingChange {
     std::uint8_t kind = rsInserted;
 };
 
+// The values of one column for every slot. Integer and date-time columns
+// use `ints`, text and byte columns `bytes`; keeping each column together
+// makes a scan over one field touch only that field's memory.
+struct ColumnValues {
+    std::vector<std::int64_t> ints;
+    std::vector<std::string> bytes;
+    std::vector<std::uint8_t> present;  // 0 where the value is null
+};
+
 struct TableData {
     std::vector<Column> columns;
+    std::vector<ColumnValues> values;  // one per column
     // Every stored version, in the order stored.
     std::vector<Slot> slots;
     std::vector<PendingChange> changes;
     // The records of the table in table order, as the slot of their newest
     // version.
     std::vector<std::uint32_t> order;
+
+    explicit TableData(std::vector<Column> cols = {});
+
+    bool IsNull(std::uint32_t slot, std::size_t column) const { return !values[column].present[slot]; }
+    std::int64_t Int(std::uint32_t slot, std::size_t column) const { return values[column].ints[slot]; }
+    const std::string& Bytes(std::uint32_t slot, std::size_t column) const { return values[column].bytes[slot]; }
+    Value Get(std::uint32_t slot, std::size_t column) const;
+    Row GetRow(std::uint32_t slot) const;
+    void Set(std::uint32_t slot, std::size_t column, Value value);
+    void SetRow(std::uint32_t slot, Row row);
+    // Appends a slot with every value null and returns its index.
+    std::uint32_t AddSlot(std::uint8_t state);
+    // Frees the values of a slot that is gone for good.
+    void ClearSlot(std::uint32_t slot);
+    void Reserve(std::size_t slotCount);
 };
 
 // The seven columns of a diary table.
