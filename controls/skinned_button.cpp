@@ -94,7 +94,9 @@ void TbrButtonV2::BuildFittedImages() {
 }
 
 const QImage& TbrButtonV2::FittedImage(TbrButtonV2State state) {
-    if (!fittedBuilt_) {
+    // A hidden button gets its resize event only when shown; the width
+    // decides as well.
+    if (!fittedBuilt_ || fitted_[0].width() != width()) {
         BuildFittedImages();
     }
     return fitted_[IndexOf(state)];

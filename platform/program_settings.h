@@ -16,6 +16,9 @@ inline const QString kProgramKey = QStringLiteral("SOFTWARE\\Brellin Internation
 inline const QString kRecentKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel\\Recent");
 inline constexpr int kRecentLimit = 5;
 
+// The sample diary, relative to the program data folder ("Path").
+inline constexpr char kSampleDiary[] = "Samples/The Diary of Brellin.brd";
+
 inline constexpr char kFatalSettingsMessage[] =
     "Fatal error. Registry data corrupt or not present. \r\nThis application will now terminate.";
 

@@ -25,7 +25,6 @@ class TForm5;
 class TbrButtonV2;
 class TbrCheckV2;
 
-inline constexpr char kSampleDiary[] = "Samples/The Diary of Brellin.brd";
 inline constexpr char kLoadErrorMessage[] = "There was an error loading the diary file.";
 
 class TForm1 : public QWidget, public WorkspaceHost {

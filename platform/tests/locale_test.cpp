@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "platform/system_locale.h"
+#include "store/date_time.h"
+
+namespace dovrel {
+namespace {
+
+TEST(SystemLocale, ShortDateAlwaysHasAFourDigitYear) {
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* pattern;
+    };
+    for (const Case c : {Case{QLocale::English, QLocale::UnitedStates, "M/d/yyyy"},
+                         Case{QLocale::English, QLocale::UnitedKingdom, "dd/MM/yyyy"},
+                         Case{QLocale::German, QLocale::Germany, "dd.MM.yyyy"},
+                         Case{QLocale::Swedish, QLocale::Sweden, "yyyy-MM-dd"}}) {
+        const QLocale locale(c.language, c.territory);
+        EXPECT_EQ(ShortDatePattern(locale).toStdString(), c.pattern) << locale.name().toStdString();
+        EXPECT_EQ(MakeDiaryLocale(locale).shortDate, c.pattern);
+    }
+}
+
+TEST(SystemLocale, CreatedOnReadsShortDateAtLongTime) {
+    CivilDateTime civil;
+    civil.year = 2003;
+    civil.month = 3;
+    civil.day = 5;
+    civil.hour = 14;
+    civil.minute = 7;
+    civil.second = 9;
+    const double when = CivilToDateTime(civil);
+    EXPECT_EQ(FormatCreatedOn(when, QLocale(QLocale::English, QLocale::UnitedKingdom)).toStdString(),
+              "05/03/2003 at 14:07:09");
+    // The long time of the locale, without a time zone.
+    const QString us = FormatCreatedOn(when, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(us.startsWith(QStringLiteral("3/5/2003 at 2:07:09"))) << us.toStdString();
+    EXPECT_TRUE(us.endsWith(QStringLiteral("PM"))) << us.toStdString();
+    // The null date of a diary without a diary record.
+    EXPECT_EQ(FormatCreatedOn(0.0, QLocale(QLocale::English, QLocale::UnitedKingdom)).toStdString(),
+              "30/12/1899 at 00:00:00");
+}
+
+TEST(SystemLocale, NamesComeFromTheLocale) {
+    const DiaryLocale diary = MakeDiaryLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(diary.longDayNames[0], "Sonntag");
+    EXPECT_EQ(diary.longMonthNames[2], "M\xE4rz");  // in the code page
+}
+
+}  // namespace
+}  // namespace dovrel
