@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -175,7 +176,12 @@ void TForm1::Handle(Work&& work) {
 void TForm1::Terminate() {
     terminated_ = true;
     hide();
-    QCoreApplication::exit(1);
+    // At start-up no event loop runs yet and the program entry ends the
+    // program; asking a loop that does not run to exit would make the next
+    // modal window return at once.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(1);
+    }
 }
 
 TForm5* TForm1::PasswordPrompt() {

@@ -1,0 +1,326 @@
+// The control panel: start-up, the routes of "Next", the recent-diaries list,
+// the command line and unreadable settings.
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "controls/skinned_button.h"
+#include "controls/skinned_check.h"
+#include "shell/tests/shell_fixture.h"
+
+namespace dovrel {
+
+using testing::ShellFixture;
+
+class ControlPanelTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstAndSecondRun();
+    void createOptionUnchecksTheSample();
+    void nextRoutesAndTheirMessages();
+    void loadPage();
+    void sampleDiaryOpens();
+    void recentListOrderAndHiddenFiles();
+    void openFromListTakesFirstRowWhenNoneSelected();
+    void lastDiaryIsLoadedAtStart();
+    void fatalSettings_data();
+    void fatalSettings();
+    void recentValueOfWrongTypeIsReported();
+    void commandLineDiaryOpensOnce();
+    void damagedCommandLineDiaryShowsOneMessage();
+};
+
+void ControlPanelTest::firstAndSecondRun() {
+    ShellFixture fx(0);
+    {
+        auto panel = fx.MakeControlPanel();
+        QVERIFY(!panel->Terminated());
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Control Panel"));
+        QCOMPARE(panel->size(), QSize(484, 280));
+        QVERIFY(!panel->Rad3->isHidden());
+        QVERIFY(panel->Rad3->Checked());
+        QVERIFY(panel->Rad4->isHidden());
+        QVERIFY(panel->ListView1->isHidden());
+        QCOMPARE(fx.settings.iGetSetting(QStringLiteral("FirstRun")), 1);
+        QVERIFY(panel->Table1.IsOpen());
+        QCOMPARE(panel->Table1.RecordCount(), 0);
+        QCOMPARE(panel->FAppPath, fx.dataFolder);
+    }
+    auto again = fx.MakeControlPanel();
+    QVERIFY(again->Rad3->isHidden());
+    QVERIFY(!again->Rad4->isHidden());
+    QVERIFY(again->Rad4->Checked());
+    QVERIFY(!again->ListView1->isHidden());
+    QVERIFY(fx.dialogs.infos.empty());
+}
+
+void ControlPanelTest::createOptionUnchecksTheSample() {
+    ShellFixture fx(0);
+    auto panel = fx.MakeControlPanel();
+    QTest::mouseClick(panel->Rad1, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(panel->Rad1->Checked());
+    QVERIFY(!panel->Rad3->Checked());
+    // Cancelling the new-diary dialog does nothing more.
+    testing::WhenModal([](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); });
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QVERIFY(fx.dialogs.infos.empty());
+    QVERIFY(fx.opened.empty());
+    QVERIFY(!QDir(fx.dataFolder).exists(QStringLiteral("Diaries/MyDiary.brd")));
+}
+
+void ControlPanelTest::nextRoutesAndTheirMessages() {
+    ShellFixture fx(0);
+    auto panel = fx.MakeControlPanel();
+
+    // The sample is not installed in this data folder.
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QStringLiteral("Error\r\nSample diary file is not present.")});
+    QCOMPARE(fx.dialogs.infos[0].buttons, int(ibOk));
+    QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::MainPage));
+
+    auto second = fx.MakeControlPanel();
+    fx.dialogs.Clear();
+    QTest::mouseClick(second->Button8, Qt::LeftButton);
+    QCOMPARE(fx.dialogs.InfoTexts(),
+             QStringList{QStringLiteral("There are no recently opened diaries in the list.")});
+
+    // No option checked: nothing happens.
+    fx.dialogs.Clear();
+    QTest::mouseClick(second->Rad4, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!second->Rad4->Checked());
+    QTest::mouseClick(second->Button8, Qt::LeftButton);
+    QVERIFY(fx.dialogs.infos.empty());
+    QCOMPARE(second->Notebook1->currentIndex(), int(TForm1::MainPage));
+    QVERIFY(fx.opened.empty());
+}
+
+void ControlPanelTest::loadPage() {
+    ShellFixture fx;
+    auto panel = fx.MakeControlPanel();
+    QTest::mouseClick(panel->Rad2, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::LoadPage));
+
+    fx.dialogs.QueueFileName(fx.Path(QStringLiteral("nowhere.brd")));
+    QTest::mouseClick(panel->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(fx.dialogs.fileDialogs.at(0).filter, QStringLiteral("Diary Files (*.brd)|*.brd"));
+    QCOMPARE(panel->Edit1->text(), fx.Path(QStringLiteral("nowhere.brd")));
+    // Cancelling the file dialog keeps the text.
+    QTest::mouseClick(panel->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(panel->Edit1->text(), fx.Path(QStringLiteral("nowhere.brd")));
+
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QStringLiteral("The file whose name you gave does not exist.")});
+    QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::LoadPage));
+
+    // "Back" keeps the options and the typed path.
+    QTest::mouseClick(panel->Button12, Qt::LeftButton);
+    QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::MainPage));
+    QVERIFY(panel->Rad2->Checked());
+    QCOMPARE(panel->Edit1->text(), fx.Path(QStringLiteral("nowhere.brd")));
+
+    const QString diary = fx.WriteDiary(QStringLiteral("real.brd"), QStringLiteral("Real"));
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    panel->Edit1->setText(diary);
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    QCOMPARE(fx.opened.size(), size_t(1));
+    QCOMPARE(fx.opened[0].caption, QStringLiteral("Real"));
+    // Opening returns the control panel to its first page and shows it again.
+    QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::MainPage));
+    QVERIFY(panel->isVisible());
+}
+
+void ControlPanelTest::sampleDiaryOpens() {
+    ShellFixture fx(0);
+    QDir(fx.dataFolder).mkpath(QStringLiteral("Samples"));
+    QVERIFY(QFile::copy(QStringLiteral(DOVREL_SAMPLE_DIARY),
+                        QDir(fx.dataFolder).filePath(QString::fromLatin1(kSampleDiary))));
+    auto panel = fx.MakeControlPanel();
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QVERIFY(fx.dialogs.infos.empty());
+    QCOMPARE(fx.opened.size(), size_t(1));
+    QCOMPARE(fx.opened[0].caption, QStringLiteral("The Diary of Brellin"));
+    QVERIFY(fx.opened[0].notes.startsWith(QStringLiteral("The travels of Brellin")));
+    QVERIFY(!fx.opened[0].passwordBox);
+    // Entries, texts and pictures came along.
+    panel->Table1.SetFilter("Type = 3");
+    panel->Table1.SetFiltered(true);
+    QCOMPARE(panel->Table1.CountSelected(), 2);
+    QVERIFY(panel->Table1.ReadBytes("Data").starts_with("\xFF\xD8"));
+    panel->Table1.SetFiltered(false);
+    // The sample is now the top recent diary.
+    QCOMPARE(panel->ListView1->count(), 1);
+    QCOMPARE(panel->ListView1->item(0)->text(), QStringLiteral("The Diary of Brellin"));
+}
+
+void ControlPanelTest::recentListOrderAndHiddenFiles() {
+    ShellFixture fx;
+    const QString a = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A"));
+    const QString b = fx.WriteDiary(QStringLiteral("b.brd"), QStringLiteral("B"));
+    const QString c = fx.WriteDiary(QStringLiteral("c.brd"), QStringLiteral("C"));
+    auto panel = fx.MakeControlPanel();
+    for (const QString& path : {a, b, c, b}) {
+        QVERIFY(panel->LoadDiary(path));
+        panel->StartDiary();
+    }
+    QCOMPARE(fx.StoredRecent(), (QStringList{"B\\" + b, "C\\" + c, "A\\" + a}));
+    auto rows = [&] {
+        QStringList texts;
+        for (int i = 0; i < panel->ListView1->count(); ++i) {
+            texts.append(panel->ListView1->item(i)->text() + u'=' +
+                         panel->ListView1->item(i)->data(Qt::UserRole).toString());
+        }
+        return texts;
+    };
+    QCOMPARE(rows(), (QStringList{"B=" + b, "C=" + c, "A=" + a}));
+    QCOMPARE(panel->ListView1->currentRow(), 0);
+
+    // A deleted diary is hidden but stays stored.
+    QVERIFY(QFile::remove(b));
+    panel->PopulateRecent();
+    QCOMPARE(rows(), (QStringList{"C=" + c, "A=" + a}));
+    QCOMPARE(panel->ListView1->currentRow(), 0);
+    QCOMPARE(fx.StoredRecent().size(), 3);
+
+    // The same file under another title gives a second item; six diaries
+    // leave five.
+    const QString d = fx.WriteDiary(QStringLiteral("d.brd"), QStringLiteral("D"));
+    const QString e = fx.WriteDiary(QStringLiteral("e.brd"), QStringLiteral("E"));
+    const QString renamed = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A2"));
+    for (const QString& path : {d, e, renamed}) {
+        QVERIFY(panel->LoadDiary(path));
+        panel->StartDiary();
+    }
+    QCOMPARE(fx.StoredRecent(), (QStringList{"A2\\" + a, "E\\" + e, "D\\" + d, "B\\" + b, "C\\" + c}));
+    QCOMPARE(rows(), (QStringList{"A2=" + a, "E=" + e, "D=" + d, "C=" + c}));
+}
+
+void ControlPanelTest::openFromListTakesFirstRowWhenNoneSelected() {
+    ShellFixture fx;
+    const QString a = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A"));
+    const QString b = fx.WriteDiary(QStringLiteral("b.brd"), QStringLiteral("B"));
+    fx.settings.TopRecentList("A\\" + a);
+    fx.settings.TopRecentList("B\\" + b);
+    auto panel = fx.MakeControlPanel();
+    panel->ListView1->clearSelection();
+    panel->ListView1->setCurrentItem(nullptr);
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QCOMPARE(fx.opened.size(), size_t(1));
+    QCOMPARE(fx.opened[0].path, b);
+
+    // A chosen row opens its diary.
+    panel->ListView1->setCurrentRow(1);
+    QCOMPARE(panel->ListView1->item(1)->text(), QStringLiteral("A"));
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QCOMPARE(fx.opened.size(), size_t(2));
+    QCOMPARE(fx.opened[1].path, a);
+}
+
+void ControlPanelTest::lastDiaryIsLoadedAtStart() {
+    ShellFixture fx;
+    const QString a = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A"));
+    fx.settings.WriteLastDiary(a);
+    {
+        auto panel = fx.MakeControlPanel();
+        QCOMPARE(panel->Table1.RecordCount(), 3);
+        QCOMPARE(panel->FCurrentFile, a);
+    }
+    // A damaged last diary shows the load message at every start.
+    QFile file(a);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a diary");
+    file.close();
+    for (int start = 0; start < 2; ++start) {
+        fx.dialogs.Clear();
+        auto panel = fx.MakeControlPanel();
+        QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage)});
+        QVERIFY(!panel->Table1.IsOpen());
+    }
+    // A missing one loads nothing.
+    QFile::remove(a);
+    fx.dialogs.Clear();
+    auto panel = fx.MakeControlPanel();
+    QVERIFY(fx.dialogs.infos.empty());
+    QCOMPARE(panel->Table1.RecordCount(), 0);
+}
+
+void ControlPanelTest::fatalSettings_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("no store") << "remove";
+    QTest::newRow("FirstRun as text") << "firstrun-text";
+    QTest::newRow("Path as integer") << "path-integer";
+}
+
+void ControlPanelTest::fatalSettings() {
+    QFETCH(QString, damage);
+    ShellFixture fx;
+    if (damage == QLatin1String("remove")) {
+        QFile::remove(fx.store.FilePath());
+    } else if (damage == QLatin1String("firstrun-text")) {
+        fx.store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Text(QStringLiteral("1")));
+    } else {
+        fx.store.SetValue(kProgramKey, QStringLiteral("Path"), StoreValue::Integer(1));
+    }
+    fx.settings.WriteLastDiary(fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A")));
+    auto panel = fx.MakeControlPanel();
+    QVERIFY(panel->Terminated());
+    QCOMPARE(fx.dialogs.InfoTexts(),
+             QStringList{QStringLiteral(
+                 "Fatal error. Registry data corrupt or not present. \r\nThis application will now terminate.")});
+    // Nothing further of the start-up ran.
+    QVERIFY(!panel->Table1.IsOpen());
+    QVERIFY(!QFile::exists(fx.store.FilePath()) || damage != QLatin1String("remove"));
+}
+
+void ControlPanelTest::recentValueOfWrongTypeIsReported() {
+    ShellFixture fx;
+    fx.store.SetValue(kRecentKey, QStringLiteral("1"), StoreValue::Integer(5));
+    auto panel = fx.MakeControlPanel();
+    QVERIFY(!panel->Terminated());
+    QCOMPARE(fx.dialogs.errors, QStringList{QStringLiteral("Invalid data type for '1'")});
+    // Start-up goes on.
+    QVERIFY(panel->Table1.IsOpen());
+}
+
+void ControlPanelTest::commandLineDiaryOpensOnce() {
+    ShellFixture fx;
+    const QString a = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A"));
+    auto panel = fx.MakeControlPanel(a);
+    QVERIFY(fx.opened.empty());  // not before the first paint
+    panel->show();
+    QTRY_COMPARE(fx.opened.size(), size_t(1));
+    QTRY_VERIFY(panel->isVisible());
+    panel->repaint();
+    panel->hide();
+    panel->show();
+    QTest::qWait(50);
+    QCOMPARE(fx.opened.size(), size_t(1));
+    QVERIFY(panel->CommandLineHandled);
+    QCOMPARE(fx.StoredRecent(), QStringList{"A\\" + a});
+}
+
+void ControlPanelTest::damagedCommandLineDiaryShowsOneMessage() {
+    ShellFixture fx;
+    const QString bad = fx.Path(QStringLiteral("bad.brd"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x96\x19\x00\x00garbage", 11);
+    file.close();
+    auto panel = fx.MakeControlPanel(bad);
+    panel->show();
+    QTRY_COMPARE(fx.dialogs.infos.size(), size_t(1));
+    panel->repaint();
+    QTest::qWait(50);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage)});
+    QVERIFY(fx.opened.empty());
+    QVERIFY(panel->isVisible());
+    QCOMPARE(fx.settings.ReadLastDiary(), bad);
+}
+
+}  // namespace dovrel
+
+QTEST_MAIN(dovrel::ControlPanelTest)
+#include "control_panel_test.moc"

@@ -1,0 +1,110 @@
+// A fresh configuration and data folder, the settings a freshly installed
+// program has, a scripted dialog service and helpers to write diaries and to
+// answer modal windows.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/program_settings.h"
+#include "platform/scripted_dialogs.h"
+#include "controls/skinned_check.h"
+#include "shell/control_panel.h"
+#include "store/date_time.h"
+#include "store/diary_table.h"
+#include "store/password_digest.h"
+#include "workspace/workspace_window.h"
+
+namespace dovrel::testing {
+
+struct ShellFixture {
+    QTemporaryDir dir;
+    QString dataFolder = dir.filePath(QStringLiteral("data"));
+    SettingsStore store{dir.filePath(QStringLiteral("settings.json"))};
+    ProfileFile profile{dir.filePath(QStringLiteral("Dovrel.ini"))};
+    ProgramSettings settings{store, profile};
+    ScriptedDialogs dialogs;
+
+    // What each opened workspace showed; every workspace is closed as soon as
+    // it runs.
+    struct Opened {
+        QString caption;
+        QString path;
+        QString createdOn;
+        QString notes;
+        bool passwordBox = false;
+    };
+    std::vector<Opened> opened;
+
+    explicit ShellFixture(int firstRun = 1) {
+        QDir().mkpath(dataFolder);
+        store.CreateKey(kProgramKey);
+        store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Integer(firstRun));
+        store.SetValue(kProgramKey, QStringLiteral("Path"), StoreValue::Text(dataFolder));
+        store.CreateKey(kRecentKey);
+    }
+
+    std::unique_ptr<TForm1> MakeControlPanel(const QString& commandLine = {},
+                                             QLocale locale = QLocale(QLocale::English, QLocale::UnitedKingdom)) {
+        auto panel = std::make_unique<TForm1>(dialogs, settings, commandLine, locale);
+        QObject::connect(panel.get(), &TForm1::WorkspaceOpening, panel.get(), [this](TForm2* workspace) {
+            opened.push_back({workspace->windowTitle(), workspace->FDiaryPath, workspace->Label10->text(),
+                              workspace->RichEdit2->toPlainText(), workspace->checkbox2->Checked()});
+            QTimer::singleShot(0, workspace, [workspace] { workspace->close(); });
+        });
+        return panel;
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // A diary file with its three fixed records.
+    QString WriteDiary(const QString& name, const QString& title, const QString& password = {},
+                       double created = NowDateTime()) {
+        const QString path = Path(name);
+        DiaryTable table;
+        table.OpenEmpty();
+        table.SetChangeLogging(false);
+        const std::string digest = password.isEmpty() ? std::string() : PasswordDigest(ToCodePage(password));
+        const std::string texts[] = {ToCodePage(title), digest, "100"};
+        const RecordKind kinds[] = {rkDiary, rkPassword, rkSettings};
+        for (int i = 0; i < 3; ++i) {
+            table.StartInsert();
+            table.StoreInt("Key", i + 1);
+            table.StoreDateTime("Date", created);
+            table.StoreInt("Type", kinds[i]);
+            table.StoreText("Title", texts[i]);
+            if (i == 0) {
+                table.StoreText("Description", "First line\r\nSecond line");
+            }
+            table.PostRecord();
+        }
+        table.WriteToFile(PathBytes(path));
+        return path;
+    }
+
+    QStringList StoredRecent() const { return settings.ListRecent(); }
+};
+
+// Runs `action` on the next modal window as soon as it is shown.
+inline void WhenModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace dovrel::testing
