@@ -1,2 +1,1390 @@
-// Placeholder translation unit until the converter lands.
-namespace dovrel::r2h {}
+#include "export/r2hconv/r2hconv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "export/r2hconv/format.h"
+#include "export/r2hconv/style_codes.h"
+#include "export/r2hconv/tbr_mem_file.h"
+
+namespace dovrel::r2h {
+
+namespace {
+
+constexpr std::size_t kNone = std::string::npos;
+constexpr int kLevels = 9;
+constexpr int kMaxStyle = 300;
+constexpr std::int64_t kMaxIndentLevel = 20;
+constexpr std::int64_t kIndentStep = 285;  // twips between two list levels
+// More "{" than this inside a table keep the table format as it is.
+constexpr std::size_t kMaxTableSavedFormats = 20;
+// A style's codes are read again wherever the style is applied; real style
+// sheets stay far below these sizes, and the limits keep a hostile document
+// from multiplying its own length.
+constexpr std::size_t kMaxStyleCodesRead = 2048;
+constexpr std::size_t kMaxStyleCodesStored = 1024;
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsLower(c) || IsDigit(c) || c == '-'; }
+bool IsHex(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// A control word's number: an optional "-" and digits, within the signed
+// 32-bit range; anything else gives `fallback`.
+std::int32_t ParseNumber(std::string_view text, std::int32_t fallback) {
+    if (text.empty()) return fallback;
+    std::size_t start = text[0] == '-' ? 1 : 0;
+    if (start == text.size()) return fallback;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) return fallback;
+    }
+    std::int64_t value = 0;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return fallback;
+    }
+    if (start == 1) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return fallback;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string_view LeadingDigits(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    return text.substr(0, end);
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool quotes) {
+    for (const char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"':
+                if (quotes) {
+                    out += "&quot;";
+                    break;
+                }
+                [[fallthrough]];
+            default: out += c;
+        }
+    }
+}
+
+// The last digit 1 to 9 of `name` from index `from` on, or 0.
+int LastLevelDigit(std::string_view name, std::size_t from) {
+    int level = 0;
+    for (std::size_t i = from; i < name.size(); ++i) {
+        if (name[i] >= '1' && name[i] <= '9') level = name[i] - '0';
+    }
+    return level;
+}
+
+std::string_view SizeTag(std::int32_t points) {
+    if (points == 12) return "<FONT SIZE=+0>";
+    if (points <= 8) return "<FONT SIZE=-2>";
+    if (points <= 11) return "<FONT SIZE=-1>";
+    if (points <= 15) return "<FONT SIZE=+1>";
+    if (points <= 20) return "<FONT SIZE=+2>";
+    if (points <= 28) return "<FONT SIZE=+3>";
+    return "<FONT SIZE=+4>";
+}
+
+bool IsGroupSkipWord(std::string_view word) {
+    static constexpr std::string_view kWords[] = {
+        "bkmkstart", "bkmkend", "filetbl", "footer", "footerf", "footnote", "header",
+        "headerf", "info", "levelnumbers", "leveltext", "list", "listlevel", "listname",
+        "listoverridetable", "listtable", "pict", "pntext", "revtbl", "sp", "template"};
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+// Inside a table "info" and "pntext" are read as text, while the list-number
+// texts are skipped.
+bool IsTableSkipWord(std::string_view word) {
+    static constexpr std::string_view kWords[] = {
+        "bkmkstart", "bkmkend", "filetbl", "footer", "footerf", "footnote", "header",
+        "headerf", "levelnumbers", "leveltext", "list", "listlevel", "listname",
+        "listoverridetable", "listtable", "pict", "pntxtb", "pntxta", "revtbl", "sp",
+        "template"};
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+bool IsNumberingStyle(std::string_view word) {
+    static constexpr std::string_view kWords[] = {"pndec",   "pncard",  "pnucltr", "pnucrm",
+                                                  "pnlcltr", "pnlcrm",  "pnord",   "pnordt"};
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+}  // namespace
+
+// The state of one conversion. The font table and pattern list live in the
+// Converter and outlast the run.
+class ConversionRun {
+public:
+    ConversionRun(Converter& owner, const std::vector<std::string>& options);
+    std::string Run(std::string_view rtf);
+
+private:
+    struct Style {
+        std::string name;
+        std::string codes;
+    };
+    struct SavedFormat {
+        Format format;
+        std::size_t repeat = 0;  // further groups opened with the same format
+    };
+    enum class CellState { kFirstCell, kCell, kRowEnd };
+
+    // Reading.
+    bool EnsureText();
+    std::size_t FetchLine();
+    bool HaveChar(std::size_t index);
+    bool StartsAt(std::size_t index, std::string_view text);
+    std::size_t FindAny(std::size_t from, std::string_view chars);
+    void ReadWord();
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    // Groups.
+    void ReadGroup(Format& format);
+    void EndGroup(Format& format, std::vector<SavedFormat>& saved);
+    bool ControlSymbol(const Format& format);
+    void GroupControlWord(Format& format);
+    void Destination(const Format& format);
+    void SkipGroup();
+    std::size_t SkipBinary();
+
+    // Output.
+    void Out(std::string_view html);
+    void EmitRender(std::string_view unit, const Format& format);
+    void RenderText(std::string_view unit, const Format& format, std::string& out);
+    void RenderEscapedByte(std::string_view unit, const Format& format, std::string& out);
+    std::string CloseTags();
+    void OpenTags(const Format& format, std::string& out);
+    const std::string& FontName(std::int32_t number) const;
+    void HandleControlWord(std::string_view word, Format& format, std::string& out);
+    void EndParagraph(const Format& format, std::string& out);
+    void UpdateRules();
+
+    // Fonts, colours, styles and lists.
+    void ReadFontTable();
+    void ReadColourTable();
+    void ReadStyleSheet();
+    void ReadStyleDefinition();
+    void StoreStyleName(std::int32_t number, bool numbered, const std::string& name);
+    void ApplyStyle(std::string_view word);
+    void ReadListNumbering(const Format& format);
+    void WritePendingListItems(const Format& format);
+    void Indent(std::int32_t amount, std::string& out);
+    void ResetParagraphState();
+    void CloseLists();
+    void CloseTocLink();
+
+    // Tables.
+    void ReadTable();
+
+    Converter& owner_;
+    bool noFonts_ = false;
+    bool optimize_ = false;
+    bool onlyDefiniteOpt_ = false;
+
+    TbrMemFile file_;
+    std::string text_;        // the current text
+    std::size_t pos_ = 0;     // reading position in it
+    bool inputEnded_ = false;
+    bool hold_ = false;       // table look-ahead: keep the text and append lines
+    std::string word_;        // the control word last read
+    std::size_t afterWord_ = 0;
+
+    LineOutput out_;
+    bool routeToCell_ = false;  // table: output goes to the cell buffer
+    std::string cell_;
+    std::string scratch_;
+    bool formatChanged_ = false;
+    bool paragraphStart_ = true;
+    std::vector<std::string_view> tagStack_;  // close tags, top last
+
+    std::vector<std::string> colourList_;
+    std::vector<Style> styleTable_ = std::vector<Style>(kMaxStyle + 1);
+    int tocStyle_[kLevels + 1];
+    int headingStyle_[kLevels + 1];
+    int tocCount_[kLevels + 1] = {};
+    int headingCount_[kLevels + 1] = {};
+
+    bool bulletList_ = false;
+    bool bulletPending_ = false;
+    bool bulletGroup_ = false;
+    bool numberedBody_ = false;
+    bool numbered_ = false;
+    std::int64_t numberCounter_ = -1;
+    std::string numberBefore_;
+    std::string numberAfter_;
+    std::string pendingNumber_;
+    std::int64_t openLists_ = 0;
+    std::int64_t indentTotal_ = 0;
+    bool firstIndent_ = true;
+    bool bookmarkBreak_ = false;
+    bool tocParagraph_ = false;
+    bool tocLinkPending_ = false;
+    bool tocLinkOpen_ = false;
+    int tocLevel_ = 0;
+    int headingLevel_ = 0;
+    bool anchorPending_ = false;
+};
+
+ConversionRun::ConversionRun(Converter& owner, const std::vector<std::string>& options)
+    : owner_(owner), out_(owner.mode_) {
+    for (const std::string& option : options) {
+        if (option == kOptionNoFonts) noFonts_ = true;
+        if (option == kOptionOptimize) optimize_ = true;
+        if (option == kOptionOnlyDefiniteOpt) onlyDefiniteOpt_ = true;
+    }
+    std::fill(std::begin(tocStyle_), std::end(tocStyle_), -1);
+    std::fill(std::begin(headingStyle_), std::end(headingStyle_), -1);
+}
+
+std::string ConversionRun::Run(std::string_view rtf) {
+    if (optimize_) {
+        owner_.patternList_ = {"<FONT SIZE=-2></FONT>", "<FONT SIZE=-1></FONT>",
+                               "<FONT SIZE=+0></FONT>", "<FONT SIZE=+1></FONT>",
+                               "<FONT SIZE=+2></FONT>", "<FONT SIZE=+3></FONT>",
+                               "<FONT SIZE=+4></FONT>"};
+    }
+    UpdateRules();
+    file_.Load(rtf);
+    text_.assign(file_.NextLine());
+    pos_ = 0;
+    inputEnded_ = file_.AtEnd();
+
+    Format base;
+    ReadGroup(base);
+    std::string closing = CloseTags();
+    if (base.alignRight) closing += "</DIV>";
+    if (base.alignCentre) closing += "</CENTER>";
+    Out(closing);
+    CloseLists();
+    return out_.Finish();
+}
+
+void ConversionRun::UpdateRules() {
+    std::vector<std::string> ordered;
+    if (optimize_) {
+        ordered = {"<B></B>",     "<I></I>",     "<U></U>",   "</B><B>",
+                   "</I><I>",     "</U><U>",     "<SUP></SUP>", "<SUB></SUB>",
+                   "<S></S>",     "</SUP><SUP>", "</SUB><SUB>", "</S><S>",
+                   "<CENTER></CENTER>", "</CENTER><CENTER>", "<DIV ALIGN=right></DIV>",
+                   "</DIV><DIV ALIGN=right>"};
+    }
+    ordered.emplace_back("<UL></UL>");
+    ordered.emplace_back("</UL><UL>");
+    if (optimize_) {
+        ordered.insert(ordered.end(), owner_.patternList_.rbegin(), owner_.patternList_.rend());
+    }
+    out_.SetRules(CleanupRules(std::move(ordered)));
+}
+
+// ---------------------------------------------------------------- reading
+
+// Makes sure there is a character at pos_, fetching lines as needed; false
+// once the input is used up.
+bool ConversionRun::EnsureText() {
+    while (pos_ >= text_.size()) {
+        if (inputEnded_) return false;
+        FetchLine();
+    }
+    return true;
+}
+
+// The next line replaces the current text, or is appended to it while the
+// table reader holds the text for reading again. Returns where it starts.
+std::size_t ConversionRun::FetchLine() {
+    const std::string_view line = file_.NextLine();
+    inputEnded_ = file_.AtEnd();
+    if (hold_) {
+        const std::size_t start = text_.size();
+        text_.append(line);
+        return start;
+    }
+    text_.assign(line);
+    pos_ = 0;
+    return 0;
+}
+
+// The table readers join lines until what they look for is in the text.
+bool ConversionRun::HaveChar(std::size_t index) {
+    while (index >= text_.size()) {
+        if (inputEnded_) return false;
+        text_.append(file_.NextLine());
+        inputEnded_ = file_.AtEnd();
+    }
+    return true;
+}
+
+bool ConversionRun::StartsAt(std::size_t index, std::string_view text) {
+    if (!HaveChar(index + text.size() - 1)) return false;
+    return text_.compare(index, text.size(), text) == 0;
+}
+
+std::size_t ConversionRun::FindAny(std::size_t from, std::string_view chars) {
+    for (;;) {
+        const std::size_t at = text_.find_first_of(chars, from);
+        if (at != kNone) return at;
+        from = std::max(from, text_.size());
+        if (inputEnded_) return kNone;
+        text_.append(file_.NextLine());
+        inputEnded_ = file_.AtEnd();
+    }
+}
+
+// At a backslash followed by a lower-case letter: reads the word (letters,
+// digits and "-") and the one space that belongs to it.
+void ConversionRun::ReadWord() {
+    std::size_t end = pos_ + 1;
+    while (end < text_.size() && IsWordChar(text_[end])) ++end;
+    word_.assign(text_, pos_ + 1, end - pos_ - 1);
+    afterWord_ = end;
+    if (end < text_.size() && text_[end] == ' ') ++end;
+    pos_ = end;
+}
+
+void ConversionRun::Fail(const std::string& what) const {
+    throw ConversionError(what + " (input line " + std::to_string(file_.LineNumber()) + ")");
+}
+
+// ----------------------------------------------------------------- groups
+
+// Reads groups until the "}" that closes the group it was called for, or the
+// end of the input. Nested groups are kept on an explicit stack, so no input
+// can exhaust the call stack.
+void ConversionRun::ReadGroup(Format& format) {
+    std::vector<SavedFormat> saved;
+    for (;;) {
+        if (!EnsureText()) {
+            while (!saved.empty()) EndGroup(format, saved);
+            return;
+        }
+        const char c = text_[pos_];
+        if (c == '\\') {
+            if (!ControlSymbol(format)) {
+                if (text_[pos_ + 1] == '*') {
+                    Destination(format);
+                } else {
+                    GroupControlWord(format);
+                }
+            }
+        } else if (c == '{') {
+            ++pos_;
+            CloseTocLink();
+            if (!saved.empty() && saved.back().format == format) {
+                ++saved.back().repeat;
+            } else {
+                saved.push_back({format, 0});
+            }
+        } else if (c == '}') {
+            ++pos_;
+            CloseTocLink();
+            if (saved.empty()) return;
+            EndGroup(format, saved);
+        } else {
+            ++pos_;
+            WritePendingListItems(format);
+            EmitRender(std::string_view(&c, 1), format);
+        }
+    }
+}
+
+void ConversionRun::EndGroup(Format& format, std::vector<SavedFormat>& saved) {
+    SavedFormat& top = saved.back();
+    if (format.DiffersFrom(top.format)) {
+        Out(CloseTags());
+        formatChanged_ = true;
+    }
+    format = top.format;
+    if (top.repeat > 0) {
+        --top.repeat;
+    } else {
+        saved.pop_back();
+    }
+}
+
+// At a backslash: handles what the group reader and the table reader treat
+// alike (escaped characters and bytes, special characters, unknown symbols).
+// Returns false, without moving, for a destination "\*" or a control word.
+bool ConversionRun::ControlSymbol(const Format& format) {
+    if (pos_ + 1 >= text_.size()) {
+        ++pos_;  // a backslash at the end of the text means nothing
+        return true;
+    }
+    const char c = text_[pos_ + 1];
+    if (IsLower(c) || c == '*') return false;
+    switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            pos_ += 2;
+            if (!format.hidden) EmitRender(std::string_view(&c, 1), format);
+            return true;
+        case '~':
+            pos_ += 2;
+            if (!format.hidden) EmitRender("&nbsp;", format);
+            return true;
+        case '_':
+            pos_ += 2;
+            if (!format.hidden) EmitRender("-", format);
+            return true;
+        case '\'': {
+            pos_ += 2;
+            if (text_.size() - pos_ < 2) {
+                if (!format.hidden) {
+                    Fail("Cannot convert the text: \\' at the end of a line is not followed by "
+                         "two hexadecimal digits");
+                }
+                const std::string unit = text_.substr(pos_);
+                pos_ = text_.size();
+                EmitRender(unit, format);
+                return true;
+            }
+            const char unit[2] = {text_[pos_], text_[pos_ + 1]};
+            pos_ += 2;
+            EmitRender(std::string_view(unit, 2), format);
+            return true;
+        }
+        default:
+            pos_ += 2;
+            return true;
+    }
+}
+
+void ConversionRun::GroupControlWord(Format& format) {
+    ReadWord();
+    const std::string word = word_;
+    if (word == "fonttbl") {
+        pos_ = afterWord_;
+        ReadFontTable();
+    } else if (word == "colortbl") {
+        pos_ = afterWord_;
+        ReadColourTable();
+    } else if (word == "stylesheet") {
+        pos_ = afterWord_;
+        ReadStyleSheet();
+    } else if (word.size() > 1 && word[0] == 's' && IsDigit(word[1])) {
+        ApplyStyle(word);
+    } else if (word == "trowd") {
+        Out(CloseTags());
+        CloseLists();
+        ReadTable();
+    } else if (IsGroupSkipWord(word)) {
+        SkipGroup();
+        if (word == "pict") EmitRender("&pict;", format);
+    } else {
+        CloseTocLink();
+        std::string result;
+        HandleControlWord(word, format, result);
+        Out(result);
+    }
+}
+
+void ConversionRun::Destination(const Format& format) {
+    pos_ += 2;
+    std::size_t at = pos_;
+    if (HaveChar(at) && text_[at] == '\\') ++at;
+    const bool haveThird = HaveChar(at + 2);
+    if (StartsAt(at, "pn") && (!haveThird || text_[at + 2] == ' ' || text_[at + 2] == '\\')) {
+        pos_ = at;
+        ReadListNumbering(format);
+        return;
+    }
+    if (StartsAt(at, "bkmk") && !bookmarkBreak_) {
+        Out("<P>");
+        bookmarkBreak_ = true;
+    }
+    SkipGroup();
+}
+
+// Consumes the rest of the group being read and leaves the text at its
+// closing "}". Braces count as they stand, escaped or not; binary data after
+// "\bin" and a count is passed over by count.
+void ConversionRun::SkipGroup() {
+    std::int64_t depth = 0;
+    std::size_t binAt = text_.find("\\bin", pos_);
+    for (;;) {
+        if (pos_ >= text_.size()) {
+            if (inputEnded_) return;
+            const std::size_t lineStart = FetchLine();
+            binAt = text_.find("\\bin", lineStart);
+            continue;
+        }
+        if (pos_ == binAt) {
+            binAt = SkipBinary();
+            continue;
+        }
+        const char c = text_[pos_];
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) return;
+            --depth;
+        }
+        ++pos_;
+    }
+}
+
+// At "\bin": skips the word, its count and that many characters (line
+// breaks do not count). Returns where "\bin" may be recognised next.
+std::size_t ConversionRun::SkipBinary() {
+    pos_ += 4;
+    std::size_t end = pos_;
+    while (end < text_.size() && IsDigit(text_[end])) ++end;
+    std::int64_t remaining = ParseNumber(std::string_view(text_).substr(pos_, end - pos_), 0);
+    pos_ = end;
+    if (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+    std::size_t lineStart = kNone;
+    while (remaining > 0) {
+        const std::size_t available = text_.size() - pos_;
+        if (static_cast<std::int64_t>(available) >= remaining) {
+            pos_ += static_cast<std::size_t>(remaining);
+            break;
+        }
+        remaining -= static_cast<std::int64_t>(available);
+        pos_ = text_.size();
+        if (inputEnded_) break;
+        lineStart = FetchLine();
+    }
+    if (lineStart == kNone) return kNone;
+    const std::size_t next = text_.find("\\bin", lineStart);
+    return next != kNone && next >= pos_ ? next : kNone;
+}
+
+// ----------------------------------------------------------------- output
+
+void ConversionRun::Out(std::string_view html) {
+    if (html.empty()) return;
+    if (routeToCell_) {
+        cell_.append(html);
+    } else {
+        out_.Emit(html);
+    }
+}
+
+void ConversionRun::EmitRender(std::string_view unit, const Format& format) {
+    scratch_.clear();
+    RenderText(unit, format, scratch_);
+    Out(scratch_);
+}
+
+void ConversionRun::RenderText(std::string_view unit, const Format& format, std::string& out) {
+    if (formatChanged_) out += CloseTags();
+    if (paragraphStart_) {
+        if (format.alignCentre) {
+            out += "<CENTER>";
+        } else if (format.alignRight) {
+            out += "<DIV ALIGN=right>";
+        }
+    }
+    if (formatChanged_ || paragraphStart_) OpenTags(format, out);
+    formatChanged_ = false;
+    paragraphStart_ = false;
+
+    if (tocParagraph_ && tocLinkPending_) {
+        tocLinkPending_ = false;
+        tocLinkOpen_ = true;
+        const int n = ++tocCount_[tocLevel_];
+        out += "<A HREF=\"#" + std::to_string(tocLevel_) + "-" + std::to_string(n) + "\">";
+    }
+    const bool anchor = anchorPending_;
+    if (anchor) {
+        const int n = ++headingCount_[headingLevel_];
+        out += "<A NAME=\"" + std::to_string(headingLevel_) + "-" + std::to_string(n) + "\">";
+    }
+
+    if (format.hidden) {
+        // Hidden text keeps its tags but writes no characters.
+    } else if (unit.size() == 1) {
+        const char c = unit[0];
+        if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '&') {
+            out += "&amp;";
+        } else if (format.caps && IsLower(c)) {
+            out += static_cast<char>(c - 'a' + 'A');
+        } else {
+            out += c;
+        }
+    } else if (unit.size() == 2) {
+        RenderEscapedByte(unit, format, out);
+    } else if (unit == "&pict;") {
+        out += "<P>[*** picture ***]<P>";
+    } else if (unit.starts_with("&&")) {
+        // List numbers and their texts from the document: written as they
+        // stand, except that they cannot open or break markup.
+        AppendEscaped(out, unit.substr(2), false);
+    } else if (unit == "&tab;") {
+        out += "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    } else if (unit == "&quote;") {
+        out += '\'';
+    } else if (unit == "&dblquote;") {
+        out += '"';
+    } else if (unit == "&emspace;") {
+        out += "&nbsp;&nbsp;";
+    } else if (unit == "&enspace;" || unit == "&nbsp;") {
+        out += "&nbsp;";
+    } else if (unit == "&emdash;") {
+        out += "--";
+    } else if (unit == "&endash;") {
+        out += '-';
+    }
+
+    if (anchor) {
+        out += "</A>";
+        anchorPending_ = false;
+    }
+}
+
+void ConversionRun::RenderEscapedByte(std::string_view unit, const Format& format,
+                                      std::string& out) {
+    struct Named {
+        std::string_view hex, plain, caps;
+    };
+    static constexpr Named kNamed[] = {
+        {"c4", "&Auml;", "&Auml;"}, {"d6", "&Ouml;", "&Ouml;"},   {"dc", "&Uuml;", "&Uuml;"},
+        {"e4", "&auml;", "&Auml;"}, {"f6", "&ouml;", "&Ouml;"},   {"fc", "&uuml;", "&Uuml;"},
+        {"df", "&szlig;", "&szlig;"}, {"b7", "&middot;", "&middot;"}};
+    for (const Named& named : kNamed) {
+        if (unit == named.hex) {
+            out += format.caps ? named.caps : named.plain;
+            return;
+        }
+    }
+    if (!IsHex(unit[0]) || !IsHex(unit[1])) {
+        Fail("Cannot convert the text: \\'" + std::string(unit) +
+             " is not an escaped byte (two hexadecimal digits)");
+    }
+    const char byte = static_cast<char>(HexValue(unit[0]) * 16 + HexValue(unit[1]));
+    // The byte is a character of the text like any other, so markup
+    // characters are escaped here too.
+    AppendEscaped(out, std::string_view(&byte, 1), false);
+}
+
+std::string ConversionRun::CloseTags() {
+    std::string tags;
+    while (!tagStack_.empty()) {
+        tags += tagStack_.back();
+        tagStack_.pop_back();
+    }
+    return tags;
+}
+
+void ConversionRun::OpenTags(const Format& format, std::string& out) {
+    const auto open = [&](std::string_view tag, std::string_view close) {
+        out += tag;
+        tagStack_.push_back(close);
+    };
+    if (format.bold) open("<B>", "</B>");
+    if (format.italic) open("<I>", "</I>");
+    if (format.underline) open("<U>", "</U>");
+    if (format.subscript) open("<SUB>", "</SUB>");
+    if (format.superscript) open("<SUP>", "</SUP>");
+    if (format.strike) open("<S>", "</S>");
+    if (format.colour != "none") {
+        out += "<FONT COLOR=\"";
+        out += format.colour;
+        open("\">", "</FONT>");
+    }
+    if (format.fontNumber >= 0) {
+        out += "<FONT FACE=\"";
+        out += FontName(format.fontNumber);
+        open("\">", "</FONT>");
+    }
+    if (format.pointSize >= 0) open(SizeTag(format.pointSize), "</FONT>");
+}
+
+// The first font with the number; a number no entry has gets the last
+// entry's name (normally empty).
+const std::string& ConversionRun::FontName(std::int32_t number) const {
+    for (const Font& font : owner_.fontTable_) {
+        if (font.number == number) return font.name;
+    }
+    return owner_.fontTable_.back().name;
+}
+
+void ConversionRun::HandleControlWord(std::string_view word, Format& format, std::string& out) {
+    const auto set = [this](bool& flag, bool value) {
+        if (flag != value) {
+            flag = value;
+            formatChanged_ = true;
+        }
+    };
+    const auto setNumber = [this](std::int32_t& member, std::int32_t value) {
+        if (member != value) {
+            member = value;
+            formatChanged_ = true;
+        }
+    };
+    const auto entity = [&](std::string_view name) {
+        if (!format.hidden) RenderText(name, format, out);
+    };
+
+    if (word == "plain") {
+        format.ResetText();
+        formatChanged_ = true;
+        if (!tagStack_.empty()) out += CloseTags();
+    } else if (word == "pard" || word == "sectd") {
+        format.ResetPar();
+        for (std::int64_t i = 0; i < openLists_; ++i) out += "</UL>";
+        ResetParagraphState();
+    } else if (word == "par" || word == "sect") {
+        EndParagraph(format, out);
+    } else if (word == "line") {
+        out += "<BR>";
+    } else if (word == "page") {
+        out += "<BR><HR><BR>";
+    } else if (word == "tab") {
+        entity("&tab;");
+    } else if (word == "emdash") {
+        entity("&emdash;");
+    } else if (word == "endash") {
+        entity("&endash;");
+    } else if (word == "emspace") {
+        entity("&emspace;");
+    } else if (word == "enspace") {
+        entity("&enspace;");
+    } else if (word == "lquote" || word == "rquote") {
+        entity("&quote;");
+    } else if (word == "ldblquote" || word == "rdblquote") {
+        entity("&dblquote;");
+    } else if (word == "v") {
+        format.hidden = true;
+    } else if (word == "v0") {
+        format.hidden = false;
+    } else if (word == "caps") {
+        format.caps = true;
+    } else if (word == "caps0") {
+        format.caps = false;
+    } else if (word == "qc") {
+        format.alignCentre = true;
+    } else if (word == "qr") {
+        format.alignRight = true;
+    } else if (word == "b") {
+        set(format.bold, true);
+    } else if (word == "b0") {
+        set(format.bold, false);
+    } else if (word == "i") {
+        set(format.italic, true);
+    } else if (word == "i0") {
+        set(format.italic, false);
+    } else if (word == "ul" || word == "uld" || word == "uldash" || word == "uldashd" ||
+               word == "uldashdd" || word == "uldb" || word == "ulth" || word == "ulwave") {
+        set(format.underline, true);
+    } else if (word == "ulnone" || word == "ul0") {
+        set(format.underline, false);
+    } else if (word == "super" || word.starts_with("up")) {
+        set(format.superscript, true);
+    } else if (word == "sub" || word.starts_with("dn")) {
+        set(format.subscript, true);
+    } else if (word == "nosupersub") {
+        if (format.superscript || format.subscript) {
+            format.superscript = format.subscript = false;
+            formatChanged_ = true;
+        }
+    } else if (word == "strike" || word == "strikedl") {
+        set(format.strike, true);
+    } else if (word == "strike0" || word == "strikedl0") {
+        set(format.strike, false);
+    } else if (word.size() > 2 && word.starts_with("li") && IsDigit(word[2])) {
+        Indent(ParseNumber(word.substr(2), 0), out);
+    } else if (word.size() > 2 && word.starts_with("fi") && (IsDigit(word[2]) || word[2] == '-')) {
+        if (firstIndent_) indentTotal_ += ParseNumber(word.substr(2), 0);
+    } else if (word.size() > 1 && word[0] == 'f' && IsDigit(word[1])) {
+        if (!noFonts_) setNumber(format.fontNumber, ParseNumber(word.substr(1), 0));
+    } else if (word.starts_with("fs")) {
+        setNumber(format.pointSize, ParseNumber(word.substr(2), 0) / 2);
+    } else if (word.starts_with("cf")) {
+        const std::int32_t number = ParseNumber(word.substr(2), 0);
+        std::string colour;
+        if (number == 0) {
+            colour = "black";
+        } else if (number > 0) {
+            if (static_cast<std::size_t>(number) > colourList_.size()) {
+                const std::size_t count = colourList_.size();
+                throw IndexError("Cannot convert the text: colour number " +
+                                 std::to_string(number) +
+                                 " is past the end of the document's colour table (" +
+                                 std::to_string(count) + (count == 1 ? " colour" : " colours") +
+                                 ", input line " + std::to_string(file_.LineNumber()) + ")");
+            }
+            colour = colourList_[static_cast<std::size_t>(number) - 1];
+        }
+        if (format.colour != colour) {
+            format.colour = std::move(colour);
+            formatChanged_ = true;
+        }
+    }
+}
+
+void ConversionRun::EndParagraph(const Format& format, std::string& out) {
+    out += CloseTags();
+    if (format.alignRight) out += "</DIV>";
+    if (format.alignCentre) out += "</CENTER>";
+    formatChanged_ = true;
+    paragraphStart_ = true;
+    tocLinkPending_ = true;
+    if (bulletList_) {
+        out += "</LI>";
+        bulletPending_ = true;
+    } else {
+        out += "<BR>";
+        if (numberCounter_ >= 0) {
+            ++numberCounter_;
+            pendingNumber_ = numberBefore_ + std::to_string(numberCounter_) + numberAfter_;
+        }
+    }
+    bookmarkBreak_ = false;
+}
+
+// ------------------------------------------- fonts, colours, styles, lists
+
+void ConversionRun::ReadFontTable() {
+    const auto skipSpaces = [this] {
+        while (EnsureText() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+        return EnsureText();
+    };
+    std::size_t stored = 0;
+    bool patternsAdded = false;
+    for (;;) {
+        if (!skipSpaces()) break;
+        if (text_[pos_] == '}') break;  // the table's group ends here
+        const bool braced = text_[pos_] == '{';
+        if (braced) {
+            ++pos_;
+            if (!skipSpaces()) break;
+        }
+        if (!(StartsAt(pos_, "\\f") && HaveChar(pos_ + 2) && IsDigit(text_[pos_ + 2]))) {
+            // Not a font: the rest of the table is passed over so that none
+            // of it reaches the page as text.
+            if (braced) {
+                SkipGroup();
+                if (EnsureText()) ++pos_;
+            }
+            SkipGroup();
+            break;
+        }
+        std::size_t digitsEnd = pos_ + 2;
+        while (HaveChar(digitsEnd) && IsDigit(text_[digitsEnd])) ++digitsEnd;
+        const std::int32_t number =
+            ParseNumber(std::string_view(text_).substr(pos_ + 2, digitsEnd - pos_ - 2), 0);
+
+        std::size_t at = FindAny(digitsEnd, "{} ");
+        if (at != kNone && text_[at] == '{') at = FindAny(at, "}");
+        if (at == kNone) {
+            pos_ = text_.size();
+            break;
+        }
+        const std::size_t nameStart = at + 1;
+        // A name never holds "}", so a brace ends it as well.
+        std::size_t nameEnd = FindAny(nameStart, ";{\\}");
+        std::string name =
+            text_.substr(nameStart, (nameEnd == kNone ? text_.size() : nameEnd) - nameStart);
+        if (nameEnd != kNone && text_[nameEnd] == '{' && StartsAt(nameEnd + 1, "\\*\\falt")) {
+            std::size_t altStart = nameEnd + 8;
+            if (HaveChar(altStart) && text_[altStart] == ' ') ++altStart;
+            const std::size_t altEnd = FindAny(altStart, "}");
+            name = text_.substr(altStart, (altEnd == kNone ? text_.size() : altEnd) - altStart);
+            nameEnd = altEnd == kNone ? kNone : altEnd + 1;
+        }
+        if (!noFonts_) {
+            if (stored < kFontTableSize) {
+                std::string escaped;
+                AppendEscaped(escaped, name, true);
+                owner_.fontTable_[stored] = {escaped, number};
+                if (optimize_ && stored < 3) {
+                    owner_.patternList_.push_back("<FONT FACE=\"" + escaped + "\"></FONT>");
+                    if (!onlyDefiniteOpt_) {
+                        owner_.patternList_.push_back("</FONT><FONT FACE=\"" + escaped + "\">");
+                    }
+                    patternsAdded = true;
+                }
+            }
+            ++stored;
+        }
+        if (nameEnd == kNone) {
+            pos_ = text_.size();
+            break;
+        }
+        pos_ = nameEnd;
+        if (text_[pos_] == ';') ++pos_;
+        if (braced) {
+            // Whatever else the entry's group holds is passed over.
+            SkipGroup();
+            if (EnsureText()) ++pos_;
+        }
+    }
+    if (patternsAdded) UpdateRules();
+}
+
+void ConversionRun::ReadColourTable() {
+    bool patternsAdded = false;
+    if (HaveChar(pos_) && text_[pos_] == ';') {
+        // Without a space before the first ";" the empty entry is kept as a
+        // colour of its own.
+        colourList_.emplace_back("#000000");
+        ++pos_;
+        if (HaveChar(pos_) && text_[pos_] == '}') return;
+    }
+    const auto value = [](std::string_view entry, std::string_view key) {
+        const std::size_t at = entry.find(key);
+        if (at == std::string_view::npos) return 0;
+        const std::int32_t number = ParseNumber(LeadingDigits(entry.substr(at + key.size())), 0);
+        return std::clamp(number, 0, 255);
+    };
+    for (;;) {
+        const std::size_t start = FindAny(pos_, "\\}");
+        if (start == kNone) {
+            pos_ = text_.size();
+            break;
+        }
+        if (text_[start] == '}') {
+            pos_ = start;
+            break;
+        }
+        const std::size_t end = FindAny(start, ";}");
+        const std::string_view entry =
+            std::string_view(text_).substr(start, (end == kNone ? text_.size() : end) - start);
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02X", value(entry, "red"),
+                      value(entry, "green"), value(entry, "blue"));
+        colourList_.emplace_back(colour);
+        if (optimize_) {
+            owner_.patternList_.push_back(std::string("<FONT COLOR=\"") + colour + "\"></FONT>");
+            patternsAdded = true;
+        }
+        if (end == kNone) {
+            pos_ = text_.size();
+            break;
+        }
+        if (text_[end] == '}') {
+            pos_ = end;
+            break;
+        }
+        pos_ = end + 1;
+        if (HaveChar(pos_) && text_[pos_] == '}') break;
+    }
+    if (patternsAdded) UpdateRules();
+}
+
+void ConversionRun::ReadStyleSheet() {
+    for (;;) {
+        if (!EnsureText()) return;
+        const char c = text_[pos_];
+        if (c == '}') return;
+        if (c == '{') {
+            ++pos_;
+            ReadStyleDefinition();
+        } else if (c == '\\' && pos_ + 1 < text_.size() && IsLower(text_[pos_ + 1])) {
+            ReadWord();
+        } else {
+            pos_ = std::min(pos_ + (c == '\\' ? 2 : 1), text_.size());
+        }
+    }
+}
+
+// One style's group, from after its "{" to after its "}".
+void ConversionRun::ReadStyleDefinition() {
+    if (StartsAt(pos_, "\\*\\") || StartsAt(pos_, "\\ds")) {
+        SkipGroup();
+        if (EnsureText()) ++pos_;
+        return;
+    }
+    std::int32_t number = 0;
+    bool numbered = false;
+    if (StartsAt(pos_, "\\s") && HaveChar(pos_ + 2) && IsDigit(text_[pos_ + 2])) {
+        ReadWord();
+        number = ParseNumber(std::string_view(word_).substr(1), kMaxStyle);
+        numbered = true;
+    }
+    std::string codes;
+    std::string name;
+    bool named = false;
+    std::int32_t basedOn = -1;
+    while (EnsureText()) {
+        const char c = text_[pos_];
+        if (c == '}') {
+            ++pos_;
+            break;
+        }
+        if (c == '{') {
+            ++pos_;
+            SkipGroup();
+            if (EnsureText()) ++pos_;
+        } else if (c == ';') {
+            ++pos_;
+            if (!named) StoreStyleName(number, numbered, name);
+            named = true;
+        } else if (c == '\\') {
+            if (pos_ + 1 >= text_.size()) {
+                ++pos_;
+            } else if (text_[pos_ + 1] == '\'') {
+                if (pos_ + 3 < text_.size() && IsHex(text_[pos_ + 2]) && IsHex(text_[pos_ + 3]) &&
+                    !named) {
+                    name += static_cast<char>(HexValue(text_[pos_ + 2]) * 16 +
+                                              HexValue(text_[pos_ + 3]));
+                }
+                pos_ = std::min(pos_ + 4, text_.size());
+            } else if (!IsLower(text_[pos_ + 1])) {
+                pos_ += 2;
+            } else {
+                ReadWord();
+                // A style never holds its own style word: it would be applied
+                // again each time it is read.
+                if (word_.size() > 1 && word_[0] == 's' && IsDigit(word_[1])) continue;
+                if (codes.size() < kMaxStyleCodesRead) {
+                    codes += '\\';
+                    codes += word_;
+                }
+                if (word_.starts_with("sbasedon")) {
+                    basedOn = ParseNumber(std::string_view(word_).substr(8), 0);
+                }
+            }
+        } else {
+            if (!named) name += c;
+            ++pos_;
+        }
+    }
+    std::string base;
+    if (basedOn >= 0 && basedOn <= kMaxStyle) base = styleTable_[basedOn].codes;
+    std::string merged = MergeStyleCodes(std::move(base), std::move(codes));
+    if (merged.size() > kMaxStyleCodesStored) {
+        // Keep the style's own words, which come last and win over the base's.
+        std::size_t from = merged.find('\\', merged.size() - kMaxStyleCodesStored);
+        merged.erase(0, from == std::string::npos ? merged.size() : from);
+    }
+    // Style numbers above 300 have no place in the table: such a style is not
+    // stored, and applying it inserts nothing.
+    if (number >= 0 && number <= kMaxStyle) styleTable_[number].codes = std::move(merged);
+}
+
+void ConversionRun::StoreStyleName(std::int32_t number, bool numbered, const std::string& name) {
+    if (number >= 0 && number <= kMaxStyle) styleTable_[number].name = name;
+    if (!numbered) return;
+    if (name.find("toc") != std::string::npos) {
+        const int level = LastLevelDigit(name, 3);
+        if (level != 0) tocStyle_[level] = number;
+    } else if (name.find("heading") != std::string::npos) {
+        const int level = LastLevelDigit(name, 7);
+        if (level != 0) headingStyle_[level] = number;
+    }
+}
+
+// "\s" and a number: table-of-contents links and heading anchors become due,
+// and the style's codes are read next in place of the word.
+void ConversionRun::ApplyStyle(std::string_view word) {
+    const std::int32_t number = ParseNumber(word.substr(1), 0);
+    for (int level = 1; level <= kLevels; ++level) {
+        if (tocStyle_[level] == number) {
+            if (headingStyle_[level] >= 0) {
+                tocParagraph_ = true;
+                tocLinkPending_ = true;
+                tocLevel_ = level;
+            }
+            break;
+        }
+        if (headingStyle_[level] == number) {
+            anchorPending_ = true;
+            headingLevel_ = level;
+        }
+    }
+    if (number < 0 || number > kMaxStyle) return;
+    const std::string& codes = styleTable_[static_cast<std::size_t>(number)].codes;
+    if (codes.empty()) return;
+    // What lies before pos_ has been read; overwrite it where it has room.
+    if (codes.size() <= pos_) {
+        pos_ -= codes.size();
+        text_.replace(pos_, codes.size(), codes);
+    } else {
+        text_.replace(0, pos_, codes);
+        pos_ = 0;
+    }
+}
+
+void ConversionRun::ReadListNumbering(const Format& format) {
+    std::string startText;
+    std::int64_t depth = 0;
+    while (EnsureText()) {
+        const char c = text_[pos_];
+        if (c == '}') {
+            if (depth == 0) break;
+            --depth;
+            ++pos_;
+            continue;
+        }
+        if (c == '{') {
+            ++depth;
+            ++pos_;
+            continue;
+        }
+        if (c != '\\') {
+            ++pos_;
+            continue;
+        }
+        if (pos_ + 1 >= text_.size() || !IsLower(text_[pos_ + 1])) {
+            pos_ = std::min(pos_ + 2, text_.size());
+            continue;
+        }
+        ReadWord();
+        const std::string_view word = word_;
+        const std::int32_t level =
+            word.starts_with("pnlvl") ? ParseNumber(word.substr(5), 0) : std::int32_t{0};
+        if (word == "pnlvlblt" || (level >= 5 && level <= 9)) {
+            numberedBody_ = false;
+            bulletGroup_ = true;
+            bulletList_ = true;
+            ++openLists_;
+            Out("<UL><LI type=disc>");
+        } else if (word == "pnlvlcont" || word == "pnlvlbody" || (level >= 1 && level <= 4)) {
+            numberedBody_ = word == "pnlvlbody";
+            bulletGroup_ = false;
+            bulletList_ = false;
+        } else if (IsNumberingStyle(word)) {
+            numbered_ = true;
+        } else if (const std::size_t at = word.find("pnstart"); at != std::string_view::npos) {
+            if (numbered_ && numberedBody_) {
+                startText = LeadingDigits(word.substr(at + 7));
+                numberCounter_ = ParseNumber(startText, 1);
+            }
+        } else if (word == "pntxta" || word == "pntxtb") {
+            if (numberedBody_) {
+                std::size_t end = text_.find('}', pos_);
+                if (end == kNone) end = text_.size();
+                (word == "pntxta" ? numberAfter_ : numberBefore_) = text_.substr(pos_, end - pos_);
+                pos_ = end;
+            }
+        }
+    }
+    if (!bulletGroup_ && numberedBody_) {
+        const std::string number = numberBefore_ + startText + numberAfter_;
+        if (!number.empty()) EmitRender("&&" + number, format);
+    }
+}
+
+void ConversionRun::WritePendingListItems(const Format& format) {
+    if (bulletPending_) {
+        Out("<LI type=disc>");
+        bulletPending_ = false;
+    }
+    if (numberedBody_ && paragraphStart_ && !pendingNumber_.empty()) {
+        EmitRender("&&" + pendingNumber_, format);
+        pendingNumber_.clear();
+    }
+}
+
+// The paragraph's left indent opens one list level for every step of 285
+// twips below it; a first-line indent seen before it counts as well.
+void ConversionRun::Indent(std::int32_t amount, std::string& out) {
+    if (!firstIndent_) return;
+    indentTotal_ += amount;
+    firstIndent_ = false;
+    while (openLists_ <= kMaxIndentLevel && openLists_ * kIndentStep < indentTotal_) {
+        ++openLists_;
+        out += "<UL>";
+    }
+}
+
+void ConversionRun::ResetParagraphState() {
+    bulletList_ = bulletPending_ = bulletGroup_ = numberedBody_ = numbered_ = false;
+    numberCounter_ = -1;
+    pendingNumber_.clear();
+    openLists_ = 0;
+    indentTotal_ = 0;
+    firstIndent_ = true;
+    tocParagraph_ = false;
+}
+
+void ConversionRun::CloseLists() {
+    if (bulletList_ && !bulletPending_) Out("</LI>");
+    for (std::int64_t i = 0; i < openLists_; ++i) Out("</UL>");
+    openLists_ = 0;
+}
+
+void ConversionRun::CloseTocLink() {
+    if (!tocLinkOpen_) return;
+    tocLinkOpen_ = false;
+    Out("</A>");
+}
+
+// ----------------------------------------------------------------- tables
+
+// From after "trowd" to the end of the table. RTF has no end-of-table word:
+// after a row, a paragraph reset may start the text after the table, so the
+// text from there on is held; a second reset ends the table and that text is
+// read again by the group reader, while "intbl", "cell", "row" or "trowd"
+// show that the table goes on.
+void ConversionRun::ReadTable() {
+    Format format;
+    CellState state = CellState::kFirstCell;
+    const auto setState = [&](CellState next) {
+        state = next;
+        routeToCell_ = next != CellState::kFirstCell;
+    };
+    bool lookAhead = false;
+    const auto stopLookAhead = [&] {
+        lookAhead = false;
+        hold_ = false;
+    };
+    std::vector<Format> saved;
+    std::size_t depth = 0;
+    const auto finish = [&] {
+        hold_ = false;
+        routeToCell_ = false;
+        cell_.clear();
+    };
+
+    cell_.clear();
+    out_.Emit("<BR><TABLE BORDER=2><TR><TD>");
+    setState(CellState::kFirstCell);
+    for (;;) {
+        if (pos_ >= text_.size()) {
+            if (inputEnded_) {
+                // The held text starts at the reset that began the look-ahead.
+                if (lookAhead) pos_ = 0;
+                finish();
+                return;
+            }
+            FetchLine();
+            continue;
+        }
+        const char c = text_[pos_];
+        if (c == '{') {
+            ++pos_;
+            CloseTocLink();
+            if (depth < kMaxTableSavedFormats) saved.push_back(format);
+            ++depth;
+            continue;
+        }
+        if (c == '}') {
+            ++pos_;
+            CloseTocLink();
+            // A "}" of a group opened before the table, or of a group nested
+            // too deep to have been saved, keeps the table format.
+            if (depth == 0) continue;
+            --depth;
+            if (depth >= kMaxTableSavedFormats) continue;
+            if (format.DiffersFrom(saved.back())) formatChanged_ = true;
+            format = std::move(saved.back());
+            saved.pop_back();
+            continue;
+        }
+        if (c != '\\') {
+            ++pos_;
+            EmitRender(std::string_view(&c, 1), format);
+            continue;
+        }
+        if (ControlSymbol(format)) continue;
+        if (text_[pos_ + 1] == '*') {
+            pos_ += 2;
+            SkipGroup();
+            continue;
+        }
+        const std::size_t wordStart = pos_;
+        ReadWord();
+        const std::string word = word_;
+        if (word == "cell") {
+            stopLookAhead();
+            std::string html;
+            if (state == CellState::kCell) html = "<TD>" + cell_;
+            if (state == CellState::kRowEnd) html = "<TR><TD>" + cell_;
+            html += CloseTags();
+            html += "</TD>";
+            out_.Emit(html);
+            format.ResetAll();
+            cell_.clear();
+            setState(CellState::kCell);
+        } else if (word == "row") {
+            format.ResetAll();
+            cell_.clear();
+            stopLookAhead();
+            out_.Emit("</TR>");
+            setState(CellState::kRowEnd);
+        } else if (word == "trowd") {
+            stopLookAhead();
+            if (state == CellState::kRowEnd) {
+                cell_.clear();
+                out_.Emit("<TR><TD>");
+                format.ResetAll();
+                setState(CellState::kFirstCell);
+            }
+        } else if (word == "intbl") {
+            stopLookAhead();
+        } else if (word == "par" || word == "sect") {
+            std::string html = CloseTags();
+            if (format.alignRight) html += "</DIV>";
+            if (format.alignCentre) html += "</CENTER>";
+            html += "<BR>";
+            if (state != CellState::kRowEnd) Out(html);
+        } else if (word == "pard" ||
+                   (word == "widctlpar" && !StartsAt(afterWord_, "\\intbl") &&
+                    !StartsAt(pos_, "\\intbl"))) {
+            if (state == CellState::kRowEnd) {
+                if (lookAhead) {
+                    out_.Emit("</TABLE><BR>");
+                    pos_ = 0;
+                    finish();
+                    return;
+                }
+                lookAhead = true;
+                hold_ = true;
+                text_.erase(0, wordStart);
+                pos_ -= wordStart;
+                afterWord_ -= wordStart;
+            }
+            if (word == "pard") {
+                CloseTocLink();
+                std::string result;
+                HandleControlWord(word, format, result);
+                Out(result);
+            }
+        } else if (IsTableSkipWord(word)) {
+            // While looking ahead the group stays in the held text, so the
+            // group reader meets it again if the table has ended.
+            SkipGroup();
+            if (word == "pict") EmitRender("&pict;", format);
+        } else {
+            CloseTocLink();
+            std::string result;
+            HandleControlWord(word, format, result);
+            Out(result);
+        }
+    }
+}
+
+// --------------------------------------------------------------- converter
+
+Converter::Converter(CleanupMode mode) : mode_(mode) {}
+
+void Converter::RtfToHtml(std::string_view rtf, std::string& html,
+                          const std::vector<std::string>& options) {
+    html.clear();
+    ConversionRun run(*this, options);
+    html = run.Run(rtf);
+}
+
+std::string RtfToHtml(std::string_view rtf, const std::vector<std::string>& options) {
+    Converter converter;
+    std::string html;
+    converter.RtfToHtml(rtf, html, options);
+    return html;
+}
+
+}  // namespace dovrel::r2h

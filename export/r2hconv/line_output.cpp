@@ -1,0 +1,328 @@
+#include "export/r2hconv/line_output.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dovrel::r2h {
+
+namespace {
+
+constexpr std::size_t kLineLimit = 100;
+
+// The end of the first cut tag at or after `from`: "<P>" anywhere wins over
+// an earlier "<BR>".
+class CutFinder {
+public:
+    explicit CutFinder(std::string_view text) : text_(text) {}
+
+    std::size_t Next(std::size_t from) {
+        if (!searchedP_ || (nextP_ != std::string_view::npos && nextP_ < from)) {
+            nextP_ = text_.find("<P>", from);
+            searchedP_ = true;
+        }
+        if (nextP_ != std::string_view::npos) return nextP_ + 3;
+        const std::size_t br = text_.find("<BR>", from);
+        return br == std::string_view::npos ? br : br + 4;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t nextP_ = 0;
+    bool searchedP_ = false;
+};
+
+}  // namespace
+
+CleanupRules::CleanupRules(std::vector<std::string> ordered) : ordered_(std::move(ordered)) {
+    for (const std::string& pattern : ordered_) {
+        if (pattern.empty()) continue;
+        if (std::find(distinct_.begin(), distinct_.end(), pattern) != distinct_.end()) continue;
+        distinct_.push_back(pattern);
+    }
+    for (const std::string& pattern : distinct_) {
+        set_.insert(pattern);
+        lastChars_[static_cast<unsigned char>(pattern.back())] = true;
+        maxLength_ = std::max(maxLength_, pattern.size());
+        if (std::find(lengths_.begin(), lengths_.end(), pattern.size()) == lengths_.end()) {
+            lengths_.push_back(pattern.size());
+        }
+    }
+    std::sort(lengths_.begin(), lengths_.end());
+    confluent_ = CheckConfluent();
+}
+
+CleanupRules::CleanupRules(const CleanupRules& other) : CleanupRules(other.ordered_) {}
+
+CleanupRules& CleanupRules::operator=(const CleanupRules& other) {
+    if (this != &other) *this = CleanupRules(other.ordered_);
+    return *this;
+}
+
+std::size_t CleanupRules::SuffixMatch(std::string_view text) const {
+    for (const std::size_t length : lengths_) {
+        if (length > text.size()) break;
+        if (set_.count(text.substr(text.size() - length)) != 0) return length;
+    }
+    return 0;
+}
+
+std::string CleanupRules::ReduceByStack(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out.push_back(c);
+        if (!lastChars_[static_cast<unsigned char>(c)]) continue;
+        const std::size_t length = SuffixMatch(out);
+        if (length != 0) out.resize(out.size() - length);
+    }
+    return out;
+}
+
+// Local confluence through the critical pairs: wherever two patterns overlap,
+// or one lies inside another, deleting either must lead to the same text.
+// Deletions always shorten the text, so local confluence is enough. The
+// check is only an optimisation: when in doubt the answer is "no", and the
+// caller then replays the literal passes.
+bool CleanupRules::CheckConfluent() const {
+    constexpr std::size_t kMaxPatterns = 200;
+    if (distinct_.size() > kMaxPatterns) return false;
+    for (const std::string& p : distinct_) {
+        for (const std::string& q : distinct_) {
+            const std::size_t shorter = std::min(p.size(), q.size());
+            for (std::size_t k = 1; k < shorter; ++k) {
+                if (p[p.size() - k] != q[0] || q[k - 1] != p.back()) continue;
+                if (p.compare(p.size() - k, k, q, 0, k) != 0) continue;
+                if (ReduceByStack(std::string_view(q).substr(k)) !=
+                    ReduceByStack(std::string_view(p).substr(0, p.size() - k))) {
+                    return false;
+                }
+            }
+            if (q.size() >= p.size()) continue;
+            for (std::size_t at = p.find(q); at != std::string::npos; at = p.find(q, at + 1)) {
+                std::string rest = p;
+                rest.erase(at, q.size());
+                if (!ReduceByStack(rest).empty()) return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string CleanLiterally(std::string text, const CleanupRules& rules, std::size_t* untouched) {
+    std::string out;
+    for (;;) {
+        bool changed = false;
+        for (const std::string& pattern : rules.Ordered()) {
+            if (pattern.empty()) continue;
+            std::size_t at = text.find(pattern);
+            if (at == std::string::npos) continue;
+            changed = true;
+            if (untouched != nullptr) *untouched = std::min(*untouched, at);
+            out.clear();
+            std::size_t last = 0;
+            while (at != std::string::npos) {
+                out.append(text, last, at - last);
+                last = at + pattern.size();
+                at = text.find(pattern, last);
+            }
+            out.append(text, last, std::string::npos);
+            text.swap(out);
+        }
+        if (!changed) return text;
+    }
+}
+
+std::string ConvertLinks(std::string_view line) {
+    static constexpr std::string_view kScheme = "http://";
+    std::size_t at = line.find(kScheme);
+    if (at == std::string_view::npos) return std::string(line);
+    std::string out;
+    std::size_t done = 0;
+    while (at != std::string_view::npos) {
+        std::size_t end = line.find_first_of(" ,<", at);
+        if (end == std::string_view::npos) end = line.size();
+        const std::string_view address = line.substr(at, end - at);
+        out.append(line.substr(done, at - done));
+        out.append("<A HREF=\"").append(address).append("\">").append(address).append("</A>");
+        done = end;
+        at = line.find(kScheme, end);
+    }
+    out.append(line.substr(done));
+    return out;
+}
+
+LineOutput::LineOutput(CleanupMode mode) : mode_(mode) { ChooseEngine(); }
+
+void LineOutput::SetRules(CleanupRules rules) {
+    rules_ = std::move(rules);
+    ChooseEngine();
+    // What the buffer holds was cleaned with the old patterns.
+    dirty_ = true;
+}
+
+void LineOutput::ChooseEngine() {
+    switch (mode_) {
+        case CleanupMode::kLiteral: engine_ = Engine::kLiteral; break;
+        case CleanupMode::kWindowed: engine_ = Engine::kWindow; break;
+        case CleanupMode::kAuto:
+            engine_ = rules_.Confluent() ? Engine::kStack : Engine::kWindow;
+            break;
+    }
+}
+
+void LineOutput::Emit(std::string_view text) {
+    if (text.empty()) return;
+    raw_.append(text);
+    if (engine_ == Engine::kLiteral || dirty_) {
+        dirty_ = false;
+        RecleanAll();
+        CutLines(0, true);
+        return;
+    }
+    if (engine_ == Engine::kStack) {
+        std::size_t low = prefix_ + tail_.size();
+        for (const char c : text) PushReduced(c, low);
+        CutLines(low >= 3 ? low - 3 : 0, true);
+        return;
+    }
+    const bool canComplete = std::any_of(text.begin(), text.end(), [this](char c) {
+        return rules_.IsLastChar(static_cast<unsigned char>(c));
+    });
+    if (!canComplete) {
+        // Nothing can be deleted, so the cleaned buffer just grows by the text.
+        const std::size_t before = prefix_ + tail_.size();
+        tail_.append(text);
+        const bool search = text.find('>') != std::string_view::npos;
+        CutLines(before >= 3 ? before - 3 : 0, search);
+        return;
+    }
+    RecleanWindow();
+    CutLines(prefix_ >= 3 ? prefix_ - 3 : 0, true);
+}
+
+void LineOutput::RecleanAll() {
+    prefix_ = 0;
+    cleanLen_ = 0;
+    tail_ = engine_ == Engine::kStack ? rules_.ReduceByStack(raw_) : CleanLiterally(raw_, rules_);
+}
+
+// The cleaned buffer is kept reduced: only a pattern that ends at the new
+// character can appear, and deleting it leaves a prefix of reduced text.
+void LineOutput::PushReduced(char c, std::size_t& low) {
+    tail_.push_back(c);
+    if (!rules_.IsLastChar(static_cast<unsigned char>(c))) return;
+    const std::size_t longest = rules_.MaxLength();
+    std::size_t length = 0;
+    if (tail_.size() >= longest || prefix_ == 0) {
+        length = rules_.SuffixMatch(tail_);
+    } else {
+        const std::size_t take = std::min(prefix_, longest - tail_.size());
+        std::string end = raw_.substr(prefix_ - take, take);
+        end += tail_;
+        length = rules_.SuffixMatch(end);
+    }
+    if (length == 0) return;
+    if (length <= tail_.size()) {
+        tail_.resize(tail_.size() - length);
+    } else {
+        prefix_ -= length - tail_.size();
+        tail_.clear();
+    }
+    low = std::min(low, prefix_ + tail_.size());
+}
+
+// raw_ is clean text (no pattern) followed by what was emitted since. Only the
+// end of the clean part can take part in a deletion, so the literal passes
+// run on a window: if no deletion reaches the window's first MaxLength()
+// characters, nothing before the window could have matched either (it would
+// have to be a pattern inside the clean text), and the result is exact.
+// Otherwise the window grows.
+void LineOutput::RecleanWindow() {
+    const std::size_t longest = rules_.MaxLength();
+    std::size_t reach = std::min(cleanLen_, 2 * longest + 16);
+    for (;;) {
+        const std::size_t start = cleanLen_ - reach;
+        std::size_t untouched = longest;
+        std::string cleaned = CleanLiterally(raw_.substr(start), rules_, &untouched);
+        if (start == 0 || untouched >= longest) {
+            prefix_ = start;
+            tail_ = std::move(cleaned);
+            return;
+        }
+        reach = std::min(cleanLen_, reach * 2);
+    }
+}
+
+void LineOutput::CutLines(std::size_t searchFrom, bool search) {
+    const std::size_t total = prefix_ + tail_.size();
+    searchFrom = std::min(searchFrom, total);
+    // The cleaned text before searchFrom held no cut before this emit and has
+    // not changed, so the first cut, if any, lies in the region after it.
+    std::string region;
+    if (search) {
+        if (searchFrom >= prefix_) {
+            region = tail_.substr(searchFrom - prefix_);
+        } else {
+            region = raw_.substr(searchFrom, prefix_ - searchFrom);
+            region += tail_;
+        }
+    }
+    CutFinder finder(region);
+    std::size_t cut = search ? finder.Next(0) : std::string::npos;
+    if (cut == std::string::npos && total <= kLineLimit) return;
+
+    std::string remainder;
+    if (cut == std::string::npos) {
+        raw_.resize(prefix_);
+        raw_ += tail_;
+        remainder = std::move(raw_);
+    } else {
+        std::string line;
+        line.reserve(searchFrom + cut);
+        line.append(raw_, 0, std::min(prefix_, searchFrom));
+        if (searchFrom > prefix_) line.append(tail_, 0, searchFrom - prefix_);
+        line.append(region, 0, cut);
+        AddLine(line);
+        std::size_t done = cut;
+        while ((cut = finder.Next(done)) != std::string::npos) {
+            AddLine(std::string_view(region).substr(done, cut - done));
+            done = cut;
+        }
+        remainder = region.substr(done);
+    }
+    if (remainder.size() > kLineLimit && remainder.back() == '>') {
+        const char before = remainder[remainder.size() - 2];
+        if (before != 'L' && before != 'A') {
+            AddLine(remainder);
+            remainder.clear();
+        }
+    }
+    ResetBuffer(std::move(remainder));
+}
+
+void LineOutput::AddLine(std::string_view line) {
+    if (line.find("http://") == std::string_view::npos) {
+        lines_.append(line);
+    } else {
+        lines_.append(ConvertLinks(line));
+    }
+    lines_.append("\r\n");
+}
+
+void LineOutput::ResetBuffer(std::string remainder) {
+    raw_ = std::move(remainder);
+    prefix_ = raw_.size();
+    cleanLen_ = raw_.size();
+    tail_.clear();
+}
+
+std::string LineOutput::Finish() {
+    lines_.append(raw_);
+    lines_.append("\r\n");
+    raw_.clear();
+    prefix_ = cleanLen_ = 0;
+    tail_.clear();
+    return std::move(lines_);
+}
+
+}  // namespace dovrel::r2h
