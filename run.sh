@@ -9,9 +9,9 @@ tools/install-deps.sh
 cmake -S . -B build -G Ninja -DDOVREL_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 
-if [ -x build/shell/dovrel-setup ]; then
-  build/shell/dovrel-setup
-fi
+# Install step: creates the settings store when it is missing and copies the
+# sample diary into the program data folder (see shell/setup).
+build/shell/dovrel-setup
 
 # Relative diary paths are taken from where the script was started.
 args=()

@@ -52,8 +52,12 @@ QString ShortDatePattern(const QLocale& locale) {
         } else if (token.letter == u'd' && token.count <= 2) {
             field = QString(token.count, u'd');
         } else if (token.letter == u'M') {
-            // Month names read back only in English; use the number.
-            field = token.count <= 2 ? QString(token.count, u'M') : QStringLiteral("MM");
+            if (token.count > 2) {
+                // A month name would not read back; such a locale gets the
+                // plain numeric form below.
+                return QStringLiteral("dd/MM/yyyy");
+            }
+            field = QString(token.count, u'M');
         } else if (token.letter == u'y') {
             field = QStringLiteral("yyyy");
         } else {
