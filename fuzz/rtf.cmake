@@ -1,0 +1,3 @@
+# libFuzzer target for the RTF-to-HTML converter; seeds in rtf_corpus/.
+dovrel_add_fuzzer(fuzz_rtf2html rtf_fuzzer.cpp)
+target_link_libraries(fuzz_rtf2html PRIVATE dovrel_r2hconv)
