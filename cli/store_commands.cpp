@@ -134,8 +134,8 @@ int RunDump(int argc, char** argv) {
         return 2;
     }
     std::string out;
-    const std::vector<std::uint32_t>& slots = table.SelectedSlots();
-    for (std::uint32_t slot : slots) {
+    const std::vector<std::uint32_t>& versions = table.SelectedSlots();
+    for (std::uint32_t slot : versions) {
         for (std::size_t f = 0; f < std::size(kFields); ++f) {
             if (f) out += '\t';
             out += FieldText(table, slot, kFields[f]);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         const auto expression = dovrel::SelectionExpression::Parse(text, records.columns, locale);
-        for (std::uint32_t slot = 0; slot < records.slots.size(); ++slot) (void)expression->Matches(records, slot);
+        for (std::uint32_t slot = 0; slot < records.versions.size(); ++slot) (void)expression->Matches(records, slot);
     } catch (const dovrel::DiaryError&) {
     }
     return 0;

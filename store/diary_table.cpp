@@ -401,9 +401,9 @@ void DiaryTable::PostRecord() {
 
     const std::uint32_t slot = *current_;
     if (data_.GetRow(slot) == values) return;  // nothing changed: nothing to log
-    if (logging_ && data_.slots[slot].state == rsOrdinary) {
+    if (logging_ && data_.versions[slot].state == rsOrdinary) {
         // Keep the old version beside the new one until the change is merged.
-        data_.slots[slot].state = rsPreviousVersion;
+        data_.versions[slot].state = rsPreviousVersion;
         const std::uint32_t fresh = data_.AddSlot(rsModified);
         data_.SetRow(fresh, std::move(values));
         data_.changes.push_back({fresh, slot, rsModified});
@@ -432,7 +432,7 @@ void DiaryTable::DeleteCurrent() {
     const auto at = std::find(selected_.begin(), selected_.end(), slot);
     const std::size_t position = static_cast<std::size_t>(at - selected_.begin());
 
-    Slot& record = data_.slots[slot];  // stable: no slot is added below
+    Slot& record = data_.versions[slot];  // stable: no slot is added below
     auto previousOf = [&]() -> std::uint32_t {
         for (const PendingChange& c : data_.changes) {
             if (c.slot == slot && c.kind == rsModified) return c.previous;
@@ -452,7 +452,7 @@ void DiaryTable::DeleteCurrent() {
             record.state = rsUnused;
             DropChangeFor(slot);
             if (previous != PendingChange::kNone) {
-                data_.slots[previous].state = rsDeleted;
+                data_.versions[previous].state = rsDeleted;
                 data_.changes.push_back({previous, PendingChange::kNone, rsDeleted});
             }
         }
@@ -461,7 +461,7 @@ void DiaryTable::DeleteCurrent() {
         data_.ClearSlot(slot);
         DropChangeFor(slot);
         if (previous != PendingChange::kNone) {
-            data_.slots[previous].dropped = true;
+            data_.versions[previous].dropped = true;
             data_.ClearSlot(previous);
         }
     }
@@ -476,8 +476,8 @@ void DiaryTable::DeleteCurrent() {
 void DiaryTable::CompactIfNoChanges() {
     if (!data_.changes.empty()) return;
     bool clean = true;
-    for (const Slot& slot : data_.slots) clean = clean && slot.state == rsOrdinary && !slot.dropped;
-    if (clean && data_.order.size() == data_.slots.size()) return;
+    for (const Slot& slot : data_.versions) clean = clean && slot.state == rsOrdinary && !slot.dropped;
+    if (clean && data_.order.size() == data_.versions.size()) return;
     MergeChanges();
 }
 

@@ -108,7 +108,8 @@ public:
 
     // The raw content, for the file codec and tools.
     const TableData& Data() const { return data_; }
-    // The slots of the selected records, in table order.
+    // The slots (indices into Data().versions) of the selected records, in
+    // table order.
     const std::vector<std::uint32_t>& SelectedSlots();
 
 private:

@@ -215,13 +215,13 @@ void EncodeColumn(std::string& out, const Column& column) {
 
 void EncodePacketTo(const TableData& data, OutputSink& sink) {
     const bool pending = !data.changes.empty();
-    // Row numbers (from 1) of the slots written, for the change log.
+    // Row numbers (from 1) of the versions written, for the change log.
     std::vector<std::uint32_t> rowOf;
     std::uint32_t rowCount = 0;
     if (pending) {
-        rowOf.assign(data.slots.size(), 0);
-        for (std::size_t s = 0; s < data.slots.size(); ++s) {
-            if (!data.slots[s].dropped) rowOf[s] = ++rowCount;
+        rowOf.assign(data.versions.size(), 0);
+        for (std::size_t s = 0; s < data.versions.size(); ++s) {
+            if (!data.versions[s].dropped) rowOf[s] = ++rowCount;
         }
     } else {
         rowCount = static_cast<std::uint32_t>(data.order.size());
@@ -261,12 +261,12 @@ void EncodePacketTo(const TableData& data, OutputSink& sink) {
     Writer w(sink);
     w.Bytes(meta);
     if (pending) {
-        std::vector<std::uint32_t> previousOf(data.slots.size(), PendingChange::kNone);
+        std::vector<std::uint32_t> previousOf(data.versions.size(), PendingChange::kNone);
         for (const PendingChange& change : data.changes) {
             if (change.kind == rsModified) previousOf[change.slot] = change.previous;
         }
-        for (std::uint32_t s = 0; s < data.slots.size(); ++s) {
-            const Slot& slot = data.slots[s];
+        for (std::uint32_t s = 0; s < data.versions.size(); ++s) {
+            const Slot& slot = data.versions[s];
             if (slot.dropped) continue;
             const std::uint32_t previous = slot.state == rsModified ? previousOf[s] : PendingChange::kNone;
             EncodeRow(w, data, slot.state, s, previous);
@@ -538,7 +538,7 @@ void ReadValue(Source& r, TableData& data, std::uint32_t slot, std::size_t c) {
 // The records shown, in table order: ordinary and inserted rows where they
 // stand, a modified record at the place of its first version.
 std::vector<std::uint32_t> VisibleOrder(const TableData& data) {
-    const std::size_t n = data.slots.size();
+    const std::size_t n = data.versions.size();
     std::vector<std::uint32_t> newer(n, PendingChange::kNone);
     std::vector<bool> isNewer(n, false);
     for (const PendingChange& change : data.changes) {
@@ -558,19 +558,19 @@ std::vector<std::uint32_t> VisibleOrder(const TableData& data) {
         }
     };
     for (std::uint32_t s = 0; s < n; ++s) {
-        const std::uint8_t state = data.slots[s].state;
+        const std::uint8_t state = data.versions[s].state;
         if (state == rsOrdinary || state == rsInserted) {
             show(s);
         } else if (state == rsModified && !isNewer[s]) {
             show(s);
         } else if (state == rsPreviousVersion) {
             std::uint32_t t = s;
-            for (std::size_t steps = 0; steps <= n && data.slots[t].state == rsPreviousVersion &&
+            for (std::size_t steps = 0; steps <= n && data.versions[t].state == rsPreviousVersion &&
                                         newer[t] != PendingChange::kNone;
                  ++steps) {
                 t = newer[t];
             }
-            if (data.slots[t].state == rsModified) show(t);
+            if (data.versions[t].state == rsModified) show(t);
         }
     }
     return order;

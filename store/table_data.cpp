@@ -58,8 +58,8 @@ void TableData::SetRow(std::uint32_t slot, Row row) {
 }
 
 std::uint32_t TableData::AddSlot(std::uint8_t state) {
-    const auto slot = static_cast<std::uint32_t>(slots.size());
-    slots.push_back({state, false});
+    const auto slot = static_cast<std::uint32_t>(versions.size());
+    versions.push_back({state, false});
     for (std::size_t c = 0; c < columns.size(); ++c) {
         ColumnValues& v = values[c];
         if (columns[c].IsText() || columns[c].IsBytes()) v.bytes.emplace_back();
@@ -74,7 +74,7 @@ void TableData::ClearSlot(std::uint32_t slot) {
 }
 
 void TableData::Reserve(std::size_t slotCount) {
-    slots.reserve(slotCount);
+    versions.reserve(slotCount);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         ColumnValues& v = values[c];
         if (columns[c].IsText() || columns[c].IsBytes()) v.bytes.reserve(slotCount);

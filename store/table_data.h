@@ -68,7 +68,7 @@ struct Slot {
     bool dropped = false;  // gone from the table for good; never written
 };
 
-// A pending change. Slot indices count from 0 in TableData::slots.
+// A pending change. Slot indices count from 0 in TableData::versions.
 struct PendingChange {
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
     std::uint32_t slot = 0;
@@ -89,7 +89,7 @@ struct TableData {
     std::vector<Column> columns;
     std::vector<ColumnValues> values;  // one per column
     // Every stored version, in the order stored.
-    std::vector<Slot> slots;
+    std::vector<Slot> versions;
     std::vector<PendingChange> changes;
     // The records of the table in table order, as the slot of their newest
     // version.
