@@ -6,8 +6,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DDOVREL_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+cmake -S . -B build -G Ninja -DDOVREL_GUI=ON >/dev/null
+cmake --build build -j "$(nproc)" --target dovrel dovrel-setup dovrel_sample_diary
 
 # Install step: creates the settings store when it is missing and copies the
 # sample diary into the program data folder (see shell/setup).

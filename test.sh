@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 
 build=build
-flags=()
+flags=(-DDOVREL_GUI=ON -DDOVREL_BENCH=ON)
 if [ "${DOVREL_SANITIZE:-0}" = 1 ]; then
   build=build-asan
   flags+=(-DDOVREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
