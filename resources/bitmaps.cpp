@@ -22,4 +22,9 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+QIcon WorkspaceIcon(const QString& name) {
+    // QIcon finds the "@2x" file beside the named one by itself.
+    return QIcon(QStringLiteral(":/") + name + QStringLiteral(".png"));
+}
+
 }  // namespace dovrel

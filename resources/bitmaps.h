@@ -19,4 +19,10 @@ QIcon DiaryIcon();
 // The windows' icon.
 QIcon ProgramIcon();
 
+// The workspace's pictures, 20 x 20 with a double-density version:
+// "tree_diary", "tree_settings", "tree_entry", "tree_text", "tree_image" for
+// the entry tree and "tool_new_entry", "tool_add_text", "tool_add_image",
+// "tool_search", "tool_delete" for its toolbar.
+QIcon WorkspaceIcon(const QString& name);
+
 }  // namespace dovrel

@@ -365,7 +365,9 @@ void TForm1::StartDiary() {
     Table1.SetFiltered(false);
 
     workspace->FCurrentKey = -1;
+    workspace->ListEntries();
     Notebook1->setCurrentIndex(MainPage);
+    workspace->LoadSettings();
 
     Q_EMIT WorkspaceOpening(workspace.get());
     // The workspace is on screen before the control panel goes, so the

@@ -70,6 +70,7 @@ public:
 
     DiaryTable& Table() override { return Table1; }
     DialogService& Dialogs() override { return dialogs_; }
+    QLocale Locale() const override { return locale_; }
     void WorkspaceClosing(const QString& recentItem) override;
 
     DiaryTable Table1;

@@ -1,12 +1,14 @@
 // What the workspace needs from the window that opened it.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace dovrel {
 
 class DiaryTable;
 class DialogService;
+class TForm2;
 
 class WorkspaceHost {
 public:
@@ -15,11 +17,18 @@ public:
     // The one diary record table of the program.
     virtual DiaryTable& Table() = 0;
     virtual DialogService& Dialogs() = 0;
+    // The user's locale, for the date and time forms the windows show.
+    virtual QLocale Locale() const { return QLocale::system(); }
 
     // The workspace is closing: put the item (title, backslash, path) at the
     // top of the recent list, fill the list again and show the host. Errors
     // are reported by the host; the host is shown in any case.
     virtual void WorkspaceClosing(const QString& recentItem) = 0;
+
+    // "Search / Filter" was pressed: open the search window beside the
+    // workspace, not modal. The search window comes with its own part of
+    // the program; until a host provides it the button does nothing.
+    virtual void OpenSearchWindow(TForm2& workspace) { static_cast<void>(workspace); }
 };
 
 }  // namespace dovrel

@@ -1,6 +1,8 @@
 // Draws the program's bitmaps: the skinned button and check box images, the
-// program picture and the small diary icon. Run it to redraw them:
+// program picture, the small diary icon, and the workspace's tree icons and
+// toolbar glyphs. Run it to redraw them:
 //   dovrel-draw-bitmaps <resources/images>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -197,6 +199,246 @@ QImage DiaryIcon(int size) {
     return image;
 }
 
+// Tree icons and toolbar glyphs are drawn on a 20 x 20 grid and saved at 20
+// and 40 pixels, the second for screens with twice the pixel density.
+using IconDrawing = void (*)(QPainter&);
+
+QImage Icon(int size, IconDrawing draw) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 20.0, size / 20.0);
+    draw(p);
+    p.end();
+    return image;
+}
+
+QPen Outline(QColor colour, double width = 1.0) {
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// One book lying flat: cover, page edge and a band on the spine.
+void FlatBook(QPainter& p, const QRectF& r, QColor cover) {
+    p.setPen(Outline(cover.darker(170), 0.8));
+    p.setBrush(cover);
+    p.drawRoundedRect(r, 0.8, 0.8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFB, 0xF6, 0xE8));
+    p.drawRect(QRectF(r.right() - 2.6, r.top() + 0.9, 2.0, r.height() - 1.8));
+    p.setBrush(cover.lighter(150));
+    p.drawRect(QRectF(r.left() + 2.0, r.top() + 0.8, 1.0, r.height() - 1.6));
+}
+
+void DrawBooks(QPainter& p) {
+    FlatBook(p, QRectF(2.5, 13.5, 15.5, 4.5), QColor(0x3B, 0x55, 0x9E));
+    FlatBook(p, QRectF(1.5, 9.0, 15.0, 4.5), QColor(0xA8, 0x3A, 0x32));
+    FlatBook(p, QRectF(3.5, 4.5, 14.0, 4.5), QColor(0x3E, 0x8A, 0x4E));
+    // A ribbon marker hanging from the top book.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE0, 0xB9, 0x4F));
+    QPainterPath ribbon;
+    ribbon.moveTo(12.0, 4.5);
+    ribbon.lineTo(13.4, 4.5);
+    ribbon.lineTo(13.4, 2.0);
+    ribbon.lineTo(12.7, 2.7);
+    ribbon.lineTo(12.0, 2.0);
+    ribbon.closeSubpath();
+    p.drawPath(ribbon);
+}
+
+void DrawTools(QPainter& p) {
+    // Screwdriver from top left to bottom right.
+    p.save();
+    p.translate(10, 10);
+    p.rotate(45);
+    p.setPen(Outline(QColor(0x55, 0x5B, 0x66), 0.7));
+    p.setBrush(QColor(0xC8, 0xCD, 0xD6));
+    p.drawRect(QRectF(-0.9, -9.0, 1.8, 10.0));
+    p.setPen(Outline(QColor(0x8E, 0x2A, 0x1E), 0.8));
+    p.setBrush(QColor(0xD9, 0x4B, 0x32));
+    p.drawRoundedRect(QRectF(-2.0, 1.0, 4.0, 8.0), 1.4, 1.4);
+    p.restore();
+    // Wrench from top right to bottom left.
+    p.save();
+    p.translate(10, 10);
+    p.rotate(-45);
+    QPainterPath wrench;
+    wrench.addRoundedRect(QRectF(-1.3, -5.5, 2.6, 13.5), 1.2, 1.2);
+    wrench.addEllipse(QPointF(0, -6.8), 3.3, 3.3);
+    QPainterPath jaw;
+    jaw.addRect(QRectF(-1.2, -10.8, 2.4, 4.4));
+    const QPainterPath shape = wrench.subtracted(jaw);
+    p.setPen(Outline(QColor(0x4A, 0x50, 0x5C), 0.8));
+    QLinearGradient steel(QPointF(-3, 0), QPointF(3, 0));
+    steel.setColorAt(0.0, QColor(0xE8, 0xEB, 0xF0));
+    steel.setColorAt(1.0, QColor(0x9A, 0xA2, 0xB0));
+    p.setBrush(steel);
+    p.drawPath(shape);
+    p.restore();
+}
+
+void DrawFolder(QPainter& p) {
+    QPainterPath back;
+    back.moveTo(1.5, 4.5);
+    back.lineTo(7.5, 4.5);
+    back.lineTo(9.0, 6.0);
+    back.lineTo(18.0, 6.0);
+    back.lineTo(18.0, 16.5);
+    back.lineTo(1.5, 16.5);
+    back.closeSubpath();
+    p.setPen(Outline(QColor(0xA0, 0x74, 0x18), 0.9));
+    p.setBrush(QColor(0xE9, 0xB4, 0x3C));
+    p.drawPath(back);
+    QPainterPath front;
+    front.moveTo(1.5, 16.5);
+    front.lineTo(3.5, 8.5);
+    front.lineTo(19.0, 8.5);
+    front.lineTo(18.0, 16.5);
+    front.closeSubpath();
+    QLinearGradient face(QPointF(0, 8.5), QPointF(0, 16.5));
+    face.setColorAt(0.0, QColor(0xFF, 0xDE, 0x7A));
+    face.setColorAt(1.0, QColor(0xF2, 0xC1, 0x4E));
+    p.setBrush(face);
+    p.drawPath(front);
+}
+
+// A sheet with its top right corner folded over.
+void Sheet(QPainter& p) {
+    QPainterPath sheet;
+    sheet.moveTo(3.5, 1.5);
+    sheet.lineTo(12.5, 1.5);
+    sheet.lineTo(16.5, 5.5);
+    sheet.lineTo(16.5, 18.5);
+    sheet.lineTo(3.5, 18.5);
+    sheet.closeSubpath();
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.9));
+    p.setBrush(Qt::white);
+    p.drawPath(sheet);
+    QPainterPath fold;
+    fold.moveTo(12.5, 1.5);
+    fold.lineTo(12.5, 5.5);
+    fold.lineTo(16.5, 5.5);
+    fold.closeSubpath();
+    p.setBrush(QColor(0xD8, 0xDE, 0xEA));
+    p.drawPath(fold);
+}
+
+void DrawTextPage(QPainter& p) {
+    Sheet(p);
+    p.setPen(Outline(QColor(0x35, 0x43, 0x73), 1.0));
+    const double ends[] = {10.5, 14.0, 14.0, 14.0, 11.0};
+    for (int i = 0; i < 5; ++i) {
+        const double y = 5.0 + i * 2.6;
+        p.drawLine(QPointF(5.5, y), QPointF(ends[i], y));
+    }
+}
+
+void DrawPicturePage(QPainter& p) {
+    Sheet(p);
+    const QRectF frame(5.0, 7.0, 10.0, 9.0);
+    QLinearGradient sky(frame.topLeft(), frame.bottomLeft());
+    sky.setColorAt(0.0, QColor(0x7E, 0xB8, 0xEE));
+    sky.setColorAt(1.0, QColor(0xD4, 0xEA, 0xFF));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRect(frame);
+    p.setBrush(QColor(0xF5, 0xC2, 0x2E));
+    p.drawEllipse(QPointF(12.3, 9.5), 1.3, 1.3);
+    QPainterPath hills;
+    hills.moveTo(5.0, 16.0);
+    hills.lineTo(5.0, 13.5);
+    hills.lineTo(8.0, 10.5);
+    hills.lineTo(10.5, 13.0);
+    hills.lineTo(12.0, 11.8);
+    hills.lineTo(15.0, 14.5);
+    hills.lineTo(15.0, 16.0);
+    hills.closeSubpath();
+    p.setBrush(QColor(0x3E, 0x8A, 0x4E));
+    p.drawPath(hills);
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.7));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frame);
+}
+
+// A green plus in a round badge at the bottom right, for the "add" glyphs.
+void PlusBadge(QPainter& p) {
+    p.setPen(Outline(QColor(0x1E, 0x6B, 0x2A), 0.8));
+    p.setBrush(QColor(0x3C, 0xB0, 0x4A));
+    p.drawEllipse(QPointF(15.0, 15.0), 4.3, 4.3);
+    p.setPen(Outline(Qt::white, 1.8));
+    p.drawLine(QPointF(15.0, 12.4), QPointF(15.0, 17.6));
+    p.drawLine(QPointF(12.4, 15.0), QPointF(17.6, 15.0));
+}
+
+void DrawNewEntry(QPainter& p) {
+    p.save();
+    p.translate(-1.0, -1.0);
+    DrawFolder(p);
+    p.restore();
+    PlusBadge(p);
+}
+
+void DrawAddText(QPainter& p) {
+    p.save();
+    p.translate(-2.0, 0.0);
+    DrawTextPage(p);
+    p.restore();
+    PlusBadge(p);
+}
+
+void DrawAddImage(QPainter& p) {
+    p.save();
+    p.translate(-2.0, 0.0);
+    DrawPicturePage(p);
+    p.restore();
+    PlusBadge(p);
+}
+
+void DrawSearch(QPainter& p) {
+    // A funnel behind a magnifying glass.
+    QPainterPath funnel;
+    funnel.moveTo(1.5, 2.0);
+    funnel.lineTo(12.5, 2.0);
+    funnel.lineTo(8.5, 7.0);
+    funnel.lineTo(8.5, 11.0);
+    funnel.lineTo(5.5, 12.5);
+    funnel.lineTo(5.5, 7.0);
+    funnel.closeSubpath();
+    p.setPen(Outline(QColor(0x5A, 0x6B, 0x99), 0.8));
+    p.setBrush(QColor(0xC9, 0xD6, 0xF2));
+    p.drawPath(funnel);
+    p.setPen(Outline(QColor(0x5E, 0x3A, 0x1A), 2.6));
+    p.drawLine(QPointF(14.8, 14.8), QPointF(18.2, 18.2));
+    p.setPen(Outline(QColor(0x35, 0x43, 0x73), 1.4));
+    QRadialGradient glass(QPointF(11.5, 10.5), 5.0);
+    glass.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF, 230));
+    glass.setColorAt(1.0, QColor(0xB8, 0xD8, 0xF5, 230));
+    p.setBrush(glass);
+    p.drawEllipse(QPointF(12.0, 12.0), 4.2, 4.2);
+}
+
+void DrawDelete(QPainter& p) {
+    p.setPen(Outline(QColor(0x8E, 0x1C, 0x14), 4.2));
+    p.drawLine(QPointF(5.0, 5.0), QPointF(15.0, 15.0));
+    p.drawLine(QPointF(15.0, 5.0), QPointF(5.0, 15.0));
+    p.setPen(Outline(QColor(0xE0, 0x3E, 0x2E), 2.6));
+    p.drawLine(QPointF(5.0, 5.0), QPointF(15.0, 15.0));
+    p.drawLine(QPointF(15.0, 5.0), QPointF(5.0, 15.0));
+}
+
+struct NamedIcon {
+    const char* name;
+    IconDrawing draw;
+};
+
+const NamedIcon kIcons[] = {
+    {"tree_diary", DrawBooks},       {"tree_settings", DrawTools},      {"tree_entry", DrawFolder},
+    {"tree_text", DrawTextPage},     {"tree_image", DrawPicturePage},   {"tool_new_entry", DrawNewEntry},
+    {"tool_add_text", DrawAddText},  {"tool_add_image", DrawAddImage},  {"tool_search", DrawSearch},
+    {"tool_delete", DrawDelete},
+};
+
 bool Save(const QImage& image, const QDir& dir, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!image.save(path)) {
@@ -225,5 +467,10 @@ int main(int argc, char** argv) {
     ok &= Save(DiaryIcon(16), dir, "diary16.png");
     ok &= Save(DiaryIcon(32), dir, "diary32.png");
     ok &= Save(DiaryIcon(64), dir, "diary64.png");
+    for (const NamedIcon& icon : kIcons) {
+        const QByteArray name(icon.name);
+        ok &= Save(Icon(20, icon.draw), dir, (name + ".png").constData());
+        ok &= Save(Icon(40, icon.draw), dir, (name + "@2x.png").constData());
+    }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,313 @@
+#include "workspace/entry_tree.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+#include <QMouseEvent>
+
+#include "controls/window_style.h"
+#include "resources/bitmaps.h"
+#include "store/diary_table.h"
+
+namespace dovrel {
+namespace {
+
+// A top-level node's index carries 0; a child's carries its parent's row + 1.
+constexpr quintptr kTopLevel = 0;
+
+enum IconSlot { kDiaryIcon = 0, kSettingsIcon = 1, kEntryIcon = 2, kTextIcon = 3, kImageIcon = 4 };
+
+}  // namespace
+
+EntryTreeModel::EntryTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    icons_[kDiaryIcon] = WorkspaceIcon(QStringLiteral("tree_diary"));
+    icons_[kSettingsIcon] = WorkspaceIcon(QStringLiteral("tree_settings"));
+    icons_[kEntryIcon] = WorkspaceIcon(QStringLiteral("tree_entry"));
+    icons_[kTextIcon] = WorkspaceIcon(QStringLiteral("tree_text"));
+    icons_[kImageIcon] = WorkspaceIcon(QStringLiteral("tree_image"));
+}
+
+void EntryTreeModel::Reset(std::vector<TreeNode> topLevel) {
+    beginResetModel();
+    top_ = std::move(topLevel);
+    firstPosition_.assign(top_.size(), 0);
+    byKey_.clear();
+    entries_.clear();
+    int position = 0;
+    auto note = [&](const TreeNode& node, Place place) {
+        if (position >= 2) {
+            byKey_.try_emplace(node.data.Key, place);
+        }
+        if (node.data.Type == rkEntry) {
+            entries_.try_emplace(node.data.eKey, place);
+        }
+        ++position;
+    };
+    for (int top = 0; top < static_cast<int>(top_.size()); ++top) {
+        firstPosition_[static_cast<std::size_t>(top)] = position;
+        const TreeNode& node = top_[static_cast<std::size_t>(top)];
+        note(node, {top, -1});
+        for (int child = 0; child < static_cast<int>(node.children.size()); ++child) {
+            note(node.children[static_cast<std::size_t>(child)], {top, child});
+        }
+    }
+    nodeCount_ = position;
+    endResetModel();
+}
+
+const TreeNode* EntryTreeModel::Node(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) {
+        return nullptr;
+    }
+    if (index.internalId() == kTopLevel) {
+        return &top_[static_cast<std::size_t>(index.row())];
+    }
+    const TreeNode& parent = top_[static_cast<std::size_t>(index.internalId() - 1)];
+    return &parent.children[static_cast<std::size_t>(index.row())];
+}
+
+QModelIndex EntryTreeModel::IndexOf(Place place) const {
+    if (place.top < 0 || place.top >= static_cast<int>(top_.size())) {
+        return {};
+    }
+    if (place.child < 0) {
+        return createIndex(place.top, 0, kTopLevel);
+    }
+    if (place.child >= static_cast<int>(top_[static_cast<std::size_t>(place.top)].children.size())) {
+        return {};
+    }
+    return createIndex(place.child, 0, static_cast<quintptr>(place.top) + 1);
+}
+
+QModelIndex EntryTreeModel::NodeIndex(int top, int child) const {
+    return IndexOf({top, child});
+}
+
+int EntryTreeModel::PositionOf(const QModelIndex& index) const {
+    if (!Node(index)) {
+        return -1;
+    }
+    if (index.internalId() == kTopLevel) {
+        return firstPosition_[static_cast<std::size_t>(index.row())];
+    }
+    return firstPosition_[static_cast<std::size_t>(index.internalId() - 1)] + 1 + index.row();
+}
+
+QModelIndex EntryTreeModel::NodeAtPosition(int position) const {
+    if (position < 0 || position >= nodeCount_) {
+        return {};
+    }
+    // The last top-level node that starts at or before the position.
+    const auto after = std::upper_bound(firstPosition_.begin(), firstPosition_.end(), position);
+    const int top = static_cast<int>(after - firstPosition_.begin()) - 1;
+    const int offset = position - firstPosition_[static_cast<std::size_t>(top)];
+    return IndexOf({top, offset - 1});
+}
+
+QModelIndex EntryTreeModel::LastNode() const {
+    return NodeAtPosition(nodeCount_ - 1);
+}
+
+QModelIndex EntryTreeModel::FindByKey(qint32 key) const {
+    const auto found = byKey_.find(key);
+    return found == byKey_.end() ? QModelIndex() : IndexOf(found->second);
+}
+
+QModelIndex EntryTreeModel::FindEntry(qint32 entryNumber) const {
+    const auto found = entries_.find(entryNumber);
+    return found == entries_.end() ? QModelIndex() : IndexOf(found->second);
+}
+
+QModelIndex EntryTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) {
+        return {};
+    }
+    if (!parent.isValid()) {
+        return IndexOf({row, -1});
+    }
+    if (parent.internalId() != kTopLevel) {
+        return {};
+    }
+    return IndexOf({parent.row(), row});
+}
+
+QModelIndex EntryTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == kTopLevel) {
+        return {};
+    }
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, kTopLevel);
+}
+
+int EntryTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) {
+        return static_cast<int>(top_.size());
+    }
+    if (parent.column() != 0 || parent.internalId() != kTopLevel) {
+        return 0;
+    }
+    return static_cast<int>(top_[static_cast<std::size_t>(parent.row())].children.size());
+}
+
+int EntryTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+const QIcon& EntryTreeModel::IconFor(const QModelIndex& index) const {
+    const TreeNode* node = Node(index);
+    switch (node->data.Type) {
+    case rkFixedNode:
+        // The first top-level node is "Diary", the second "Settings".
+        return icons_[index.internalId() == kTopLevel && index.row() == 0 ? kDiaryIcon : kSettingsIcon];
+    case rkEntry: return icons_[kEntryIcon];
+    case rkText: return icons_[kTextIcon];
+    default: return icons_[kImageIcon];
+    }
+}
+
+QVariant EntryTreeModel::data(const QModelIndex& index, int role) const {
+    const TreeNode* node = Node(index);
+    if (!node) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return node->text;
+    case Qt::DecorationRole: return IconFor(index);
+    default: return {};
+    }
+}
+
+Qt::ItemFlags EntryTreeModel::flags(const QModelIndex& index) const {
+    if (!Node(index)) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.internalId() != kTopLevel) {
+        flags |= Qt::ItemNeverHasChildren;
+    }
+    return flags;
+}
+
+EntryTree::EntryTree(QWidget* parent) : QTreeView(parent), model_(new EntryTreeModel(this)) {
+    setModel(model_);
+    setObjectName(QStringLiteral("TreeView1"));
+    setFont(NamedFont(QStringLiteral("Tahoma"), 8));
+    setHeaderHidden(true);
+    setFrameShape(QFrame::NoFrame);
+    setRootIsDecorated(false);
+    setIndentation(23);
+    setIconSize(QSize(20, 20));
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    PaintBackground(this, Qt::white);
+}
+
+QModelIndex EntryTree::SelectedNode() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()->isSelected(current)) {
+        return {};
+    }
+    return current;
+}
+
+void EntryTree::SelectNode(const QModelIndex& node) {
+    if (!model_->Node(node)) {
+        return;
+    }
+    if (node.parent().isValid()) {
+        expand(node.parent());
+    }
+    if (node == currentIndex()) {
+        selectionModel()->select(node, QItemSelectionModel::ClearAndSelect);
+        expand(node);
+    } else {
+        setCurrentIndex(node);
+    }
+    scrollTo(node);
+}
+
+void EntryTree::Rebuild(std::vector<TreeNode> topLevel, const std::vector<Place>& expanded, Place selected) {
+    singleExpand_ = false;
+    model_->Reset(std::move(topLevel));
+    for (const Place& place : expanded) {
+        const QModelIndex node = model_->NodeIndex(place.top, place.child);
+        if (node.isValid()) {
+            expand(node);
+        }
+    }
+    const QModelIndex selection = model_->NodeIndex(selected.top, selected.child);
+    if (selection.isValid()) {
+        if (selection.parent().isValid()) {
+            expand(selection.parent());
+        }
+        setCurrentIndex(selection);
+    }
+    singleExpand_ = true;
+}
+
+void EntryTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (singleExpand_) {
+        SingleExpand(current, previous);
+    }
+}
+
+void EntryTree::SingleExpand(const QModelIndex& current, const QModelIndex& previous) {
+    auto isAncestorOfCurrent = [&current](const QModelIndex& node) {
+        for (QModelIndex up = current; up.isValid(); up = up.parent()) {
+            if (up == node) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The old selection's branch closes up to where it meets the new one.
+    for (QModelIndex node = previous; node.isValid(); node = node.parent()) {
+        if (isAncestorOfCurrent(node)) {
+            break;
+        }
+        collapse(node);
+    }
+    if (current.isValid()) {
+        expand(current);
+    }
+}
+
+void EntryTree::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    // A click on the selected node opens it again if it was closed.
+    const QModelIndex node = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && node.isValid() && node == currentIndex()) {
+        expand(node);
+    }
+}
+
+void EntryTree::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT Clicked();
+    }
+}
+
+void EntryTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click acts as a press; nodes open and
+    // close by selection only.
+    mousePressEvent(event);
+}
+
+void EntryTree::keyPressEvent(QKeyEvent* event) {
+    singleExpand_ = false;
+    QTreeView::keyPressEvent(event);
+    singleExpand_ = true;
+}
+
+void EntryTree::keyReleaseEvent(QKeyEvent* event) {
+    QTreeView::keyReleaseEvent(event);
+    // A held key repeats presses; the release that counts is the last one.
+    if (!event->isAutoRepeat()) {
+        Q_EMIT KeyReleased(event->key());
+    }
+}
+
+}  // namespace dovrel

@@ -1,0 +1,77 @@
+#include "workspace/new_entry_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "controls/skinned_button.h"
+#include "controls/window_style.h"
+#include "platform/error_report.h"
+#include "platform/system_locale.h"
+#include "store/date_time.h"
+#include "workspace/workspace_host.h"
+#include "workspace/workspace_ui.h"
+#include "workspace/workspace_window.h"
+
+namespace dovrel {
+
+TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
+    setObjectName(QStringLiteral("TForm3"));
+    setWindowTitle(QStringLiteral("New Entry"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFont(Verdana(8));
+    PaintWhite(this);
+    setFixedSize(386, 82);
+
+    auto caption = [this](const QString& text, int y) {
+        auto* label = new QLabel(text, this);
+        label->setFont(Verdana(8, true));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(6, y, 90, 21);
+        return label;
+    };
+    caption(QStringLiteral("Title :"), 8);
+    Edit3 = new QLineEdit(QStringLiteral("A catchy title"), this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setFrame(false);
+    Edit3->setGeometry(100, 8, 278, 21);
+    // Enter adds the entry; it is never typed into the box.
+    connect(Edit3, &QLineEdit::returnPressed, this, &TForm3::Button2Click);
+
+    caption(QStringLiteral("Created on : "), 30);
+    Label3 = new QLabel(FormatCreatedOn(NowDateTime(), workspace.Host().Locale()), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(100, 30, 278, 21);
+
+    Button1 = new TbrButtonV2(QStringLiteral("Cancel"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFont(Verdana(8));
+    Button1->setGeometry(303, 54, 75, Button1->height());
+    connect(Button1, &TbrButtonV2::OnClick, this, &TForm3::Button1Click);
+    Button2 = new TbrButtonV2(QStringLiteral("Add"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setFont(Verdana(8));
+    Button2->setGeometry(222, 54, 75, Button2->height());
+    connect(Button2, &TbrButtonV2::OnClick, this, &TForm3::Button2Click);
+}
+
+void TForm3::Button2Click() {
+    const bool added =
+        RunReported(workspace_.Host().Dialogs(), this, [this] { workspace_.AddEntry(Edit3->text()); });
+    if (added) {
+        accept();
+    }
+}
+
+void TForm3::Button1Click() {
+    reject();
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnScreen(this);
+    Edit3->setFocus();
+    Edit3->selectAll();
+}
+
+}  // namespace dovrel

@@ -1,0 +1,205 @@
+// The Settings page: password protection and the diary's picture quality.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controls/password_box.h"
+#include "controls/skinned_button.h"
+#include "controls/skinned_check.h"
+#include "controls/window_style.h"
+#include "platform/code_page.h"
+#include "platform/dialog_service.h"
+#include "store/date_time.h"
+#include "store/password_digest.h"
+#include "workspace/record_selection.h"
+#include "workspace/workspace_host.h"
+#include "workspace/group_frame.h"
+#include "workspace/workspace_ui.h"
+#include "workspace/workspace_window.h"
+
+namespace dovrel {
+namespace {
+
+constexpr int kCollapsedHeight = 44;
+constexpr int kExpandedHeight = 101;
+
+}  // namespace
+
+QWidget* TForm2::BuildSettingsPage() {
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(6, 6, 6, 6);
+
+    PasswordGroup = new GroupFrame(QStringLiteral("Password"), page);
+    PasswordGroup->setObjectName(QStringLiteral("GroupBox3"));
+    QWidget* body = PasswordGroup->Body();
+    checkbox2 = new TbrCheckV2(QStringLiteral("Enable password protection"), body);
+    checkbox2->setObjectName(QStringLiteral("checkbox2"));
+    checkbox2->setFont(Verdana(8));
+    checkbox2->setGeometry(8, 1, 220, checkbox2->height());
+    connect(checkbox2, &TbrCheckV2::OnClick, this, [this] { Handle([this] { CheckBox2Click(); }); });
+
+    auto passwordRow = [this, body](QLabel*& label, const char* labelName, const QString& caption,
+                                    QLineEdit*& box, const char* boxName, int y, int maxLength) {
+        label = new QLabel(caption, body);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(8, y, 80, 21);
+        box = new QLineEdit(body);
+        box->setObjectName(QString::fromLatin1(boxName));
+        box->setFont(NamedFont(QStringLiteral("Arial"), 8));
+        box->setGeometry(92, y, 150, 21);
+        MakePasswordBox(box, maxLength);
+    };
+    passwordRow(Label5, "Label5", QStringLiteral("Password :"), Edit5, "Edit5", 26, 10);
+    passwordRow(Label6, "Label6", QStringLiteral("Re-typed :"), Edit6, "Edit6", 51, 0);
+    dsButton7 = new TbrButtonV2(QStringLiteral("Set"), body);
+    dsButton7->setObjectName(QStringLiteral("dsButton7"));
+    dsButton7->setFont(Verdana(8));
+    dsButton7->setGeometry(250, 50, 75, dsButton7->height());
+    connect(dsButton7, &TbrButtonV2::OnClick, this, [this] { Handle([this] { dsButton7Click(); }); });
+    SetPasswordGroupExpanded(false);
+    pageLayout->addWidget(PasswordGroup);
+
+    SettingsGroup = new GroupFrame(QStringLiteral("Settings for current diary"), page);
+    SettingsGroup->setObjectName(QStringLiteral("GroupBox5"));
+    QWidget* settings = SettingsGroup->Body();
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(8, 6, 8, 8);
+    auto* qualityCaption = new QLabel(QStringLiteral("JPEG Compression Quality : "), settings);
+    qualityCaption->setFont(Verdana(8, true));
+    settingsLayout->addWidget(qualityCaption);
+
+    auto* sliderRow = new QHBoxLayout;
+    auto* low = new QLabel(QStringLiteral("Low Quality (Smaller File)"), settings);
+    low->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TrackBar1 = new QSlider(Qt::Horizontal, settings);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setRange(1, 100);
+    TrackBar1->setValue(100);
+    TrackBar1->setTickPosition(QSlider::TicksBothSides);
+    TrackBar1->setTickInterval(5);
+    TrackBar1->setPageStep(5);
+    TrackBar1->setMinimumWidth(120);
+    auto* high = new QLabel(QStringLiteral("High Quality (Larger File)"), settings);
+    sliderRow->addWidget(low);
+    sliderRow->addWidget(TrackBar1, 1);
+    sliderRow->addWidget(high);
+    settingsLayout->addLayout(sliderRow);
+
+    auto* buttonRow = new QHBoxLayout;
+    Button5 = new TbrButtonV2(QStringLiteral("Save"), settings);
+    Button5->setObjectName(QStringLiteral("Button5"));
+    Button5->setFont(Verdana(8));
+    Button5->setFixedWidth(75);
+    Button6 = new TbrButtonV2(QStringLiteral("Reset"), settings);
+    Button6->setObjectName(QStringLiteral("Button6"));
+    Button6->setFont(Verdana(8));
+    Button6->setFixedWidth(75);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(Button5);
+    buttonRow->addWidget(Button6);
+    settingsLayout->addLayout(buttonRow);
+    connect(Button5, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button5Click(); }); });
+    connect(Button6, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button6Click(); }); });
+    pageLayout->addWidget(SettingsGroup);
+    pageLayout->addStretch(1);
+    return page;
+}
+
+void TForm2::SetPasswordGroupExpanded(bool expanded) {
+    PasswordGroup->setFixedHeight(expanded ? kExpandedHeight : kCollapsedHeight);
+    for (QWidget* widget : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
+                            static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6),
+                            static_cast<QWidget*>(dsButton7)}) {
+        widget->setVisible(expanded);
+    }
+}
+
+void TForm2::LoadSettings() {
+    DiaryTable& table = host_.Table();
+    RecordSelection record(table, "Type = -2");
+    bool isNumber = false;
+    const int stored = FromCodePage(table.ReadText("Title")).toInt(&isNumber);
+    // The slider holds 1 to 100; a stored value outside takes the nearest
+    // end, so the quality in use is always the one the slider shows.
+    FJpegQuality = isNumber ? std::clamp(stored, 1, 100) : 100;
+    TrackBar1->setValue(FJpegQuality);
+}
+
+void TForm2::Button5Click() {
+    DiaryTable& table = host_.Table();
+    {
+        RecordSelection record(table, "Type = -2");
+        EditFixedRecord(table, rkSettings);
+        table.StoreText("Title", std::to_string(TrackBar1->value()));
+        FJpegQuality = TrackBar1->value();
+        table.PostRecord();
+    }
+    SaveDiaryFile();
+    host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kSettingsSaved), ibOk);
+}
+
+void TForm2::Button6Click() {
+    LoadSettings();
+}
+
+void TForm2::CheckBox2Click() {
+    const bool ticked = checkbox2->Checked();
+    if (handledTick_ == ticked) {
+        // The release half of a click the press already handled.
+        return;
+    }
+    handledTick_ = ticked;
+    SetPasswordGroupExpanded(ticked);
+    if (ticked) {
+        return;
+    }
+    DiaryTable& table = host_.Table();
+    {
+        RecordSelection record(table, "Type = -1");
+        // Without a password record the diary has no password to remove.
+        if (!record.Empty()) {
+            table.StartEdit();
+            table.StoreText("Title", "");
+            table.PostRecord();
+        }
+    }
+    SaveDiaryFile();
+}
+
+void TForm2::dsButton7Click() {
+    const QString password = Edit5->text();
+    const QString retyped = Edit6->text();
+    if (retyped.isEmpty() || password.isEmpty()) {
+        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordTooShort), ibOk);
+        return;
+    }
+    if (password != retyped) {
+        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordsDiffer), ibOk);
+        return;
+    }
+    const std::string digest = PasswordDigest(ToCodePage(retyped));
+    if (digest.empty()) {
+        // An empty digest means "no password": storing it would leave the
+        // diary open although the user was told it is protected.
+        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordUnusable), ibOk);
+        return;
+    }
+    DiaryTable& table = host_.Table();
+    {
+        RecordSelection record(table, "Type = -1");
+        EditFixedRecord(table, rkPassword);
+        table.StoreInt("Type", rkPassword);
+        table.StoreDateTime("Date", NowDateTime());
+        table.StoreText("Title", digest);
+        table.PostRecord();
+    }
+    SaveDiaryFile();
+    host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordSet), ibOk);
+}
+
+}  // namespace dovrel
