@@ -39,6 +39,12 @@ CleanupRules::CleanupRules(std::vector<std::string> ordered) : ordered_(std::mov
         if (std::find(distinct_.begin(), distinct_.end(), pattern) != distinct_.end()) continue;
         distinct_.push_back(pattern);
     }
+    for (const std::string& pattern : ordered_) {
+        std::bitset<256> chars;
+        for (const char c : pattern) chars.set(static_cast<unsigned char>(c));
+        patternChars_.push_back(chars);
+        anyPatternChar_ |= chars;
+    }
     for (const std::string& pattern : distinct_) {
         set_.insert(pattern);
         lastChars_[static_cast<unsigned char>(pattern.back())] = true;
@@ -155,6 +161,11 @@ LineOutput::LineOutput(CleanupMode mode) : mode_(mode) { ChooseEngine(); }
 
 void LineOutput::SetRules(CleanupRules rules) {
     rules_ = std::move(rules);
+    chars_.reset();
+    NoteChars(raw_);
+    confluentCache_.clear();
+    charsChecked_.reset();
+    activeConfluent_ = true;
     ChooseEngine();
     // What the buffer holds was cleaned with the old patterns.
     dirty_ = true;
@@ -165,14 +176,48 @@ void LineOutput::ChooseEngine() {
         case CleanupMode::kLiteral: engine_ = Engine::kLiteral; break;
         case CleanupMode::kWindowed: engine_ = Engine::kWindow; break;
         case CleanupMode::kAuto:
-            engine_ = rules_.Confluent() ? Engine::kStack : Engine::kWindow;
+            engine_ = rules_.Confluent() || ActivePatternsConfluent() ? Engine::kStack
+                                                                       : Engine::kWindow;
             break;
     }
+}
+
+void LineOutput::NoteChars(std::string_view text) {
+    for (const char c : text) chars_.set(static_cast<unsigned char>(c));
+}
+
+// Whether the patterns that can occur in the buffer are confluent. The
+// answer changes only when the buffer gains a character of some pattern.
+bool LineOutput::ActivePatternsConfluent() {
+    const std::bitset<256> relevant = chars_ & rules_.AnyPatternChar();
+    if (relevant == charsChecked_) return activeConfluent_;
+    charsChecked_ = relevant;
+    const auto& patternChars = rules_.PatternChars();
+    std::vector<bool> active(patternChars.size());
+    std::vector<std::string> subset;
+    for (std::size_t i = 0; i < patternChars.size(); ++i) {
+        active[i] = (patternChars[i] & ~relevant).none();
+        if (active[i]) subset.push_back(rules_.Ordered()[i]);
+    }
+    const auto cached = confluentCache_.find(active);
+    if (cached != confluentCache_.end()) {
+        activeConfluent_ = cached->second;
+    } else {
+        activeConfluent_ = CleanupRules(std::move(subset)).Confluent();
+        confluentCache_.emplace(std::move(active), activeConfluent_);
+    }
+    return activeConfluent_;
 }
 
 void LineOutput::Emit(std::string_view text) {
     if (text.empty()) return;
     raw_.append(text);
+    if (mode_ == CleanupMode::kAuto && !rules_.Confluent()) {
+        // The stack's reduced text and the window's cache both hold the
+        // cleaned buffer, so the engine may change between emits.
+        NoteChars(text);
+        ChooseEngine();
+    }
     if (engine_ == Engine::kLiteral || dirty_) {
         dirty_ = false;
         RecleanAll();
@@ -310,6 +355,13 @@ void LineOutput::AddLine(std::string_view line) {
 }
 
 void LineOutput::ResetBuffer(std::string remainder) {
+    // A long remainder keeps the characters noted so far (a superset), so
+    // that a long paragraph is not scanned again on every emit.
+    constexpr std::size_t kRescanLimit = 256;
+    if (remainder.size() <= kRescanLimit) {
+        chars_.reset();
+        NoteChars(remainder);
+    }
     raw_ = std::move(remainder);
     prefix_ = raw_.size();
     cleanLen_ = raw_.size();
@@ -317,6 +369,7 @@ void LineOutput::ResetBuffer(std::string remainder) {
 }
 
 std::string LineOutput::Finish() {
+    chars_.reset();
     lines_.append(raw_);
     lines_.append("\r\n");
     raw_.clear();

@@ -2,7 +2,9 @@
 // patterns (the "optimize" passes and the list clean-up).
 #pragma once
 
+#include <bitset>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -40,6 +42,11 @@ public:
     // this is the same text the literal passes give.
     std::string ReduceByStack(std::string_view text) const;
 
+    // The characters of each pattern, in pass order.
+    const std::vector<std::bitset<256>>& PatternChars() const { return patternChars_; }
+    // Every character that occurs in some pattern.
+    const std::bitset<256>& AnyPatternChar() const { return anyPatternChar_; }
+
 private:
     bool CheckConfluent() const;
 
@@ -47,6 +54,8 @@ private:
     std::vector<std::string> distinct_;
     std::unordered_set<std::string_view> set_;
     std::vector<std::size_t> lengths_;  // distinct pattern lengths
+    std::vector<std::bitset<256>> patternChars_;
+    std::bitset<256> anyPatternChar_;
     bool lastChars_[256] = {};
     std::size_t maxLength_ = 0;
     bool confluent_ = true;
@@ -88,6 +97,8 @@ private:
     enum class Engine { kStack, kWindow, kLiteral };
 
     void ChooseEngine();
+    void NoteChars(std::string_view text);
+    bool ActivePatternsConfluent();
     void RecleanAll();
     void PushReduced(char c, std::size_t& low);
     void RecleanWindow();
@@ -108,6 +119,13 @@ private:
     std::size_t cleanLen_ = 0;
     // The rules changed since the last emit: clean everything again.
     bool dirty_ = false;
+    // Characters the line buffer may hold (a superset). A pattern with a
+    // character outside it cannot occur in the buffer, so only the other
+    // patterns decide whether the buffer can be cleaned incrementally.
+    std::bitset<256> chars_;
+    std::bitset<256> charsChecked_;
+    bool activeConfluent_ = true;
+    std::map<std::vector<bool>, bool> confluentCache_;
 
     std::string lines_;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "export/r2hconv/format.h"
@@ -25,7 +26,7 @@ constexpr std::size_t kMaxTableSavedFormats = 20;
 // sheets stay far below these sizes, and the limits keep a hostile document
 // from multiplying its own length.
 constexpr std::size_t kMaxStyleCodesRead = 2048;
-constexpr std::size_t kMaxStyleCodesStored = 1024;
+constexpr std::size_t kMaxStyleCodesStored = 512;
 
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -103,23 +104,65 @@ std::string_view SizeTag(std::int32_t points) {
     return "<FONT SIZE=+4>";
 }
 
-bool IsGroupSkipWord(std::string_view word) {
-    static constexpr std::string_view kWords[] = {
-        "bkmkstart", "bkmkend", "filetbl", "footer", "footerf", "footnote", "header",
-        "headerf", "info", "levelnumbers", "leveltext", "list", "listlevel", "listname",
-        "listoverridetable", "listtable", "pict", "pntext", "revtbl", "sp", "template"};
-    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+// The control words with a meaning of their own, looked up once per word.
+enum class Word {
+    kOther,
+    kFontTable, kColourTable, kStyleSheet, kRowDefaults,
+    kPlain, kParagraphDefaults, kParagraph, kLine, kPage,
+    kTab, kEmDash, kEnDash, kEmSpace, kEnSpace, kQuote, kDoubleQuote,
+    kHidden, kHiddenOff, kCaps, kCapsOff, kCentre, kRight,
+    kBold, kBoldOff, kItalic, kItalicOff, kUnderline, kUnderlineOff,
+    kSuper, kSub, kNoSuperSub, kStrike, kStrikeOff,
+    kCell, kRow, kInTable, kWidowControl,
+    // Group-skipping words: the first set everywhere, the second only
+    // outside tables, the third only inside them.
+    kSkip, kSkipPicture, kSkipOutsideTables, kSkipInTables,
+};
+
+Word Classify(std::string_view word) {
+    static const std::unordered_map<std::string_view, Word> kWords = {
+        {"fonttbl", Word::kFontTable}, {"colortbl", Word::kColourTable},
+        {"stylesheet", Word::kStyleSheet}, {"trowd", Word::kRowDefaults},
+        {"plain", Word::kPlain}, {"pard", Word::kParagraphDefaults},
+        {"sectd", Word::kParagraphDefaults}, {"par", Word::kParagraph},
+        {"sect", Word::kParagraph}, {"line", Word::kLine}, {"page", Word::kPage},
+        {"tab", Word::kTab}, {"emdash", Word::kEmDash}, {"endash", Word::kEnDash},
+        {"emspace", Word::kEmSpace}, {"enspace", Word::kEnSpace}, {"lquote", Word::kQuote},
+        {"rquote", Word::kQuote}, {"ldblquote", Word::kDoubleQuote},
+        {"rdblquote", Word::kDoubleQuote}, {"v", Word::kHidden}, {"v0", Word::kHiddenOff},
+        {"caps", Word::kCaps}, {"caps0", Word::kCapsOff}, {"qc", Word::kCentre},
+        {"qr", Word::kRight}, {"b", Word::kBold}, {"b0", Word::kBoldOff},
+        {"i", Word::kItalic}, {"i0", Word::kItalicOff}, {"ul", Word::kUnderline},
+        {"uld", Word::kUnderline}, {"uldash", Word::kUnderline}, {"uldashd", Word::kUnderline},
+        {"uldashdd", Word::kUnderline}, {"uldb", Word::kUnderline}, {"ulth", Word::kUnderline},
+        {"ulwave", Word::kUnderline}, {"ulnone", Word::kUnderlineOff},
+        {"ul0", Word::kUnderlineOff}, {"super", Word::kSuper}, {"sub", Word::kSub},
+        {"nosupersub", Word::kNoSuperSub}, {"strike", Word::kStrike},
+        {"strikedl", Word::kStrike}, {"strike0", Word::kStrikeOff},
+        {"strikedl0", Word::kStrikeOff}, {"cell", Word::kCell}, {"row", Word::kRow},
+        {"intbl", Word::kInTable}, {"widctlpar", Word::kWidowControl},
+        {"bkmkstart", Word::kSkip}, {"bkmkend", Word::kSkip}, {"filetbl", Word::kSkip},
+        {"footer", Word::kSkip}, {"footerf", Word::kSkip}, {"footnote", Word::kSkip},
+        {"header", Word::kSkip}, {"headerf", Word::kSkip}, {"levelnumbers", Word::kSkip},
+        {"leveltext", Word::kSkip}, {"list", Word::kSkip}, {"listlevel", Word::kSkip},
+        {"listname", Word::kSkip}, {"listoverridetable", Word::kSkip},
+        {"listtable", Word::kSkip}, {"revtbl", Word::kSkip}, {"sp", Word::kSkip},
+        {"template", Word::kSkip}, {"pict", Word::kSkipPicture},
+        {"info", Word::kSkipOutsideTables}, {"pntext", Word::kSkipOutsideTables},
+        {"pntxta", Word::kSkipInTables}, {"pntxtb", Word::kSkipInTables},
+    };
+    const auto found = kWords.find(word);
+    return found == kWords.end() ? Word::kOther : found->second;
+}
+
+bool SkipsGroup(Word kind) {
+    return kind == Word::kSkip || kind == Word::kSkipPicture || kind == Word::kSkipOutsideTables;
 }
 
 // Inside a table "info" and "pntext" are read as text, while the list-number
 // texts are skipped.
-bool IsTableSkipWord(std::string_view word) {
-    static constexpr std::string_view kWords[] = {
-        "bkmkstart", "bkmkend", "filetbl", "footer", "footerf", "footnote", "header",
-        "headerf", "levelnumbers", "leveltext", "list", "listlevel", "listname",
-        "listoverridetable", "listtable", "pict", "pntxtb", "pntxta", "revtbl", "sp",
-        "template"};
-    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+bool SkipsGroupInTable(Word kind) {
+    return kind == Word::kSkip || kind == Word::kSkipPicture || kind == Word::kSkipInTables;
 }
 
 bool IsNumberingStyle(std::string_view word) {
@@ -174,7 +217,7 @@ private:
     std::string CloseTags();
     void OpenTags(const Format& format, std::string& out);
     const std::string& FontName(std::int32_t number) const;
-    void HandleControlWord(std::string_view word, Format& format, std::string& out);
+    void HandleControlWord(std::string_view word, Word kind, Format& format, std::string& out);
     void EndParagraph(const Format& format, std::string& out);
     void UpdateRules();
 
@@ -469,29 +512,38 @@ bool ConversionRun::ControlSymbol(const Format& format) {
 
 void ConversionRun::GroupControlWord(Format& format) {
     ReadWord();
-    const std::string word = word_;
-    if (word == "fonttbl") {
-        pos_ = afterWord_;
-        ReadFontTable();
-    } else if (word == "colortbl") {
-        pos_ = afterWord_;
-        ReadColourTable();
-    } else if (word == "stylesheet") {
-        pos_ = afterWord_;
-        ReadStyleSheet();
-    } else if (word.size() > 1 && word[0] == 's' && IsDigit(word[1])) {
+    const Word kind = Classify(word_);
+    switch (kind) {
+        case Word::kFontTable:
+            pos_ = afterWord_;
+            ReadFontTable();
+            return;
+        case Word::kColourTable:
+            pos_ = afterWord_;
+            ReadColourTable();
+            return;
+        case Word::kStyleSheet:
+            pos_ = afterWord_;
+            ReadStyleSheet();
+            return;
+        case Word::kRowDefaults:
+            Out(CloseTags());
+            CloseLists();
+            ReadTable();
+            return;
+        default: break;
+    }
+    if (word_.size() > 1 && word_[0] == 's' && IsDigit(word_[1])) {
+        const std::string word = word_;
         ApplyStyle(word);
-    } else if (word == "trowd") {
-        Out(CloseTags());
-        CloseLists();
-        ReadTable();
-    } else if (IsGroupSkipWord(word)) {
+    } else if (SkipsGroup(kind)) {
         SkipGroup();
-        if (word == "pict") EmitRender("&pict;", format);
+        if (kind == Word::kSkipPicture) EmitRender("&pict;", format);
     } else {
         CloseTocLink();
+        const std::string word = word_;
         std::string result;
-        HandleControlWord(word, format, result);
+        HandleControlWord(word, kind, format, result);
         Out(result);
     }
 }
@@ -721,7 +773,8 @@ const std::string& ConversionRun::FontName(std::int32_t number) const {
     return owner_.fontTable_.back().name;
 }
 
-void ConversionRun::HandleControlWord(std::string_view word, Format& format, std::string& out) {
+void ConversionRun::HandleControlWord(std::string_view word, Word kind, Format& format,
+                                      std::string& out) {
     const auto set = [this](bool& flag, bool value) {
         if (flag != value) {
             flag = value;
@@ -738,72 +791,55 @@ void ConversionRun::HandleControlWord(std::string_view word, Format& format, std
         if (!format.hidden) RenderText(name, format, out);
     };
 
-    if (word == "plain") {
-        format.ResetText();
-        formatChanged_ = true;
-        if (!tagStack_.empty()) out += CloseTags();
-    } else if (word == "pard" || word == "sectd") {
-        format.ResetPar();
-        for (std::int64_t i = 0; i < openLists_; ++i) out += "</UL>";
-        ResetParagraphState();
-    } else if (word == "par" || word == "sect") {
-        EndParagraph(format, out);
-    } else if (word == "line") {
-        out += "<BR>";
-    } else if (word == "page") {
-        out += "<BR><HR><BR>";
-    } else if (word == "tab") {
-        entity("&tab;");
-    } else if (word == "emdash") {
-        entity("&emdash;");
-    } else if (word == "endash") {
-        entity("&endash;");
-    } else if (word == "emspace") {
-        entity("&emspace;");
-    } else if (word == "enspace") {
-        entity("&enspace;");
-    } else if (word == "lquote" || word == "rquote") {
-        entity("&quote;");
-    } else if (word == "ldblquote" || word == "rdblquote") {
-        entity("&dblquote;");
-    } else if (word == "v") {
-        format.hidden = true;
-    } else if (word == "v0") {
-        format.hidden = false;
-    } else if (word == "caps") {
-        format.caps = true;
-    } else if (word == "caps0") {
-        format.caps = false;
-    } else if (word == "qc") {
-        format.alignCentre = true;
-    } else if (word == "qr") {
-        format.alignRight = true;
-    } else if (word == "b") {
-        set(format.bold, true);
-    } else if (word == "b0") {
-        set(format.bold, false);
-    } else if (word == "i") {
-        set(format.italic, true);
-    } else if (word == "i0") {
-        set(format.italic, false);
-    } else if (word == "ul" || word == "uld" || word == "uldash" || word == "uldashd" ||
-               word == "uldashdd" || word == "uldb" || word == "ulth" || word == "ulwave") {
-        set(format.underline, true);
-    } else if (word == "ulnone" || word == "ul0") {
-        set(format.underline, false);
-    } else if (word == "super" || word.starts_with("up")) {
-        set(format.superscript, true);
-    } else if (word == "sub" || word.starts_with("dn")) {
-        set(format.subscript, true);
-    } else if (word == "nosupersub") {
-        if (format.superscript || format.subscript) {
-            format.superscript = format.subscript = false;
+    switch (kind) {
+        case Word::kPlain:
+            format.ResetText();
             formatChanged_ = true;
-        }
-    } else if (word == "strike" || word == "strikedl") {
-        set(format.strike, true);
-    } else if (word == "strike0" || word == "strikedl0") {
-        set(format.strike, false);
+            if (!tagStack_.empty()) out += CloseTags();
+            return;
+        case Word::kParagraphDefaults:
+            format.ResetPar();
+            for (std::int64_t i = 0; i < openLists_; ++i) out += "</UL>";
+            ResetParagraphState();
+            return;
+        case Word::kParagraph: EndParagraph(format, out); return;
+        case Word::kLine: out += "<BR>"; return;
+        case Word::kPage: out += "<BR><HR><BR>"; return;
+        case Word::kTab: entity("&tab;"); return;
+        case Word::kEmDash: entity("&emdash;"); return;
+        case Word::kEnDash: entity("&endash;"); return;
+        case Word::kEmSpace: entity("&emspace;"); return;
+        case Word::kEnSpace: entity("&enspace;"); return;
+        case Word::kQuote: entity("&quote;"); return;
+        case Word::kDoubleQuote: entity("&dblquote;"); return;
+        case Word::kHidden: format.hidden = true; return;
+        case Word::kHiddenOff: format.hidden = false; return;
+        case Word::kCaps: format.caps = true; return;
+        case Word::kCapsOff: format.caps = false; return;
+        case Word::kCentre: format.alignCentre = true; return;
+        case Word::kRight: format.alignRight = true; return;
+        case Word::kBold: set(format.bold, true); return;
+        case Word::kBoldOff: set(format.bold, false); return;
+        case Word::kItalic: set(format.italic, true); return;
+        case Word::kItalicOff: set(format.italic, false); return;
+        case Word::kUnderline: set(format.underline, true); return;
+        case Word::kUnderlineOff: set(format.underline, false); return;
+        case Word::kSuper: set(format.superscript, true); return;
+        case Word::kSub: set(format.subscript, true); return;
+        case Word::kNoSuperSub:
+            if (format.superscript || format.subscript) {
+                format.superscript = format.subscript = false;
+                formatChanged_ = true;
+            }
+            return;
+        case Word::kStrike: set(format.strike, true); return;
+        case Word::kStrikeOff: set(format.strike, false); return;
+        default: break;
+    }
+    if (word.starts_with("up")) {
+        set(format.superscript, true);
+    } else if (word.starts_with("dn")) {
+        set(format.subscript, true);
     } else if (word.size() > 2 && word.starts_with("li") && IsDigit(word[2])) {
         Indent(ParseNumber(word.substr(2), 0), out);
     } else if (word.size() > 2 && word.starts_with("fi") && (IsDigit(word[2]) || word[2] == '-')) {
@@ -1300,7 +1336,8 @@ void ConversionRun::ReadTable() {
         const std::size_t wordStart = pos_;
         ReadWord();
         const std::string word = word_;
-        if (word == "cell") {
+        const Word kind = Classify(word);
+        if (kind == Word::kCell) {
             stopLookAhead();
             std::string html;
             if (state == CellState::kCell) html = "<TD>" + cell_;
@@ -1311,13 +1348,13 @@ void ConversionRun::ReadTable() {
             format.ResetAll();
             cell_.clear();
             setState(CellState::kCell);
-        } else if (word == "row") {
+        } else if (kind == Word::kRow) {
             format.ResetAll();
             cell_.clear();
             stopLookAhead();
             out_.Emit("</TR>");
             setState(CellState::kRowEnd);
-        } else if (word == "trowd") {
+        } else if (kind == Word::kRowDefaults) {
             stopLookAhead();
             if (state == CellState::kRowEnd) {
                 cell_.clear();
@@ -1325,16 +1362,16 @@ void ConversionRun::ReadTable() {
                 format.ResetAll();
                 setState(CellState::kFirstCell);
             }
-        } else if (word == "intbl") {
+        } else if (kind == Word::kInTable) {
             stopLookAhead();
-        } else if (word == "par" || word == "sect") {
+        } else if (kind == Word::kParagraph) {
             std::string html = CloseTags();
             if (format.alignRight) html += "</DIV>";
             if (format.alignCentre) html += "</CENTER>";
             html += "<BR>";
             if (state != CellState::kRowEnd) Out(html);
         } else if (word == "pard" ||
-                   (word == "widctlpar" && !StartsAt(afterWord_, "\\intbl") &&
+                   (kind == Word::kWidowControl && !StartsAt(afterWord_, "\\intbl") &&
                     !StartsAt(pos_, "\\intbl"))) {
             if (state == CellState::kRowEnd) {
                 if (lookAhead) {
@@ -1352,18 +1389,18 @@ void ConversionRun::ReadTable() {
             if (word == "pard") {
                 CloseTocLink();
                 std::string result;
-                HandleControlWord(word, format, result);
+                HandleControlWord(word, kind, format, result);
                 Out(result);
             }
-        } else if (IsTableSkipWord(word)) {
+        } else if (SkipsGroupInTable(kind)) {
             // While looking ahead the group stays in the held text, so the
             // group reader meets it again if the table has ended.
             SkipGroup();
-            if (word == "pict") EmitRender("&pict;", format);
+            if (kind == Word::kSkipPicture) EmitRender("&pict;", format);
         } else {
             CloseTocLink();
             std::string result;
-            HandleControlWord(word, format, result);
+            HandleControlWord(word, kind, format, result);
             Out(result);
         }
     }
