@@ -248,9 +248,18 @@ void EntryTree::Rebuild(std::vector<TreeNode> topLevel, const std::vector<Place>
 
 void EntryTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    if (singleExpand_) {
-        SingleExpand(current, previous);
+    if (!singleExpand_) {
+        return;
     }
+    if (inMousePress_) {
+        // The press still selects by the pointer's place: nodes must not
+        // move under it before it is done.
+        if (!pendingPrevious_) {
+            pendingPrevious_ = QPersistentModelIndex(previous);
+        }
+        return;
+    }
+    SingleExpand(current, previous);
 }
 
 void EntryTree::SingleExpand(const QModelIndex& current, const QModelIndex& previous) {
@@ -275,10 +284,22 @@ void EntryTree::SingleExpand(const QModelIndex& current, const QModelIndex& prev
 }
 
 void EntryTree::mousePressEvent(QMouseEvent* event) {
-    QTreeView::mousePressEvent(event);
-    // A click on the selected node opens it again if it was closed.
     const QModelIndex node = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && node.isValid() && node == currentIndex()) {
+    if (!node.isValid()) {
+        // A click beside the nodes keeps the selection.
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    inMousePress_ = true;
+    QTreeView::mousePressEvent(event);
+    inMousePress_ = false;
+    if (pendingPrevious_) {
+        const QModelIndex previous = *pendingPrevious_;
+        pendingPrevious_.reset();
+        SingleExpand(currentIndex(), previous);
+    }
+    // A click on the selected node opens it again if it was closed.
+    if (event->button() == Qt::LeftButton && node == currentIndex()) {
         expand(node);
     }
 }

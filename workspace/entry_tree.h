@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QString>
 #include <QTreeView>
+#include <QPersistentModelIndex>
 #include <array>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -129,6 +131,9 @@ private:
     EntryTreeModel* model_ = nullptr;
     // Off while the keyboard moves the selection and while rebuilding.
     bool singleExpand_ = true;
+    bool inMousePress_ = false;
+    // The node a press took the selection from, until the press is done.
+    std::optional<QPersistentModelIndex> pendingPrevious_;
 };
 
 }  // namespace dovrel

@@ -1,0 +1,322 @@
+// New entries through the New Entry dialog, text and image attachments,
+// deleting with its questions, renaming on the Entry page, and which
+// commands write the diary file.
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+#include "workspace/new_entry_dialog.h"
+#include "workspace/tests/workspace_fixture.h"
+
+namespace dovrel {
+
+using testing::At;
+using testing::FileBytes;
+using testing::FindRecord;
+using testing::ReadRecords;
+using testing::Record;
+using testing::WhenDialogShown;
+using testing::WorkspaceFixture;
+
+class EntryCommandsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newEntryThroughTheDialog();
+    void dialogCancelAddsNothing();
+    void attachmentsGoToTheChosenEntry();
+    void attachmentNeedsAnEntry_data();
+    void attachmentNeedsAnEntry();
+    void deleting_data();
+    void deleting();
+    void deleteNeedsYes();
+    void renameOnTheEntryPage();
+    void whichCommandsWriteTheFile_data();
+    void whichCommandsWriteTheFile();
+    void failedSaveIsReportedAndNothingIsInvented();
+};
+
+void EntryCommandsTest::newEntryThroughTheDialog() {
+    WorkspaceFixture fx;
+    const QByteArray before = FileBytes(fx.path);
+    const double start = NowDateTime();
+    QString dialogDate;
+    WhenDialogShown([&dialogDate](QWidget* modal) {
+        auto* dialog = qobject_cast<TForm3*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("New Entry"));
+        QCOMPARE(dialog->Edit3->text(), QStringLiteral("A catchy title"));
+        dialogDate = dialog->Label3->text();
+        dialog->Edit3->setText(QStringLiteral("First day"));
+        QTest::keyClick(dialog->Edit3, Qt::Key_Return);
+    });
+    fx.Press(fx.window->SpeedButton2);
+    QVERIFY(dialogDate.contains(QStringLiteral(" at ")));
+
+    QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings", "First day"}));
+    QCOMPARE(fx.SelectedKey(), 4);
+    QCOMPARE(fx.Page(), int(TForm2::EntryPage));
+    QCOMPARE(fx.window->Edit4->text(), QStringLiteral("First day"));
+    QCOMPARE(fx.window->FCurrentKey, 4);
+    // Adding writes nothing.
+    QCOMPARE(FileBytes(fx.path), before);
+
+    DiaryTable& table = fx.host.table;
+    table.SetFilter("Key = 4");
+    table.SetFiltered(true);
+    QCOMPARE(table.ReadInt("eKey"), 1);
+    QCOMPARE(table.ReadInt("Type"), 1);
+    QVERIFY(table.ReadDateTime("Date") >= start - 1e-6 && table.ReadDateTime("Date") <= NowDateTime());
+    QVERIFY(table.IsNull("Description"));
+    QVERIFY(table.IsNull("Data"));
+    table.SetFiltered(false);
+
+    // A title over 100 characters is stored cut; the next entry takes the
+    // next key and number.
+    fx.window->AddEntry(QString(130, u'x'));
+    QCOMPARE(fx.SelectedKey(), 5);
+    QCOMPARE(fx.window->NodeData(fx.Node(5))->eKey, 2);
+    QCOMPARE(fx.SelectedText(), QString(100, u'x'));
+}
+
+void EntryCommandsTest::dialogCancelAddsNothing() {
+    WorkspaceFixture fx;
+    WhenDialogShown([](QWidget* modal) { WorkspaceFixture::Press(qobject_cast<TForm3*>(modal)->Button1); });
+    fx.Press(fx.window->SpeedButton2);
+    QCOMPARE(fx.host.table.RecordCount(), 3);
+    QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
+}
+
+void EntryCommandsTest::attachmentsGoToTheChosenEntry() {
+    std::vector<Record> records = testing::NewDiary();
+    const double yesterday = NowDateTime() - 1.0;
+    records.push_back({4, 1, rkEntry, yesterday, "Yesterday"});
+    records.push_back({5, 2, rkEntry, At(2020, 1, 1), "Long ago"});
+    WorkspaceFixture fx(records);
+
+    fx.Click(4);
+    fx.Press(fx.window->SpeedButton3);
+    QCOMPARE(fx.SelectedKey(), 6);
+    QCOMPARE(fx.Page(), int(TForm2::TextPage));
+    QCOMPARE(fx.window->Edit1->text(), QStringLiteral("Enter Title"));
+
+    // With an attachment selected, the new one goes to the same entry, last.
+    fx.Press(fx.window->SpeedButton4);
+    QCOMPARE(fx.SelectedKey(), 7);
+    QCOMPARE(fx.Page(), int(TForm2::ImagePage));
+    QCOMPARE(fx.window->Edit2->text(), QStringLiteral("Enter Title"));
+    QCOMPARE(fx.TreeTexts(),
+             QStringList({"Diary", "Settings", "Yesterday", "  Enter Title", "  Enter Title", "Long ago"}));
+
+    DiaryTable& table = fx.host.table;
+    table.SetFilter("eKey = 1");
+    table.SetFiltered(true);
+    QCOMPARE(table.CountSelected(), 3);
+    table.GoToRecord(2);
+    QCOMPARE(table.ReadInt("Key"), 6);
+    QCOMPARE(table.ReadInt("Type"), int(rkText));
+    QCOMPARE(table.ReadDateTime("Date"), yesterday);
+    QCOMPARE(table.ReadBytes("Data"), std::string("Type here"));
+    QVERIFY(table.IsNull("Description"));
+    table.GoToRecord(3);
+    QCOMPARE(table.ReadInt("Key"), 7);
+    QCOMPARE(table.ReadInt("Type"), int(rkImage));
+    QCOMPARE(table.ReadDateTime("Date"), yesterday);
+    QCOMPARE(table.ReadText("Description"), std::string(kImageDescription));
+    QVERIFY(table.IsNull("Data"));
+    table.SetFiltered(false);
+
+    // An attachment of the second entry takes the next key overall.
+    fx.Click(5);
+    fx.Press(fx.window->SpeedButton3);
+    QCOMPARE(fx.SelectedKey(), 8);
+    QCOMPARE(fx.window->NodeData(fx.Node(8))->eKey, 2);
+}
+
+void EntryCommandsTest::attachmentNeedsAnEntry_data() {
+    QTest::addColumn<int>("fixedPlace");  // -1: nothing selected
+    QTest::addColumn<bool>("image");
+    QTest::newRow("nothing, text") << -1 << false;
+    QTest::newRow("Diary, image") << 0 << true;
+    QTest::newRow("Settings, text") << 1 << false;
+}
+
+void EntryCommandsTest::attachmentNeedsAnEntry() {
+    QFETCH(int, fixedPlace);
+    QFETCH(bool, image);
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    if (fixedPlace >= 0) {
+        fx.Click(fx.Fixed(fixedPlace));
+    }
+    fx.Press(image ? fx.window->SpeedButton4 : fx.window->SpeedButton3);
+    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({image ? kAddImageNoEntry : kAddTextNoEntry}));
+    QCOMPARE(fx.host.dialogs.infos.front().buttons, int(ibOk));
+    QCOMPARE(fx.host.table.RecordCount(), 6);
+}
+
+void EntryCommandsTest::deleting_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("gone");
+    QTest::addColumn<QString>("selectedAfter");
+    QTest::addColumn<int>("page");
+    // Entries 1 to 3: keys 4 (5, 6), 8 (9, 10, 11), 12 (13, 14).
+    QTest::newRow("first entry") << 4 << QList<int>{4, 5, 6} << "Settings" << int(TForm2::SettingsPage);
+    QTest::newRow("middle entry") << 8 << QList<int>{8, 9, 10, 11} << "Entry 1 image" << int(TForm2::ImagePage);
+    QTest::newRow("first attachment") << 9 << QList<int>{9} << "Entry 2" << int(TForm2::EntryPage);
+    QTest::newRow("last attachment") << 11 << QList<int>{11} << "Entry 2 image" << int(TForm2::ImagePage);
+}
+
+void EntryCommandsTest::deleting() {
+    QFETCH(int, key);
+    QFETCH(QList<int>, gone);
+    QFETCH(QString, selectedAfter);
+    QFETCH(int, page);
+    WorkspaceFixture fx(testing::DiaryWithEntries(3));
+    const bool entry = fx.window->NodeData(fx.Node(key))->Type == rkEntry;
+    fx.Click(fx.Node(key));
+    QVERIFY(fx.window->SpeedButton5->isVisible());
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    fx.Press(fx.window->SpeedButton5);
+
+    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({entry ? kDeleteEntryQuestion : kDeleteAttachmentQuestion}));
+    QCOMPARE(fx.host.dialogs.infos.front().buttons, int(ibYesNo));
+    const auto written = ReadRecords(fx.path);
+    QCOMPARE(written.size(), std::size_t(13 - gone.size()));
+    for (int removed : gone) {
+        QVERIFY(!FindRecord(written, removed));
+        QVERIFY(!fx.Node(removed).isValid());
+    }
+    QCOMPARE(fx.SelectedText(), selectedAfter);
+    QCOMPARE(fx.Page(), page);
+}
+
+void EntryCommandsTest::deleteNeedsYes() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    const QByteArray before = FileBytes(fx.path);
+    fx.Click(8);
+    fx.host.dialogs.QueueInfoAnswer(mrNo);
+    fx.Press(fx.window->SpeedButton5);
+    // No answer queued: the question is closed with its close box.
+    fx.Press(fx.window->SpeedButton5);
+    QCOMPARE(fx.host.dialogs.infos.size(), std::size_t(2));
+    QCOMPARE(fx.host.table.RecordCount(), 10);
+    QCOMPARE(FileBytes(fx.path), before);
+    QCOMPARE(fx.SelectedKey(), 8);
+
+    // Fixed nodes cannot be deleted; the button is hidden for them.
+    fx.Click(fx.Fixed(1));
+    QVERIFY(!fx.window->SpeedButton5->isVisible());
+    fx.window->SpeedButton5Click();
+    QCOMPARE(fx.host.dialogs.infos.size(), std::size_t(2));
+}
+
+void EntryCommandsTest::renameOnTheEntryPage() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    fx.Click(8);
+    fx.window->Edit4->setText(QStringLiteral("Renamed ") + QString(120, u'y'));
+    WorkspaceFixture::Press(fx.window->Button3);
+    const QString stored = (QStringLiteral("Renamed ") + QString(120, u'y')).left(100);
+    QCOMPARE(fx.Node(8).data().toString(), stored);
+    QCOMPARE(fx.SelectedKey(), 8);
+    QVERIFY(fx.Expanded(8));
+    QCOMPARE(FindRecord(ReadRecords(fx.path), 8)->title, ToCodePage(stored));
+    QVERIFY(fx.host.dialogs.infos.empty());
+}
+
+void EntryCommandsTest::whichCommandsWriteTheFile_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("New Entry") << "new entry" << false;
+    QTest::newRow("Add Text") << "add text" << false;
+    QTest::newRow("Add Image") << "add image" << false;
+    QTest::newRow("Delete item") << "delete" << true;
+    QTest::newRow("Entry page Save") << "entry save" << true;
+    QTest::newRow("Main page Save") << "main save" << true;
+    QTest::newRow("Settings Save") << "settings save" << true;
+    QTest::newRow("Settings Reset") << "settings reset" << false;
+    QTest::newRow("password Set") << "password set" << true;
+    QTest::newRow("password untick") << "password untick" << true;
+}
+
+void EntryCommandsTest::whichCommandsWriteTheFile() {
+    QFETCH(QString, command);
+    QFETCH(bool, writes);
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    // A text added earlier and not yet written goes out with the next save.
+    fx.Click(8);
+    fx.Press(fx.window->SpeedButton3);
+    const qint32 pending = fx.SelectedKey();
+    fx.Click(4);
+    const QByteArray before = FileBytes(fx.path);
+
+    if (command == "new entry") {
+        fx.window->AddEntry(QStringLiteral("new"));
+    } else if (command == "add text") {
+        fx.Press(fx.window->SpeedButton3);
+    } else if (command == "add image") {
+        fx.Press(fx.window->SpeedButton4);
+    } else if (command == "delete") {
+        fx.host.dialogs.QueueInfoAnswer(mrYes);
+        fx.Press(fx.window->SpeedButton5);
+    } else if (command == "entry save") {
+        WorkspaceFixture::Press(fx.window->Button3);
+    } else if (command == "main save") {
+        WorkspaceFixture::Press(fx.window->Button2);
+    } else if (command == "settings save") {
+        fx.window->TrackBar1->setValue(40);
+        WorkspaceFixture::Press(fx.window->Button5);
+    } else if (command == "settings reset") {
+        fx.window->TrackBar1->setValue(40);
+        WorkspaceFixture::Press(fx.window->Button6);
+    } else if (command == "password set") {
+        WorkspaceFixture::Press(fx.window->checkbox2);
+        QTest::keyClicks(fx.window->Edit5, QStringLiteral("pass"));
+        QTest::keyClicks(fx.window->Edit6, QStringLiteral("pass"));
+        WorkspaceFixture::Press(fx.window->dsButton7);
+    } else {
+        fx.window->checkbox2->SetChecked(true);
+        WorkspaceFixture::Press(fx.window->checkbox2);
+    }
+    QVERIFY(fx.host.dialogs.errors.isEmpty());
+    QCOMPARE(FileBytes(fx.path) != before, writes);
+    QCOMPARE(FindRecord(ReadRecords(fx.path), pending) != nullptr, writes);
+}
+
+void EntryCommandsTest::failedSaveIsReportedAndNothingIsInvented() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    fx.window->FDiaryPath = fx.dir.filePath(QStringLiteral("missing/diary.brd"));
+    fx.Click(8);
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    fx.Press(fx.window->SpeedButton5);
+    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    QVERIFY(fx.host.dialogs.errors.front().startsWith(QStringLiteral("Cannot create file ")));
+    // The tree was not rebuilt: the deleted entry still shows, its records
+    // are gone from the table.
+    QVERIFY(fx.Node(8).isValid());
+    QCOMPARE(fx.host.table.RecordCount(), 6);
+
+    // Renaming the entry that is no longer there makes no new record and
+    // brings the tree up to date.
+    fx.Click(8);
+    fx.window->Edit4->setText(QStringLiteral("ghost"));
+    WorkspaceFixture::Press(fx.window->Button3);
+    QCOMPARE(fx.host.table.RecordCount(), 6);
+    QVERIFY(!fx.Node(8).isValid());
+
+    // Nor does adding a text to an entry that is no longer there.
+    fx.Click(4);
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    fx.Press(fx.window->SpeedButton5);
+    QCOMPARE(fx.host.dialogs.errors.size(), 2);
+    QCOMPARE(fx.host.table.RecordCount(), 3);
+    fx.Click(5);
+    fx.Press(fx.window->SpeedButton3);
+    QCOMPARE(fx.host.table.RecordCount(), 3);
+    QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
+    QCOMPARE(fx.host.dialogs.errors.size(), 2);
+}
+
+}  // namespace dovrel
+
+QTEST_MAIN(dovrel::EntryCommandsTest)
+#include "entry_commands_test.moc"
