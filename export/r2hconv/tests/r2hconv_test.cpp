@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,24 @@ TEST(Conversion, Errors) {
         EXPECT_EQ(html, "");
     }
     EXPECT_THROW(Convert("{\\rtf1{\\colortbl ;}\\cf1 x}"), IndexError);
+}
+
+// One paragraph of 600 kB with format changes and no line break: cleaning the
+// whole line buffer on every emit would take minutes; the work must stay in
+// proportion to the input.
+TEST(Conversion, LongParagraphTakesLinearTime) {
+    std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\colortbl ;\\red9\\green9\\blue9;}\\f0\\fs20 ";
+    while (rtf.size() < 600000) rtf += "word {\\b bold} \\cf1 grey\\cf0  K\\'e4se {\\f1 other} \\li300 ";
+    rtf += "\\par}";
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{""}, {"optimize"}, {"optimize", "onlyDefiniteOpt"}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string html = Convert(rtf, options);
+        const auto seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << options.back();
+        EXPECT_GT(html.size(), rtf.size() / 2);
+    }
 }
 
 }  // namespace
