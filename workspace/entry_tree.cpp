@@ -1,5 +1,6 @@
 #include "workspace/entry_tree.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <algorithm>
 #include <QMouseEvent>
@@ -315,6 +316,18 @@ void EntryTree::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click acts as a press; nodes open and
     // close by selection only.
     mousePressEvent(event);
+}
+
+void EntryTree::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    // The view would mark its first node as current on taking the focus,
+    // which looks like a selection; with none made, none is shown.
+    if (!hadCurrent && currentIndex().isValid() && !selectionModel()->isSelected(currentIndex())) {
+        singleExpand_ = false;
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        singleExpand_ = true;
+    }
 }
 
 void EntryTree::keyPressEvent(QKeyEvent* event) {

@@ -33,7 +33,14 @@ void EntryTreeTest::newDiaryListsOnlyTheFixedNodes() {
     WorkspaceFixture fx;
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
     QVERIFY(!fx.window->CheckSelection());
+    // Taking the focus marks no node; the Down arrow then starts at the top.
+    fx.window->TreeView1->setFocus();
+    QVERIFY(!fx.window->TreeView1->currentIndex().isValid());
     QCOMPARE(fx.Page(), int(TForm2::MainPage));
+    fx.Key(Qt::Key_Down);
+    fx.Key(Qt::Key_Down);
+    QCOMPARE(fx.SelectedText(), QStringLiteral("Settings"));
+    QCOMPARE(fx.Page(), int(TForm2::SettingsPage));
     QVERIFY(!fx.window->SpeedButton5->isVisible());
     QCOMPARE(fx.window->FCurrentKey, -1);
     for (int place = 0; place < 2; ++place) {
