@@ -9,6 +9,40 @@ namespace {
 
 constexpr std::size_t kLineLimit = 100;
 
+// Text and whole tags only: every "<" opens a tag that closes before the next
+// "<", and no ">" stands outside a tag.
+bool IsTagClean(std::string_view text) {
+    bool inTag = false;
+    for (const char c : text) {
+        if (c == '<') {
+            if (inTag) return false;
+            inTag = true;
+        } else if (c == '>') {
+            if (!inTag) return false;
+            inTag = false;
+        }
+    }
+    return !inTag;
+}
+
+bool AllTagPairs(const CleanupRules& rules) {
+    std::string_view first, second;
+    return std::all_of(rules.Ordered().begin(), rules.Ordered().end(),
+                       [&](const std::string& p) { return TagRun::Split(p, first, second); });
+}
+
+// The tags after the last text character.
+std::vector<std::string_view> TrailingTags(std::string_view text) {
+    std::vector<std::string_view> tags;
+    while (!text.empty() && text.back() == '>') {
+        const std::size_t open = text.rfind('<');
+        tags.push_back(text.substr(open));
+        text = text.substr(0, open);
+    }
+    std::reverse(tags.begin(), tags.end());
+    return tags;
+}
+
 // The end of the first cut tag at or after `from`: "<P>" anywhere wins over
 // an earlier "<BR>".
 class CutFinder {
@@ -166,6 +200,11 @@ void LineOutput::SetRules(CleanupRules rules) {
     confluentCache_.clear();
     charsChecked_.reset();
     activeConfluent_ = true;
+    tagRun_.reset();
+    tagClean_ = IsTagClean(raw_);
+    if (mode_ == CleanupMode::kAuto && !rules_.Confluent() && AllTagPairs(rules_)) {
+        tagRun_.emplace(rules_.Ordered());
+    }
     ChooseEngine();
     // What the buffer holds was cleaned with the old patterns.
     dirty_ = true;
@@ -175,10 +214,19 @@ void LineOutput::ChooseEngine() {
     switch (mode_) {
         case CleanupMode::kLiteral: engine_ = Engine::kLiteral; break;
         case CleanupMode::kWindowed: engine_ = Engine::kWindow; break;
-        case CleanupMode::kAuto:
-            engine_ = rules_.Confluent() || ActivePatternsConfluent() ? Engine::kStack
-                                                                       : Engine::kWindow;
+        case CleanupMode::kAuto: {
+            const Engine before = engine_;
+            if (rules_.Confluent() || ActivePatternsConfluent()) {
+                engine_ = Engine::kStack;
+            } else if (tagRun_ && tagClean_) {
+                engine_ = Engine::kTags;
+                // The tag engine needs the history of the run it takes over.
+                if (before != Engine::kTags) tagStale_ = true;
+            } else {
+                engine_ = Engine::kWindow;
+            }
             break;
+        }
     }
 }
 
@@ -213,15 +261,27 @@ void LineOutput::Emit(std::string_view text) {
     if (text.empty()) return;
     raw_.append(text);
     if (mode_ == CleanupMode::kAuto && !rules_.Confluent()) {
-        // The stack's reduced text and the window's cache both hold the
-        // cleaned buffer, so the engine may change between emits.
+        // Every engine keeps the cleaned buffer in prefix_ and tail_, so the
+        // engine may change between emits.
         NoteChars(text);
+        if (tagClean_ && !IsTagClean(text)) tagClean_ = false;
         ChooseEngine();
     }
-    if (engine_ == Engine::kLiteral || dirty_) {
+    if (engine_ == Engine::kLiteral || dirty_ || (engine_ == Engine::kTags && tagStale_)) {
         dirty_ = false;
         RecleanAll();
         CutLines(0, true);
+        return;
+    }
+    if (engine_ == Engine::kTags) {
+        std::size_t low = prefix_ + tail_.size();
+        if (!FeedTags(text, low)) {
+            tagClean_ = false;
+            ChooseEngine();
+            RecleanAll();
+            low = 0;
+        }
+        CutLines(low >= 3 ? low - 3 : 0, true);
         return;
     }
     if (engine_ == Engine::kStack) {
@@ -248,7 +308,60 @@ void LineOutput::Emit(std::string_view text) {
 void LineOutput::RecleanAll() {
     prefix_ = 0;
     cleanLen_ = 0;
+    if (engine_ == Engine::kTags) {
+        tagStale_ = false;
+        tail_.clear();
+        tagRun_->Close();
+        std::size_t low = 0;
+        if (FeedTags(raw_, low)) return;
+        tagClean_ = false;
+        ChooseEngine();
+    }
     tail_ = engine_ == Engine::kStack ? rules_.ReduceByStack(raw_) : CleanLiterally(raw_, rules_);
+}
+
+// Text characters end the run of tags before them; runs of tags go to the
+// tag engine, which says how the cleaned end of the buffer changes.
+bool LineOutput::FeedTags(std::string_view text, std::size_t& low) {
+    std::vector<std::string_view> tags;
+    std::vector<std::string_view> pushed;
+    const auto flush = [&] {
+        if (tags.empty()) return true;
+        std::size_t popped = 0;
+        if (!tagRun_->Append(tags, popped, pushed)) return false;
+        tags.clear();
+        DropCleanedEnd(popped, low);
+        for (const std::string_view tag : pushed) tail_.append(tag);
+        return true;
+    };
+    // Small batches keep the replay's working set small; the result does not
+    // depend on how the tags are split.
+    constexpr std::size_t kBatch = 64;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i);
+            tags.push_back(text.substr(i, close + 1 - i));
+            i = close + 1;
+            if (tags.size() >= kBatch && !flush()) return false;
+            continue;
+        }
+        if (!flush()) return false;
+        tagRun_->Close();
+        tail_ += text[i];
+        ++i;
+    }
+    return flush();
+}
+
+void LineOutput::DropCleanedEnd(std::size_t chars, std::size_t& low) {
+    if (chars <= tail_.size()) {
+        tail_.resize(tail_.size() - chars);
+    } else {
+        prefix_ -= std::min(prefix_, chars - tail_.size());
+        tail_.clear();
+    }
+    low = std::min(low, prefix_ + tail_.size());
 }
 
 // The cleaned buffer is kept reduced: only a pattern that ends at the new
@@ -317,7 +430,8 @@ void LineOutput::CutLines(std::size_t searchFrom, bool search) {
     if (cut == std::string::npos && total <= kLineLimit) return;
 
     std::string remainder;
-    if (cut == std::string::npos) {
+    const bool wholeCleaned = cut == std::string::npos;
+    if (wholeCleaned) {
         raw_.resize(prefix_);
         raw_ += tail_;
         remainder = std::move(raw_);
@@ -342,7 +456,7 @@ void LineOutput::CutLines(std::size_t searchFrom, bool search) {
             remainder.clear();
         }
     }
-    ResetBuffer(std::move(remainder));
+    ResetBuffer(std::move(remainder), wholeCleaned);
 }
 
 void LineOutput::AddLine(std::string_view line) {
@@ -354,7 +468,18 @@ void LineOutput::AddLine(std::string_view line) {
     lines_.append("\r\n");
 }
 
-void LineOutput::ResetBuffer(std::string remainder) {
+void LineOutput::ResetBuffer(std::string remainder, bool wholeCleaned) {
+    if (engine_ == Engine::kTags) {
+        // The buffer becomes cleaned text: the tags the passes deleted are no
+        // longer in it.
+        if (remainder.empty()) {
+            tagRun_->Close();
+        } else if (wholeCleaned) {
+            tagRun_->KeepSurvivorsOnly();
+        } else {
+            tagRun_->Restart(TrailingTags(remainder));
+        }
+    }
     // A long remainder keeps the characters noted so far (a superset), so
     // that a long paragraph is not scanned again on every emit.
     constexpr std::size_t kRescanLimit = 256;
@@ -370,6 +495,7 @@ void LineOutput::ResetBuffer(std::string remainder) {
 
 std::string LineOutput::Finish() {
     chars_.reset();
+    if (tagRun_) tagRun_->Close();
     lines_.append(raw_);
     lines_.append("\r\n");
     raw_.clear();

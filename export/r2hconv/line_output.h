@@ -5,10 +5,13 @@
 #include <bitset>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "export/r2hconv/tag_run.h"
 
 namespace dovrel::r2h {
 
@@ -93,8 +96,12 @@ public:
     // last line and returns all lines, each followed by CR LF.
     std::string Finish();
 
+    // Whether the last emit was cleaned by replaying the passes on the run of
+    // tags (see TagRun); for tests.
+    bool ReplayingTags() const { return engine_ == Engine::kTags; }
+
 private:
-    enum class Engine { kStack, kWindow, kLiteral };
+    enum class Engine { kStack, kTags, kWindow, kLiteral };
 
     void ChooseEngine();
     void NoteChars(std::string_view text);
@@ -104,7 +111,9 @@ private:
     void RecleanWindow();
     void CutLines(std::size_t searchFrom, bool search);
     void AddLine(std::string_view line);
-    void ResetBuffer(std::string remainder);
+    void ResetBuffer(std::string remainder, bool wholeCleaned);
+    bool FeedTags(std::string_view text, std::size_t& low);
+    void DropCleanedEnd(std::size_t chars, std::size_t& low);
 
     CleanupMode mode_;
     Engine engine_ = Engine::kStack;
@@ -126,6 +135,11 @@ private:
     std::bitset<256> charsChecked_;
     bool activeConfluent_ = true;
     std::map<std::vector<bool>, bool> confluentCache_;
+    // Rules whose order matters, when every pattern is two whole tags and the
+    // buffer holds only text and whole tags (as the converter writes it).
+    std::optional<TagRun> tagRun_;
+    bool tagClean_ = true;
+    bool tagStale_ = false;
 
     std::string lines_;
 };

@@ -103,6 +103,50 @@ TEST(LineOutput, FastModesMatchTheLiteralPasses) {
     }
 }
 
+// Well-formed tags and text, as the converter writes them, under rules whose
+// order matters: the tag replay must match the literal passes.
+TEST(LineOutput, TagReplayMatchesTheLiteralPasses) {
+    const std::vector<std::string> tags = {
+        "<B>", "</B>", "<I>", "</I>", "<UL>", "</UL>", "<FONT SIZE=+0>", "<FONT SIZE=+1>",
+        "<FONT FACE=\"A\">", "<FONT COLOR=\"#FF0000\">", "</FONT>", "<CENTER>", "</CENTER>",
+        "<BR>", "<P>", "<LI type=disc>"};
+    const std::vector<std::string> text = {"a", "bc", "x y ", "LL"};
+    std::vector<std::string> doubled = kOptimizeRules;
+    doubled.insert(doubled.begin() + 3, "</FONT><FONT FACE=\"A\">");
+    doubled.push_back("<B></B>");
+    doubled.push_back("<FONT SIZE=+0></FONT>");
+    std::mt19937 random(99);
+    int replayed = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::vector<std::string> pieces;
+        const int count = 1 + static_cast<int>(random() % 300);
+        const unsigned textOdds = 2 + random() % 30;
+        for (int i = 0; i < count; ++i) {
+            std::string piece;
+            const int parts = 1 + static_cast<int>(random() % 4);
+            for (int p = 0; p < parts; ++p) {
+                piece += random() % textOdds == 0 ? text[random() % text.size()]
+                                                  : tags[random() % tags.size()];
+            }
+            pieces.push_back(piece);
+        }
+        const std::vector<std::string>* ruleSets[] = {&kOptimizeRules, &doubled};
+        for (const std::vector<std::string>* rules : ruleSets) {
+            LineOutput output(CleanupMode::kAuto);
+            output.SetRules(CleanupRules(*rules));
+            bool replaying = false;
+            for (const std::string& piece : pieces) {
+                output.Emit(piece);
+                replaying = replaying || output.ReplayingTags();
+            }
+            replayed += replaying ? 1 : 0;
+            ASSERT_EQ(output.Finish(), EmitAll(pieces, *rules, CleanupMode::kLiteral))
+                << "round " << round;
+        }
+    }
+    EXPECT_GT(replayed, 600);
+}
+
 // The same through the whole converter, on random documents.
 TEST(LineOutput, ConverterModesAgreeOnRandomDocuments) {
     const std::vector<std::string> fragments = {
