@@ -35,11 +35,21 @@ const std::string& Document(std::int64_t megabytes) {
     return document;
 }
 
+// A folder of our own for the documents; unrtf also writes the documents'
+// pictures into the folder it runs in.
+std::filesystem::path WorkFolder() {
+    static const std::filesystem::path folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::filesystem::path path = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
+                                           ("dovrel-rtf-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
 std::string DocumentFile(std::int64_t megabytes) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path path = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
-                                       ("dovrel-bench-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(megabytes) + "mb.rtf");
+    const std::filesystem::path path = WorkFolder() / (std::to_string(megabytes) + "mb.rtf");
     if (!std::filesystem::exists(path)) {
         std::ofstream(path, std::ios::binary) << Document(megabytes);
     }
@@ -61,12 +71,15 @@ std::string FindOnPath(const std::string& program) {
     return {};
 }
 
-// Runs the program with its output thrown away; true when it exits with 0.
-bool RunQuietly(const std::string& program, const std::vector<std::string>& args) {
+// Runs the program in `directory` with its output thrown away; true when it
+// exits with 0.
+bool RunQuietly(const std::string& program, const std::vector<std::string>& args,
+                const std::string& directory) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -100,7 +113,7 @@ void BM_Unrtf(benchmark::State& state) {
     const std::string file = DocumentFile(state.range(0));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = RunQuietly(unrtf, {"--html", file});
+        const bool ok = RunQuietly(unrtf, {"--html", file}, WorkFolder().string());
         const auto stop = std::chrono::steady_clock::now();
         if (!ok) {
             state.SkipWithError("unrtf --html failed");
@@ -140,10 +153,8 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const std::int64_t megabytes : {1, 10}) {
-        std::error_code ignored;
-        std::filesystem::remove(DocumentFile(megabytes), ignored);
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(WorkFolder(), ignored);
 
     const auto time = [&](const std::string& name) {
         const auto found = reporter.times.find(name);

@@ -339,8 +339,10 @@ bool LineOutput::FeedTags(std::string_view text, std::size_t& low) {
     constexpr std::size_t kBatch = 64;
     std::size_t i = 0;
     while (i < text.size()) {
+        if (text[i] == '>') return false;
         if (text[i] == '<') {
             const std::size_t close = text.find('>', i);
+            if (close == std::string_view::npos || text.find('<', i + 1) < close) return false;
             tags.push_back(text.substr(i, close + 1 - i));
             i = close + 1;
             if (tags.size() >= kBatch && !flush()) return false;
