@@ -285,9 +285,13 @@ void LineOutput::Emit(std::string_view text) {
         return;
     }
     if (engine_ == Engine::kStack) {
-        std::size_t low = prefix_ + tail_.size();
+        const std::size_t before = prefix_ + tail_.size();
+        std::size_t low = before;
         for (const char c : text) PushReduced(c, low);
-        CutLines(low >= 3 ? low - 3 : 0, true);
+        // A cut tag ends in ">": it can only appear with one, or where a
+        // deletion joined two pieces.
+        const bool search = low < before || text.find('>') != std::string_view::npos;
+        CutLines(low >= 3 ? low - 3 : 0, search);
         return;
     }
     const bool canComplete = std::any_of(text.begin(), text.end(), [this](char c) {
@@ -418,13 +422,15 @@ void LineOutput::CutLines(std::size_t searchFrom, bool search) {
     searchFrom = std::min(searchFrom, total);
     // The cleaned text before searchFrom held no cut before this emit and has
     // not changed, so the first cut, if any, lies in the region after it.
-    std::string region;
+    std::string joined;
+    std::string_view region;
     if (search) {
         if (searchFrom >= prefix_) {
-            region = tail_.substr(searchFrom - prefix_);
+            region = std::string_view(tail_).substr(searchFrom - prefix_);
         } else {
-            region = raw_.substr(searchFrom, prefix_ - searchFrom);
-            region += tail_;
+            joined = raw_.substr(searchFrom, prefix_ - searchFrom);
+            joined += tail_;
+            region = joined;
         }
     }
     CutFinder finder(region);
@@ -442,14 +448,14 @@ void LineOutput::CutLines(std::size_t searchFrom, bool search) {
         line.reserve(searchFrom + cut);
         line.append(raw_, 0, std::min(prefix_, searchFrom));
         if (searchFrom > prefix_) line.append(tail_, 0, searchFrom - prefix_);
-        line.append(region, 0, cut);
+        line.append(region.substr(0, cut));
         AddLine(line);
         std::size_t done = cut;
         while ((cut = finder.Next(done)) != std::string::npos) {
-            AddLine(std::string_view(region).substr(done, cut - done));
+            AddLine(region.substr(done, cut - done));
             done = cut;
         }
-        remainder = region.substr(done);
+        remainder = std::string(region.substr(done));
     }
     if (remainder.size() > kLineLimit && remainder.back() == '>') {
         const char before = remainder[remainder.size() - 2];
@@ -485,7 +491,7 @@ void LineOutput::ResetBuffer(std::string remainder, bool wholeCleaned) {
     // A long remainder keeps the characters noted so far (a superset), so
     // that a long paragraph is not scanned again on every emit.
     constexpr std::size_t kRescanLimit = 256;
-    if (remainder.size() <= kRescanLimit) {
+    if (!rules_.Confluent() && remainder.size() <= kRescanLimit) {
         chars_.reset();
         NoteChars(remainder);
     }

@@ -85,6 +85,8 @@ public:
     explicit LineOutput(CleanupMode mode = CleanupMode::kAuto);
 
     void SetRules(CleanupRules rules);
+    // Room for about this much output.
+    void Reserve(std::size_t bytes) { lines_.reserve(bytes); }
     const CleanupRules& Rules() const { return rules_; }
 
     // Appends HTML to the line buffer and moves finished lines out: a line

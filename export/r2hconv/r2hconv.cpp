@@ -306,6 +306,7 @@ std::string ConversionRun::Run(std::string_view rtf) {
                                "<FONT SIZE=+4></FONT>"};
     }
     UpdateRules();
+    out_.Reserve(rtf.size() + rtf.size() / 2);
     file_.Load(rtf);
     text_.assign(file_.NextLine());
     pos_ = 0;

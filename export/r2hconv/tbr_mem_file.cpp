@@ -5,7 +5,7 @@ namespace dovrel::r2h {
 void TbrMemFile::Load(std::string_view text) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
-    text_.assign(text);
+    text_ = text;
     lines_.clear();
     std::size_t start = 0;
     std::size_t i = 0;
@@ -36,7 +36,7 @@ std::string_view TbrMemFile::NextLine() {
     } else {
         ++next_;
     }
-    return std::string_view(text_).substr(offset, length);
+    return text_.substr(offset, length);
 }
 
 }  // namespace dovrel::r2h

@@ -14,6 +14,7 @@ namespace dovrel::r2h {
 // where it needs more text. A NUL byte ends the input.
 class TbrMemFile {
 public:
+    // Keeps a view of `text`, which must outlive the reader.
     void Load(std::string_view text);
 
     // The next line. Reading the last line ends the file at once, so AtEnd()
@@ -28,7 +29,7 @@ public:
     std::size_t LineCount() const { return lines_.size(); }
 
 private:
-    std::string text_;
+    std::string_view text_;
     std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset, length
     std::ptrdiff_t next_ = 1;  // 1-based number of the next line, or -1
     std::ptrdiff_t lastLine_ = 0;
