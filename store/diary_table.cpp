@@ -10,6 +10,7 @@
 #include "store/date_time.h"
 #include "store/expression.h"
 #include "store/packet.h"
+#include "store/text_util.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,16 +18,6 @@
 
 namespace dovrel {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::int64_t ParseInteger(const std::string& text) {
     errno = 0;

@@ -7,6 +7,7 @@
 
 #include "store/date_time.h"
 #include "store/errors.h"
+#include "store/text_util.h"
 
 namespace dovrel {
 
@@ -22,16 +23,6 @@ struct SelectionExpression::Node {
 };
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 enum class TokenKind { End, Name, Number, String, Operator, LeftParen, RightParen };
 

@@ -1,4 +1,5 @@
 #include "store/locale.h"
+#include "store/text_util.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,17 +7,6 @@
 
 namespace dovrel {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string Padded(int value, int width) {
     char buffer[16];
