@@ -22,6 +22,7 @@
 #include "store/diary_table.h"
 #include "store/password_digest.h"
 #include "workspace/workspace_window.h"
+#include "tests/when_modal.h"
 
 namespace dovrel::testing {
 
@@ -92,19 +93,5 @@ struct ShellFixture {
 
     QStringList StoredRecent() const { return settings.ListRecent(); }
 };
-
-// Runs `action` on the next modal window as soon as it is shown.
-inline void WhenModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start();
-}
 
 }  // namespace dovrel::testing

@@ -15,7 +15,7 @@ using testing::FileBytes;
 using testing::FindRecord;
 using testing::ReadRecords;
 using testing::Record;
-using testing::WhenDialogShown;
+using testing::WhenModal;
 using testing::WorkspaceFixture;
 
 class EntryCommandsTest : public QObject {
@@ -41,7 +41,7 @@ void EntryCommandsTest::newEntryThroughTheDialog() {
     const QByteArray before = FileBytes(fx.path);
     const double start = NowDateTime();
     QString dialogDate;
-    WhenDialogShown([&dialogDate](QWidget* modal) {
+    WhenModal([&dialogDate](QWidget* modal) {
         auto* dialog = qobject_cast<TForm3*>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("New Entry"));
@@ -81,7 +81,7 @@ void EntryCommandsTest::newEntryThroughTheDialog() {
 
 void EntryCommandsTest::dialogCancelAddsNothing() {
     WorkspaceFixture fx;
-    WhenDialogShown([](QWidget* modal) { WorkspaceFixture::Press(qobject_cast<TForm3*>(modal)->Button1); });
+    WhenModal([](QWidget* modal) { WorkspaceFixture::Press(qobject_cast<TForm3*>(modal)->Button1); });
     fx.Press(fx.window->SpeedButton2);
     QCOMPARE(fx.host.table.RecordCount(), 3);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));

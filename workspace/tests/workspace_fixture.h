@@ -26,6 +26,7 @@
 #include "workspace/entry_tree.h"
 #include "workspace/workspace_host.h"
 #include "workspace/workspace_window.h"
+#include "tests/when_modal.h"
 
 namespace dovrel::testing {
 
@@ -128,20 +129,6 @@ inline const Record* FindRecord(const std::vector<Record>& records, qint32 key) 
         }
     }
     return nullptr;
-}
-
-// Runs `action` on the next modal window as soon as it is shown.
-inline void WhenDialogShown(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start();
 }
 
 struct WorkspaceFixture {
