@@ -1,8 +1,6 @@
 // dovrel-cli dump and resave.
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +9,7 @@
 #include "cli/commands.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
+#include "store/text_util.h"
 
 namespace dovrel::cli {
 namespace {
@@ -71,12 +70,7 @@ std::string FieldText(const DiaryTable& table, std::uint32_t slot, std::string_v
     const TableData& data = table.Data();
     for (std::size_t c = 0; c < data.columns.size(); ++c) {
         const Column& column = data.columns[c];
-        if (column.name.size() != name.size() ||
-            !std::equal(name.begin(), name.end(), column.name.begin(),
-                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                    std::tolower(static_cast<unsigned char>(b)); })) {
-            continue;
-        }
+        if (!EqualsIgnoringCase(column.name, name)) continue;
         if (data.IsNull(slot, c)) return "null";
         if (column.IsBytes()) {
             const std::string& bytes = data.Bytes(slot, c);
@@ -155,14 +149,14 @@ int RunResave(int argc, char** argv) {
     std::string in;
     std::string out;
     bool merge = false;
+    int paths = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--merge") merge = true;
-        else if (in.empty()) in = argv[i];
-        else if (out.empty()) out = argv[i];
-        else in.clear(), out.clear(), i = argc;
+        else if (paths++ == 0) in = argv[i];
+        else out = argv[i];
     }
-    if (in.empty() || out.empty()) {
+    if (paths != 2 || in.empty() || out.empty()) {
         std::fputs("usage: dovrel-cli resave IN OUT [--merge]\n", stderr);
         return 2;
     }
