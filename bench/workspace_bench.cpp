@@ -11,54 +11,31 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/scripted_dialogs.h"
-#include "store/date_time.h"
 #include "store/diary_table.h"
-#include "workspace/workspace_host.h"
+#include "tests/support/diary_builder.h"
+#include "tests/support/test_host.h"
+#include "tests/support/widgets.h"
+#include "workspace/entry_tree.h"
 #include "workspace/workspace_window.h"
 
 namespace {
 
 using namespace dovrel;
-
-class BenchHost : public WorkspaceHost {
-public:
-    DiaryTable& Table() override { return table; }
-    DialogService& Dialogs() override { return dialogs; }
-    void WorkspaceClosing(const QString&) override {}
-
-    DiaryTable table;
-    ScriptedDialogs dialogs;
-};
-
-void Insert(DiaryTable& table, int key, int entry, RecordKind kind, double date, const std::string& title) {
-    table.StartInsert();
-    table.StoreInt("Key", key);
-    if (entry > 0) {
-        table.StoreInt("eKey", entry);
-    }
-    table.StoreInt("Type", kind);
-    table.StoreDateTime("Date", date);
-    table.StoreText("Title", title);
-    table.PostRecord();
-}
+using testing::Record;
 
 // A diary as it grows in use: each entry followed by its attachments.
-void Fill(DiaryTable& table, int entries) {
-    table.OpenEmpty();
-    table.SetChangeLogging(false);
+std::vector<Record> Diary(int entries) {
     const double start = 45000.0;
-    Insert(table, 1, 0, rkDiary, start, "Bench");
-    Insert(table, 2, 0, rkPassword, start, "");
-    Insert(table, 3, 0, rkSettings, start, "100");
-    int key = 4;
+    std::vector<Record> records = testing::NewDiary({}, "Bench", start);
+    qint32 key = 4;
     for (int entry = 1; entry <= entries; ++entry) {
         const double date = start + entry * 0.5;
-        Insert(table, key++, entry, rkEntry, date, "Entry number " + std::to_string(entry));
-        Insert(table, key++, entry, rkText, date, "Morning notes");
-        Insert(table, key++, entry, rkImage, date, "A picture of the day");
-        Insert(table, key++, entry, rkText, date, "Evening notes");
+        records.push_back({key++, entry, rkEntry, date, "Entry number " + std::to_string(entry)});
+        records.push_back({key++, entry, rkText, date, "Morning notes"});
+        records.push_back({key++, entry, rkImage, date, "A picture of the day"});
+        records.push_back({key++, entry, rkText, date, "Evening notes"});
     }
+    return records;
 }
 
 double Median(std::vector<double> values) {
@@ -73,17 +50,17 @@ struct Figures {
 };
 
 Figures Measure(int entries, int repeats) {
-    BenchHost host;
-    Fill(host.table, entries);
+    testing::TestHost host;
+    testing::FillTable(host.table, Diary(entries));
     TForm2 window(host);
-    window.FDiaryPath = QStringLiteral("/dev/null");
-    window.ListEntries();
+    window.OpenDiary(QStringLiteral("/dev/null"));
     window.show();
+    EntryTree* tree = testing::Child<EntryTree>(&window, "TreeView1");
     QApplication::processEvents();
 
     // A selected, opened entry in the middle, as after a click.
     const qint32 middle = 4 + 4 * (entries / 2);
-    window.TreeView1->SelectNode(window.FindNodeByKey(middle));
+    tree->SelectNode(window.FindNodeByKey(middle));
     window.UpdateSelection();
     QApplication::processEvents();
 
@@ -96,15 +73,15 @@ Figures Measure(int entries, int repeats) {
         timer.start();
         window.ListEntries();
         // The tree lays itself out and paints before the user sees it.
-        window.TreeView1->viewport()->repaint();
+        tree->viewport()->repaint();
         QApplication::processEvents();
         listing.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
 
         const qint32 key = 4 + 4 * ((run * 7919) % entries);
         timer.start();
-        window.TreeView1->SelectNode(window.FindNodeByKey(key));
+        tree->SelectNode(window.FindNodeByKey(key));
         window.UpdateSelection();
-        window.TreeView1->viewport()->repaint();
+        tree->viewport()->repaint();
         QApplication::processEvents();
         clicks.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }

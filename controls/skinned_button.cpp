@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "controls/skin_painting.h"
+#include "controls/window_style.h"
 #include "resources/bitmaps.h"
 
 namespace dovrel {
@@ -177,4 +178,13 @@ void TbrButtonV2::ReleaseStep() {
     SetButtonState(pointerOutside_ ? TbrButtonV2State::bsUp : TbrButtonV2State::bsHighlight);
 }
 
+TbrButtonV2* MakeCommandButton(const QString& caption, const char* name, QWidget* parent, int width) {
+    auto* button = new TbrButtonV2(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(WindowFont());
+    button->setFixedWidth(width);
+    return button;
+}
+
 }  // namespace dovrel
+

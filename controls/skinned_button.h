@@ -68,4 +68,8 @@ private:
     bool doublePress_ = false;
 };
 
+// A command button in the windows' font, named `name` for tests, `width`
+// pixels wide and as high as its images.
+TbrButtonV2* MakeCommandButton(const QString& caption, const char* name, QWidget* parent, int width = 75);
+
 }  // namespace dovrel

@@ -1,5 +1,6 @@
 #include "controls/window_style.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -24,6 +25,15 @@ void PaintBackground(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::Base, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void SetUpFixedDialog(QDialog* dialog, const char* name, const QString& title, QSize size) {
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFont(WindowFont());
+    dialog->setFixedSize(size);
 }
 
 void CentreOnScreen(QWidget* window) {

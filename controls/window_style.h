@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+class QDialog;
+class QSize;
 class QWidget;
 
 namespace dovrel {
@@ -16,6 +18,10 @@ QFont WindowFont();
 
 // The widget paints `colour` behind its children (window and base roles).
 void PaintBackground(QWidget* widget, const QColor& colour);
+
+// A small fixed-size dialog in the windows' font, with a title bar
+// and a close box only.
+void SetUpFixedDialog(QDialog* dialog, const char* name, const QString& title, QSize size);
 
 // Moves a top-level window to the middle of its screen.
 void CentreOnScreen(QWidget* window);

@@ -12,12 +12,7 @@
 namespace dovrel {
 
 TForm6::TForm6(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
-    setObjectName(QStringLiteral("TForm6"));
-    setWindowTitle(QStringLiteral("About Dovrel"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFont(WindowFont());
-    setFixedSize(463, 209);
+    SetUpFixedDialog(this, "TForm6", QStringLiteral("About Dovrel"), QSize(463, 209));
 
     auto* band = new QWidget(this);
     band->setObjectName(QStringLiteral("Panel1"));
@@ -47,10 +42,8 @@ TForm6::TForm6(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
     bugs->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bugs->setGeometry(128, 96, 241, 57);
 
-    Button1 = new TbrButtonV2(QStringLiteral("Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(WindowFont());
-    Button1->setGeometry(376, 175, 75, Button1->height());
+    Button1 = MakeCommandButton(QStringLiteral("Close"), "Button1", this);
+    Button1->move(376, 175);
     connect(Button1, &TbrButtonV2::OnClick, this, &TForm6::Button1Click);
 }
 

@@ -27,6 +27,7 @@
 #include "shell/new_diary_dialog.h"
 #include "shell/password_prompt.h"
 #include "store/date_time.h"
+#include "store/diary_records.h"
 #include "store/password_digest.h"
 #include "workspace/workspace_window.h"
 
@@ -45,10 +46,8 @@ QLabel* Heading(const QString& text, QWidget* parent) {
 }
 
 TbrButtonV2* CommandButton(const QString& caption, const char* name, QRect geometry, QWidget* parent) {
-    auto* button = new TbrButtonV2(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(WindowFont());
-    button->setGeometry(geometry.x(), geometry.y(), geometry.width(), button->height());
+    auto* button = MakeCommandButton(caption, name, parent, geometry.width());
+    button->move(geometry.topLeft());
     return button;
 }
 
@@ -333,16 +332,8 @@ bool TForm1::LoadDiary(const QString& path) {
 }
 
 void TForm1::StartDiary() {
-    auto workspace = std::make_unique<TForm2>(*this);
-    workspace->FDiaryPath = FCurrentFile;
-
-    Table1.SetFilter("Type = -1");
-    Table1.SetFiltered(true);
-    const std::string storedDigest = Table1.ReadText("Title");
-    Table1.SetFiltered(false);
-
+    const std::string storedDigest = ReadPasswordDigest(Table1);
     if (!storedDigest.empty()) {
-        workspace->checkbox2->SetChecked(true);
         TForm5* prompt = PasswordPrompt();
         if (prompt->exec() != QDialog::Accepted) {
             return;
@@ -354,20 +345,9 @@ void TForm1::StartDiary() {
         }
     }
 
-    Table1.SetFilter("Type = 0");
-    Table1.SetFiltered(true);
-    const QString title = FromCodePage(Table1.ReadText("Title"));
-    workspace->Edit3->setText(title);
-    workspace->setWindowTitle(title);
-    workspace->FDiaryTitle = title;
-    workspace->Label10->setText(FormatCreatedOn(Table1.ReadDateTime("Date"), locale_));
-    workspace->RichEdit2->setPlainText(ToEditorLines(FromCodePage(Table1.ReadText("Description"))));
-    Table1.SetFiltered(false);
-
-    workspace->FCurrentKey = -1;
-    workspace->ListEntries();
+    auto workspace = std::make_unique<TForm2>(*this);
+    workspace->OpenDiary(FCurrentFile);
     Notebook1->setCurrentIndex(MainPage);
-    workspace->LoadSettings();
 
     Q_EMIT WorkspaceOpening(workspace.get());
     // The workspace is on screen before the control panel goes, so the
@@ -379,30 +359,7 @@ void TForm1::StartDiary() {
 }
 
 bool TForm1::CreateDiary(const QString& title, const QString& path, const QString& description) {
-    if (Table1.IsOpen()) {
-        Table1.RemoveAll();
-    } else {
-        Table1.OpenEmpty();
-    }
-    struct Fixed {
-        int key;
-        RecordKind kind;
-    };
-    for (const Fixed fixed : {Fixed{1, rkDiary}, Fixed{2, rkPassword}, Fixed{3, rkSettings}}) {
-        Table1.StartInsert();
-        Table1.StoreInt("Key", fixed.key);
-        Table1.StoreDateTime("Date", NowDateTime());
-        Table1.StoreInt("Type", fixed.kind);
-        switch (fixed.kind) {
-        case rkDiary:
-            Table1.StoreText("Title", ToCodePage(title));
-            Table1.StoreText("Description", ToCodePage(description));
-            break;
-        case rkPassword: Table1.StoreText("Title", ""); break;
-        default: Table1.StoreText("Title", "100"); break;
-        }
-        Table1.PostRecord();
-    }
+    CreateDiaryRecords(Table1, ToCodePage(title), ToCodePage(description), NowDateTime());
     Table1.WriteToFile(PathBytes(path));
     return LoadDiary(path);
 }

@@ -9,13 +9,8 @@
 namespace dovrel {
 
 TForm8::TForm8(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TForm8"));
-    setWindowTitle(QStringLiteral("For your information"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFont(WindowFont());
+    SetUpFixedDialog(this, "TForm8", QStringLiteral("For your information"), QSize(361, 107));
     PaintBackground(this, Qt::white);
-    setFixedSize(361, 107);
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));

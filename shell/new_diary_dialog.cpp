@@ -25,12 +25,7 @@ QString ForbiddenCharactersMessage() {
 
 TForm9::TForm9(DialogService& dialogs, const QString& appPath, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), appPath_(appPath) {
-    setObjectName(QStringLiteral("TForm9"));
-    setWindowTitle(QStringLiteral("Create new diary"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFont(WindowFont());
-    setFixedSize(430, 171);
+    SetUpFixedDialog(this, "TForm9", QStringLiteral("Create new diary"), QSize(430, 171));
 
     auto* titleCaption = new QLabel(QStringLiteral("Title :"), this);
     titleCaption->setGeometry(8, 10, 60, 21);
@@ -48,14 +43,10 @@ TForm9::TForm9(DialogService& dialogs, const QString& appPath, QWidget* parent)
     RichEdit1->setPlainText(QStringLiteral("What is your name?\n\nWhat is the purpose of this diary?"));
     connect(RichEdit1, &QTextEdit::textChanged, this, &TForm9::LimitDescription);
 
-    Button1 = new TbrButtonV2(QStringLiteral("Cancel"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(WindowFont());
-    Button1->setGeometry(266, 139, 75, Button1->height());
-    Button2 = new TbrButtonV2(QStringLiteral("Create"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setFont(WindowFont());
-    Button2->setGeometry(347, 139, 75, Button2->height());
+    Button1 = MakeCommandButton(QStringLiteral("Cancel"), "Button1", this);
+    Button1->move(266, 139);
+    Button2 = MakeCommandButton(QStringLiteral("Create"), "Button2", this);
+    Button2->move(347, 139);
     connect(Button1, &TbrButtonV2::OnClick, this, &TForm9::Button1Click);
     connect(Button2, &TbrButtonV2::OnClick, this, &TForm9::Button2Click);
 }

@@ -10,13 +10,8 @@
 namespace dovrel {
 
 TForm5::TForm5(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TForm5"));
-    setWindowTitle(QStringLiteral("Password"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFont(WindowFont());
+    SetUpFixedDialog(this, "TForm5", QStringLiteral("Password"), QSize(334, 106));
     PaintBackground(this, Qt::white);
-    setFixedSize(334, 106);
 
     auto* explanation = new QLabel(QStringLiteral("You must enter a password to gain access to this diary."), this);
     explanation->setObjectName(QStringLiteral("Label1"));
@@ -38,10 +33,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     // Enter in the box acts as "OK".
     connect(Edit1, &QLineEdit::returnPressed, this, &TForm5::Button1Click);
 
-    Button1 = new TbrButtonV2(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(WindowFont());
-    Button1->setGeometry(247, 75, 75, Button1->height());
+    Button1 = MakeCommandButton(QStringLiteral("OK"), "Button1", this);
+    Button1->move(247, 75);
     connect(Button1, &TbrButtonV2::OnClick, this, &TForm5::Button1Click);
 }
 

@@ -114,6 +114,17 @@ double CivilToDateTime(const CivilDateTime& civil) {
     return stamp ? TimestampToDateTime(*stamp).value_or(0.0) : 0.0;
 }
 
+double DateTimeOf(int year, int month, int day, int hour, int minute, int second) {
+    CivilDateTime civil;
+    civil.year = year;
+    civil.month = month;
+    civil.day = day;
+    civil.hour = hour;
+    civil.minute = minute;
+    civil.second = second;
+    return CivilToDateTime(civil);
+}
+
 int DayOfWeek(const CivilDateTime& civil) {
     const std::int64_t z = DaysFromCivil(civil.year, static_cast<unsigned>(civil.month),
                                          static_cast<unsigned>(civil.day));

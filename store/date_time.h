@@ -43,6 +43,8 @@ std::optional<CivilDateTime> TimestampToCivil(Timestamp stamp);
 std::optional<Timestamp> CivilToTimestamp(const CivilDateTime& civil);
 
 double CivilToDateTime(const CivilDateTime& civil);
+// The date-time of a calendar day and time; 0 when a field is out of range.
+double DateTimeOf(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 // Day of the week, 0 = Sunday.
 int DayOfWeek(const CivilDateTime& civil);

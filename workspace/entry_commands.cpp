@@ -5,8 +5,8 @@
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "store/date_time.h"
+#include "store/diary_records.h"
 #include "workspace/new_entry_dialog.h"
-#include "workspace/record_selection.h"
 #include "workspace/workspace_host.h"
 #include "workspace/workspace_window.h"
 
@@ -18,18 +18,7 @@ void TForm2::SpeedButton2Click() {
 }
 
 void TForm2::AddEntry(const QString& title) {
-    DiaryTable& table = host_.Table();
-    const auto entryNumber = table.GetMaxValue("eKey") + 1;
-    const auto key = table.GetMaxValue("Key") + 1;
-    table.SetChangeLogging(false);
-    table.StartInsert();
-    table.StoreInt("Key", key);
-    table.StoreInt("eKey", entryNumber);
-    table.StoreInt("Type", rkEntry);
-    table.StoreDateTime("Date", NowDateTime());
-    table.StoreText("Title", ToCodePage(title));
-    table.PostRecord();
-
+    AddEntryRecord(host_.Table(), ToCodePage(title), NowDateTime());
     ListEntries();
     // The new entry has the highest key, so it is the last node unless the
     // search filter hides it.
@@ -52,39 +41,14 @@ void TForm2::AddAttachment(RecordKind kind) {
                                        ibOk);
         return;
     }
-    const qint32 entryNumber = selected->eKey;
-
-    DiaryTable& table = host_.Table();
-    double entryDate = 0.0;
-    qint64 entryKey = 0;
-    bool entryFound = false;
-    {
-        RecordSelection entry(table, "(eKey = " + std::to_string(entryNumber) + ") AND (Type = 1)");
-        entryFound = !entry.Empty();
-        if (entryFound) {
-            entryDate = table.ReadDateTime("Date");
-            entryKey = table.ReadInt("Key");
-        }
-    }
-    if (!entryFound) {
+    const auto added = AddAttachmentRecord(host_.Table(), selected->eKey, kind);
+    if (!added) {
         // The tree showed an entry the table no longer holds.
         ListEntries();
         return;
     }
-
-    const auto key = table.GetMaxValue("Key") + 1;
-    table.StartInsert();
-    table.StoreInt("Key", key);
-    table.StoreInt("eKey", entryNumber);
-    table.StoreInt("Type", kind);
-    table.StoreDateTime("Date", entryDate);
-    table.StoreText("Title", "Enter Title");
-    if (kind == rkText) {
-        table.StoreBytes("Data", "Type here");
-    } else {
-        table.StoreText("Description", kImageDescription);
-    }
-    table.PostRecord();
+    const qint64 key = added->key;
+    const qint64 entryKey = added->entryKey;
 
     ListEntries();
     const QModelIndex entryNode = FindNodeByKey(static_cast<qint32>(entryKey));
@@ -116,43 +80,17 @@ void TForm2::SpeedButton5Click() {
         if (host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kDeleteEntryQuestion), ibYesNo) != mrYes) {
             return;
         }
-        RecordSelection group(table, "eKey = " + std::to_string(node.eKey));
-        while (table.CountSelected() > 0) {
-            table.DeleteCurrent();
-        }
+        DeleteEntryRecords(table, node.eKey);
     } else {
         if (host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kDeleteAttachmentQuestion), ibYesNo) != mrYes) {
             return;
         }
-        RecordSelection record(table, KeyExpression(node.Key));
-        if (!record.Empty()) {
-            table.DeleteCurrent();
-        }
+        DeleteRecord(table, node.Key);
     }
     SaveDiaryFile();
     ListEntries();
     TreeView1->SelectNode(TreeView1->Model()->NodeAtPosition(position - 1));
     UpdateSelection();
-}
-
-void TForm2::Button3Click() {
-    DiaryTable& table = host_.Table();
-    bool stored = false;
-    {
-        RecordSelection record(table, KeyExpression(FCurrentKey));
-        // Only an entry the table still holds is renamed; a new record is
-        // never made here.
-        if (!record.Empty()) {
-            table.StartEdit();
-            table.StoreText("Title", ToCodePage(Edit4->text()));
-            table.PostRecord();
-            stored = true;
-        }
-    }
-    if (stored) {
-        SaveDiaryFile();
-    }
-    ListEntries();
 }
 
 void TForm2::SpeedButton6Click() {

@@ -2,8 +2,9 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QMouseEvent>
+#include <algorithm>
+#include <unordered_set>
 
 #include "controls/window_style.h"
 #include "resources/bitmaps.h"
@@ -245,6 +246,52 @@ void EntryTree::Rebuild(std::vector<TreeNode> topLevel, const std::vector<Place>
         setCurrentIndex(selection);
     }
     singleExpand_ = true;
+}
+
+void EntryTree::Relist(std::vector<TreeNode> topLevel) {
+    std::unordered_set<qint32> expandedKeys;
+    for (int top = 0; top < model_->rowCount(); ++top) {
+        const QModelIndex node = model_->NodeIndex(top);
+        if (isExpanded(node)) {
+            expandedKeys.insert(model_->Node(node)->data.Key);
+        }
+    }
+    std::optional<qint32> selectedKey;
+    int selectedPlace = -1;
+    const QModelIndex selected = SelectedNode();
+    if (const TreeNode* node = model_->Node(selected)) {
+        if (node->data.Type == rkFixedNode) {
+            selectedPlace = selected.parent().isValid() ? -1 : selected.row();
+        } else {
+            selectedKey = node->data.Key;
+        }
+    }
+
+    std::vector<Place> expanded;
+    Place select;
+    int position = 0;
+    for (int row = 0; row < static_cast<int>(topLevel.size()); ++row) {
+        const TreeNode& node = topLevel[static_cast<std::size_t>(row)];
+        if (expandedKeys.count(node.data.Key) != 0) {
+            expanded.push_back({row, -1});
+        }
+        // A listed record is found by its key from the third node on.
+        if (selectedKey && select.top < 0) {
+            if (position >= 2 && node.data.Key == *selectedKey) {
+                select = {row, -1};
+            }
+            for (int child = 0; child < static_cast<int>(node.children.size()) && select.top < 0; ++child) {
+                if (node.children[static_cast<std::size_t>(child)].data.Key == *selectedKey) {
+                    select = {row, child};
+                }
+            }
+        }
+        position += 1 + static_cast<int>(node.children.size());
+    }
+    if (selectedPlace >= 0 && selectedPlace < static_cast<int>(topLevel.size())) {
+        select = {selectedPlace, -1};
+    }
+    Rebuild(std::move(topLevel), expanded, select);
 }
 
 void EntryTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -110,6 +110,10 @@ public:
         int child = -1;
     };
     void Rebuild(std::vector<TreeNode> topLevel, const std::vector<Place>& expanded, Place selected);
+    // Replaces every node, keeping what the old content showed: entries keep
+    // their expansion and the selection stays where it was, a record by its
+    // key (from the third node on), a fixed node by its place.
+    void Relist(std::vector<TreeNode> topLevel);
 
 Q_SIGNALS:
     // A click anywhere in the tree, after the selection moved.

@@ -15,13 +15,8 @@
 namespace dovrel {
 
 TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
-    setObjectName(QStringLiteral("TForm3"));
-    setWindowTitle(QStringLiteral("New Entry"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFont(Verdana(8));
+    SetUpFixedDialog(this, "TForm3", QStringLiteral("New Entry"), QSize(386, 82));
     PaintWhite(this);
-    setFixedSize(386, 82);
 
     auto caption = [this](const QString& text, int y) {
         auto* label = new QLabel(text, this);
@@ -43,15 +38,11 @@ TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(100, 30, 278, 21);
 
-    Button1 = new TbrButtonV2(QStringLiteral("Cancel"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(Verdana(8));
-    Button1->setGeometry(303, 54, 75, Button1->height());
+    Button1 = MakeCommandButton(QStringLiteral("Cancel"), "Button1", this);
+    Button1->move(303, 54);
     connect(Button1, &TbrButtonV2::OnClick, this, &TForm3::Button1Click);
-    Button2 = new TbrButtonV2(QStringLiteral("Add"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setFont(Verdana(8));
-    Button2->setGeometry(222, 54, 75, Button2->height());
+    Button2 = MakeCommandButton(QStringLiteral("Add"), "Button2", this);
+    Button2->move(222, 54);
     connect(Button2, &TbrButtonV2::OnClick, this, &TForm3::Button2Click);
 }
 

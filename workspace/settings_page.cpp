@@ -1,10 +1,10 @@
-// The Settings page: password protection and the diary's picture quality.
+#include "workspace/settings_page.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "controls/password_box.h"
 #include "controls/skinned_button.h"
@@ -12,13 +12,13 @@
 #include "controls/window_style.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
+#include "platform/error_report.h"
 #include "store/date_time.h"
+#include "store/diary_records.h"
 #include "store/password_digest.h"
-#include "workspace/record_selection.h"
-#include "workspace/workspace_host.h"
 #include "workspace/group_frame.h"
+#include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
-#include "workspace/workspace_window.h"
 
 namespace dovrel {
 namespace {
@@ -28,19 +28,19 @@ constexpr int kExpandedHeight = 101;
 
 }  // namespace
 
-QWidget* TForm2::BuildSettingsPage() {
-    auto* page = new QWidget;
-    auto* pageLayout = new QVBoxLayout(page);
+SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("SettingsPage"));
+    auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(6, 6, 6, 6);
 
-    PasswordGroup = new GroupFrame(QStringLiteral("Password"), page);
+    PasswordGroup = new GroupFrame(QStringLiteral("Password"), this);
     PasswordGroup->setObjectName(QStringLiteral("GroupBox3"));
     QWidget* body = PasswordGroup->Body();
     checkbox2 = new TbrCheckV2(QStringLiteral("Enable password protection"), body);
     checkbox2->setObjectName(QStringLiteral("checkbox2"));
     checkbox2->setFont(Verdana(8));
     checkbox2->setGeometry(8, 1, 220, checkbox2->height());
-    connect(checkbox2, &TbrCheckV2::OnClick, this, [this] { Handle([this] { CheckBox2Click(); }); });
+    connect(checkbox2, &TbrCheckV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { CheckBox2Click(); }); });
 
     auto passwordRow = [this, body](QLabel*& label, const char* labelName, const QString& caption,
                                     QLineEdit*& box, const char* boxName, int y, int maxLength) {
@@ -56,15 +56,13 @@ QWidget* TForm2::BuildSettingsPage() {
     };
     passwordRow(Label5, "Label5", QStringLiteral("Password :"), Edit5, "Edit5", 26, 10);
     passwordRow(Label6, "Label6", QStringLiteral("Re-typed :"), Edit6, "Edit6", 51, 0);
-    dsButton7 = new TbrButtonV2(QStringLiteral("Set"), body);
-    dsButton7->setObjectName(QStringLiteral("dsButton7"));
-    dsButton7->setFont(Verdana(8));
-    dsButton7->setGeometry(250, 50, 75, dsButton7->height());
-    connect(dsButton7, &TbrButtonV2::OnClick, this, [this] { Handle([this] { dsButton7Click(); }); });
+    dsButton7 = MakeCommandButton(QStringLiteral("Set"), "dsButton7", body);
+    dsButton7->move(250, 50);
+    connect(dsButton7, &TbrButtonV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { dsButton7Click(); }); });
     SetPasswordGroupExpanded(false);
     pageLayout->addWidget(PasswordGroup);
 
-    SettingsGroup = new GroupFrame(QStringLiteral("Settings for current diary"), page);
+    SettingsGroup = new GroupFrame(QStringLiteral("Settings for current diary"), this);
     SettingsGroup->setObjectName(QStringLiteral("GroupBox5"));
     QWidget* settings = SettingsGroup->Body();
     auto* settingsLayout = new QVBoxLayout(settings);
@@ -91,26 +89,23 @@ QWidget* TForm2::BuildSettingsPage() {
     settingsLayout->addLayout(sliderRow);
 
     auto* buttonRow = new QHBoxLayout;
-    Button5 = new TbrButtonV2(QStringLiteral("Save"), settings);
-    Button5->setObjectName(QStringLiteral("Button5"));
-    Button5->setFont(Verdana(8));
-    Button5->setFixedWidth(75);
-    Button6 = new TbrButtonV2(QStringLiteral("Reset"), settings);
-    Button6->setObjectName(QStringLiteral("Button6"));
-    Button6->setFont(Verdana(8));
-    Button6->setFixedWidth(75);
+    Button5 = MakeCommandButton(QStringLiteral("Save"), "Button5", settings);
+    Button6 = MakeCommandButton(QStringLiteral("Reset"), "Button6", settings);
     buttonRow->addStretch(1);
     buttonRow->addWidget(Button5);
     buttonRow->addWidget(Button6);
     settingsLayout->addLayout(buttonRow);
-    connect(Button5, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button5Click(); }); });
-    connect(Button6, &TbrButtonV2::OnClick, this, [this] { Handle([this] { Button6Click(); }); });
+    connect(Button5, &TbrButtonV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { Button5Click(); }); });
+    connect(Button6, &TbrButtonV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { Button6Click(); }); });
     pageLayout->addWidget(SettingsGroup);
     pageLayout->addStretch(1);
-    return page;
 }
 
-void TForm2::SetPasswordGroupExpanded(bool expanded) {
+void SettingsPage::ShowPasswordSet(bool set) {
+    checkbox2->SetChecked(set);
+}
+
+void SettingsPage::SetPasswordGroupExpanded(bool expanded) {
     PasswordGroup->setFixedHeight(expanded ? kExpandedHeight : kCollapsedHeight);
     for (QWidget* widget : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
                             static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6),
@@ -119,35 +114,23 @@ void TForm2::SetPasswordGroupExpanded(bool expanded) {
     }
 }
 
-void TForm2::LoadSettings() {
-    DiaryTable& table = host_.Table();
-    RecordSelection record(table, "Type = -2");
-    bool isNumber = false;
-    const int stored = FromCodePage(table.ReadText("Title")).toInt(&isNumber);
-    // The slider holds 1 to 100; a stored value outside takes the nearest
-    // end, so the quality in use is always the one the slider shows.
-    FJpegQuality = isNumber ? std::clamp(stored, 1, 100) : 100;
-    TrackBar1->setValue(FJpegQuality);
+void SettingsPage::LoadSettings() {
+    context_.SetJpegQuality(ReadJpegQuality(context_.Table()));
+    TrackBar1->setValue(context_.JpegQuality());
 }
 
-void TForm2::Button5Click() {
-    DiaryTable& table = host_.Table();
-    {
-        RecordSelection record(table, "Type = -2");
-        EditFixedRecord(table, rkSettings);
-        table.StoreText("Title", std::to_string(TrackBar1->value()));
-        FJpegQuality = TrackBar1->value();
-        table.PostRecord();
-    }
-    SaveDiaryFile();
-    host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kSettingsSaved), ibOk);
+void SettingsPage::Button5Click() {
+    StoreJpegQuality(context_.Table(), TrackBar1->value());
+    context_.SetJpegQuality(TrackBar1->value());
+    context_.SaveDiaryFile();
+    context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kSettingsSaved), ibOk);
 }
 
-void TForm2::Button6Click() {
+void SettingsPage::Button6Click() {
     LoadSettings();
 }
 
-void TForm2::CheckBox2Click() {
+void SettingsPage::CheckBox2Click() {
     const bool ticked = checkbox2->Checked();
     if (handledTick_ == ticked) {
         // The release half of a click the press already handled.
@@ -158,48 +141,33 @@ void TForm2::CheckBox2Click() {
     if (ticked) {
         return;
     }
-    DiaryTable& table = host_.Table();
-    {
-        RecordSelection record(table, "Type = -1");
-        // Without a password record the diary has no password to remove.
-        if (!record.Empty()) {
-            table.StartEdit();
-            table.StoreText("Title", "");
-            table.PostRecord();
-        }
-    }
-    SaveDiaryFile();
+    // Without a password record the diary has no password to remove; the
+    // file is written all the same.
+    ClearPassword(context_.Table());
+    context_.SaveDiaryFile();
 }
 
-void TForm2::dsButton7Click() {
+void SettingsPage::dsButton7Click() {
     const QString password = Edit5->text();
     const QString retyped = Edit6->text();
     if (retyped.isEmpty() || password.isEmpty()) {
-        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordTooShort), ibOk);
+        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordTooShort), ibOk);
         return;
     }
     if (password != retyped) {
-        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordsDiffer), ibOk);
+        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordsDiffer), ibOk);
         return;
     }
     const std::string digest = PasswordDigest(ToCodePage(retyped));
     if (digest.empty()) {
         // An empty digest means "no password": storing it would leave the
         // diary open although the user was told it is protected.
-        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordUnusable), ibOk);
+        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordUnusable), ibOk);
         return;
     }
-    DiaryTable& table = host_.Table();
-    {
-        RecordSelection record(table, "Type = -1");
-        EditFixedRecord(table, rkPassword);
-        table.StoreInt("Type", rkPassword);
-        table.StoreDateTime("Date", NowDateTime());
-        table.StoreText("Title", digest);
-        table.PostRecord();
-    }
-    SaveDiaryFile();
-    host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordSet), ibOk);
+    StorePasswordDigest(context_.Table(), digest, NowDateTime());
+    context_.SaveDiaryFile();
+    context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordSet), ibOk);
 }
 
 }  // namespace dovrel

@@ -23,14 +23,7 @@ TEST(SystemLocale, ShortDateAlwaysHasAFourDigitYear) {
 }
 
 TEST(SystemLocale, CreatedOnReadsShortDateAtLongTime) {
-    CivilDateTime civil;
-    civil.year = 2003;
-    civil.month = 3;
-    civil.day = 5;
-    civil.hour = 14;
-    civil.minute = 7;
-    civil.second = 9;
-    const double when = CivilToDateTime(civil);
+    const double when = DateTimeOf(2003, 3, 5, 14, 7, 9);
     EXPECT_EQ(FormatCreatedOn(when, QLocale(QLocale::English, QLocale::UnitedKingdom)).toStdString(),
               "05/03/2003 at 14:07:09");
     // The long time of the locale, without a time zone.

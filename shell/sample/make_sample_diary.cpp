@@ -15,15 +15,17 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "store/date_time.h"
+#include "store/diary_records.h"
 #include "store/diary_table.h"
 
 namespace {
 
-using dovrel::CivilDateTime;
+using dovrel::DateTimeOf;
 using dovrel::DiaryTable;
 
 struct Rgb {
@@ -133,89 +135,50 @@ std::string Rtf(const std::string& body) {
     return kRtfHeader + body + "\\par\r\n}\r\n";
 }
 
-double When(int year, int month, int day, int hour, int minute) {
-    CivilDateTime civil;
-    civil.year = year;
-    civil.month = month;
-    civil.day = day;
-    civil.hour = hour;
-    civil.minute = minute;
-    return dovrel::CivilToDateTime(civil);
-}
-
+// Fills a new diary the way the program does: entries and attachments are
+// added with their defaults, then given their titles and contents.
 class SampleWriter {
 public:
-    explicit SampleWriter(DiaryTable& table) : table_(table) {}
-
-    void Fixed(int key, dovrel::RecordKind kind, double date, const std::string& title,
-               const std::string* description) {
-        table_.StartInsert();
-        table_.StoreInt("Key", key);
-        table_.StoreDateTime("Date", date);
-        table_.StoreInt("Type", kind);
-        table_.StoreText("Title", title);
-        if (description) {
-            table_.StoreText("Description", *description);
-        }
-        table_.PostRecord();
-        nextKey_ = std::max(nextKey_, key + 1);
+    SampleWriter(DiaryTable& table, const std::string& title, const std::string& about, double created)
+        : table_(table) {
+        dovrel::CreateDiaryRecords(table_, title, about, created);
     }
 
     // Adds an entry and returns its entry number.
-    int Entry(double date, const std::string& title) {
-        const int entry = nextEntry_++;
-        entryDate_ = date;
-        Insert(entry, dovrel::rkEntry, title, nullptr, nullptr);
-        return entry;
+    std::int64_t Entry(double date, const std::string& title) {
+        return dovrel::AddEntryRecord(table_, title, date).entryNumber;
     }
 
-    void Text(int entry, const std::string& title, const std::string& rtf) {
-        Insert(entry, dovrel::rkText, title, nullptr, &rtf);
+    void Text(std::int64_t entry, const std::string& title, const std::string& rtf) {
+        dovrel::StoreTextAttachment(table_, Attach(entry, dovrel::rkText), title, rtf);
     }
 
-    void Image(int entry, const std::string& title, const std::string& description, const std::string& jpeg) {
-        Insert(entry, dovrel::rkImage, title, &description, &jpeg);
+    void Image(std::int64_t entry, const std::string& title, const std::string& description, const std::string& jpeg) {
+        dovrel::StoreImageAttachment(table_, Attach(entry, dovrel::rkImage), title, description, jpeg);
     }
 
 private:
-    void Insert(int entry, dovrel::RecordKind kind, const std::string& title, const std::string* description,
-                const std::string* data) {
-        table_.StartInsert();
-        table_.StoreInt("Key", nextKey_++);
-        table_.StoreInt("eKey", entry);
-        table_.StoreDateTime("Date", entryDate_);
-        table_.StoreInt("Type", kind);
-        table_.StoreText("Title", title);
-        if (description) {
-            table_.StoreText("Description", *description);
+    std::int64_t Attach(std::int64_t entry, dovrel::RecordKind kind) {
+        const auto added = dovrel::AddAttachmentRecord(table_, entry, kind);
+        if (!added) {
+            throw std::runtime_error("no entry " + std::to_string(entry));
         }
-        if (data) {
-            table_.StoreBytes("Data", *data);
-        }
-        table_.PostRecord();
+        return added->key;
     }
 
     DiaryTable& table_;
-    int nextKey_ = 1;
-    int nextEntry_ = 1;
-    double entryDate_ = 0;
 };
 
 void WriteSample(const std::string& path) {
     DiaryTable table;
-    table.OpenEmpty();
-    SampleWriter w(table);
-
-    const double created = When(2003, 3, 2, 9, 15);
+    const double created = DateTimeOf(2003, 3, 2, 9, 15);
     const std::string about =
         "The travels of Brellin the map-maker, kept through one spring on the northern coast.\r\n"
         "\r\n"
         "A sample diary: open the entries on the left to read the notes and see the pictures.";
-    w.Fixed(1, dovrel::rkDiary, created, "The Diary of Brellin", &about);
-    w.Fixed(2, dovrel::rkPassword, created, "", nullptr);
-    w.Fixed(3, dovrel::rkSettings, created, "100", nullptr);
+    SampleWriter w(table, "The Diary of Brellin", about, created);
 
-    int entry = w.Entry(When(2003, 3, 3, 8, 40), "Setting out");
+    std::int64_t entry = w.Entry(DateTimeOf(2003, 3, 3, 8, 40), "Setting out");
     w.Text(entry, "First morning",
            Rtf("{\\f1\\fs28\\cf1\\b Setting out\\b0}\\par\\par "
                "Left the mill house before the sun was up, with the new compass, two pencils and far too "
@@ -227,7 +190,7 @@ void WriteSample(const std::string& path) {
                "{\\pntext\\f0 \\'b7\\tab}the lake shore\\par "
                "{\\pntext\\f0 \\'b7\\tab}the lighthouse on the point\\par\\pard "));
 
-    entry = w.Entry(When(2003, 3, 9, 18, 5), "The valley road");
+    entry = w.Entry(DateTimeOf(2003, 3, 9, 18, 5), "The valley road");
     w.Text(entry, "Notes on the road",
            Rtf("The valley opens to the east after the second bridge. Hills on both sides, the lake "
                "below, and a view that makes one forget to measure anything.\\par\\par "
@@ -239,7 +202,7 @@ void WriteSample(const std::string& path) {
             "Drawn by Brellin from the morning's sketches.",
             Valley());
 
-    entry = w.Entry(When(2003, 3, 21, 20, 30), "The lighthouse");
+    entry = w.Entry(DateTimeOf(2003, 3, 21, 20, 30), "The lighthouse");
     w.Text(entry, "A night at the point",
            Rtf("Reached the lighthouse on the point at dusk. The keeper, Ansa, let me climb the tower and "
                "take bearings on the three islands.\\par\\par "
@@ -252,7 +215,7 @@ void WriteSample(const std::string& path) {
     w.Image(entry, "The lighthouse at dusk",
             "Description.\r\n\r\nThe lighthouse on the point, seen from the rocks below.", Lighthouse());
 
-    entry = w.Entry(When(2003, 4, 2, 7, 55), "Home again");
+    entry = w.Entry(DateTimeOf(2003, 4, 2, 7, 55), "Home again");
     w.Text(entry, "Back at the mill",
            Rtf("Home with a full notebook. The new map is pinned above the desk: valley, lake, coast and "
                "the point, all where they really are.\\par\\par "

@@ -45,16 +45,10 @@ private Q_SLOTS:
 
 void OpeningTest::diaryWithoutPasswordOpensAtOnce() {
     ShellFixture fx;
-    CivilDateTime civil;
-    civil.year = 2003;
-    civil.month = 3;
-    civil.day = 5;
-    civil.hour = 14;
-    civil.minute = 7;
-    civil.second = 9;
+    const double when = DateTimeOf(2003, 3, 5, 14, 7, 9);
     const QString path =
         fx.WriteDiary(QStringLiteral("plain.brd"), QStringLiteral("Plain \u201Cquoted\u201D"), {},
-                                         CivilToDateTime(civil));
+                                         when);
     auto panel = fx.MakeControlPanel();
     QVERIFY(panel->LoadDiary(path));
     panel->StartDiary();
@@ -180,11 +174,11 @@ void OpeningTest::workspaceSavesTitleAndNotes() {
     QObject::disconnect(panel.get(), &TForm1::WorkspaceOpening, nullptr, nullptr);
     connect(panel.get(), &TForm1::WorkspaceOpening, panel.get(), [&](TForm2* workspace) {
         QTimer::singleShot(0, workspace, [&, workspace] {
-            QCOMPARE(workspace->PageControl1->currentIndex(), int(TForm2::MainPage));
+            QCOMPARE(testing::Child<QStackedWidget>(workspace, "PageControl1")->currentIndex(), int(TForm2::kMainPage));
             QCOMPARE(workspace->FCurrentKey, -1);
-            workspace->Edit3->setText(QStringLiteral("New title"));
-            workspace->RichEdit2->setPlainText(QStringLiteral("One\nTwo"));
-            QTest::mouseClick(workspace->Button2, Qt::LeftButton);
+            testing::Child<QLineEdit>(workspace, "Edit3")->setText(QStringLiteral("New title"));
+            testing::Child<QTextEdit>(workspace, "RichEdit2")->setPlainText(QStringLiteral("One\nTwo"));
+            QTest::mouseClick(testing::Child<TbrButtonV2>(workspace, "Button2"), Qt::LeftButton);
             QCOMPARE(workspace->windowTitle(), QStringLiteral("New title"));
             workspace->close();
         });

@@ -15,14 +15,16 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/program_settings.h"
-#include "platform/scripted_dialogs.h"
 #include "controls/skinned_check.h"
 #include "shell/control_panel.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
 #include "store/password_digest.h"
 #include "workspace/workspace_window.h"
-#include "tests/when_modal.h"
+#include "tests/support/diary_builder.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/when_modal.h"
+#include "tests/support/widgets.h"
 
 namespace dovrel::testing {
 
@@ -57,8 +59,10 @@ struct ShellFixture {
                                              QLocale locale = QLocale(QLocale::English, QLocale::UnitedKingdom)) {
         auto panel = std::make_unique<TForm1>(dialogs, settings, commandLine, locale);
         QObject::connect(panel.get(), &TForm1::WorkspaceOpening, panel.get(), [this](TForm2* workspace) {
-            opened.push_back({workspace->windowTitle(), workspace->FDiaryPath, workspace->Label10->text(),
-                              workspace->RichEdit2->toPlainText(), workspace->checkbox2->Checked()});
+            opened.push_back({workspace->windowTitle(), workspace->FDiaryPath,
+                              Child<QLabel>(workspace, "Label10")->text(),
+                              Child<QTextEdit>(workspace, "RichEdit2")->toPlainText(),
+                              Child<TbrCheckV2>(workspace, "checkbox2")->Checked()});
             QTimer::singleShot(0, workspace, [workspace] { workspace->close(); });
         });
         return panel;
@@ -70,24 +74,10 @@ struct ShellFixture {
     QString WriteDiary(const QString& name, const QString& title, const QString& password = {},
                        double created = NowDateTime()) {
         const QString path = Path(name);
-        DiaryTable table;
-        table.OpenEmpty();
-        table.SetChangeLogging(false);
         const std::string digest = password.isEmpty() ? std::string() : PasswordDigest(ToCodePage(password));
-        const std::string texts[] = {ToCodePage(title), digest, "100"};
-        const RecordKind kinds[] = {rkDiary, rkPassword, rkSettings};
-        for (int i = 0; i < 3; ++i) {
-            table.StartInsert();
-            table.StoreInt("Key", i + 1);
-            table.StoreDateTime("Date", created);
-            table.StoreInt("Type", kinds[i]);
-            table.StoreText("Title", texts[i]);
-            if (i == 0) {
-                table.StoreText("Description", "First line\r\nSecond line");
-            }
-            table.PostRecord();
-        }
-        table.WriteToFile(PathBytes(path));
+        std::vector<Record> records = NewDiary(digest, ToCodePage(title), created);
+        records[0].description = "First line\r\nSecond line";
+        WriteDiaryFile(path, records);
         return path;
     }
 

@@ -13,70 +13,44 @@
 #include <cstdio>
 
 #include "controls/skinned_check.h"
-#include "platform/file_system.h"
-#include "platform/scripted_dialogs.h"
 #include "store/date_time.h"
-#include "store/diary_table.h"
-#include "workspace/workspace_host.h"
+#include "tests/support/diary_builder.h"
+#include "tests/support/test_host.h"
+#include "tests/support/widgets.h"
+#include "workspace/entry_tree.h"
 #include "workspace/workspace_window.h"
 
 namespace {
 
 using namespace dovrel;
+using testing::Record;
 
-class Host : public WorkspaceHost {
-public:
-    DiaryTable& Table() override { return table; }
-    DialogService& Dialogs() override { return dialogs; }
-    QLocale Locale() const override { return QLocale(QLocale::English, QLocale::UnitedKingdom); }
-    void WorkspaceClosing(const QString&) override {}
-
-    DiaryTable table;
-    ScriptedDialogs dialogs;
-};
-
-double At(int year, int month, int day, int hour, int minute) {
-    CivilDateTime civil;
-    civil.year = year;
-    civil.month = month;
-    civil.day = day;
-    civil.hour = hour;
-    civil.minute = minute;
-    return CivilToDateTime(civil);
-}
-
-void Add(DiaryTable& table, int key, int entry, RecordKind kind, double date, const char* title) {
-    table.StartInsert();
-    table.StoreInt("Key", key);
-    if (entry > 0) {
-        table.StoreInt("eKey", entry);
+std::vector<Record> Diary() {
+    const double created = DateTimeOf(2026, 6, 28, 9, 41);
+    std::vector<Record> records = testing::NewDiary({}, "Summer by the Sea", created);
+    records[0].description = "Notes from a summer by the sea.\r\nStarted on the first day of the holidays.";
+    const struct {
+        int entry;
+        RecordKind kind;
+        double date;
+        const char* title;
+    } rows[] = {
+        {1, rkEntry, DateTimeOf(2026, 7, 1, 8, 15), "Arrival at the cottage"},
+        {1, rkText, DateTimeOf(2026, 7, 1, 8, 15), "The journey down"},
+        {1, rkImage, DateTimeOf(2026, 7, 1, 8, 15), "View from the window"},
+        {2, rkEntry, DateTimeOf(2026, 7, 3, 21, 5), "Storm over the bay"},
+        {2, rkText, DateTimeOf(2026, 7, 3, 21, 5), "Lights out at nine"},
+        {2, rkImage, DateTimeOf(2026, 7, 3, 21, 5), "Lightning"},
+        {2, rkText, DateTimeOf(2026, 7, 3, 21, 5), "Next morning"},
+        {3, rkEntry, DateTimeOf(2026, 7, 6, 14, 30), "Boat trip to the island"},
+        {3, rkImage, DateTimeOf(2026, 7, 6, 14, 30), "Seals on the rocks"},
+        {4, rkEntry, DateTimeOf(2026, 7, 9, 11, 0), "Last day"},
+    };
+    qint32 key = 4;
+    for (const auto& row : rows) {
+        records.push_back({key++, row.entry, row.kind, row.date, row.title});
     }
-    table.StoreInt("Type", kind);
-    table.StoreDateTime("Date", date);
-    table.StoreText("Title", title);
-    if (kind == rkDiary) {
-        table.StoreText("Description", "Notes from a summer by the sea.\r\nStarted on the first day of the holidays.");
-    }
-    table.PostRecord();
-}
-
-void Fill(DiaryTable& table) {
-    table.OpenEmpty();
-    table.SetChangeLogging(false);
-    const double created = At(2026, 6, 28, 9, 41);
-    Add(table, 1, 0, rkDiary, created, "Summer by the Sea");
-    Add(table, 2, 0, rkPassword, created, "");
-    Add(table, 3, 0, rkSettings, created, "100");
-    Add(table, 4, 1, rkEntry, At(2026, 7, 1, 8, 15), "Arrival at the cottage");
-    Add(table, 5, 1, rkText, At(2026, 7, 1, 8, 15), "The journey down");
-    Add(table, 6, 1, rkImage, At(2026, 7, 1, 8, 15), "View from the window");
-    Add(table, 7, 2, rkEntry, At(2026, 7, 3, 21, 5), "Storm over the bay");
-    Add(table, 8, 2, rkText, At(2026, 7, 3, 21, 5), "Lights out at nine");
-    Add(table, 9, 2, rkImage, At(2026, 7, 3, 21, 5), "Lightning");
-    Add(table, 10, 2, rkText, At(2026, 7, 3, 21, 5), "Next morning");
-    Add(table, 11, 3, rkEntry, At(2026, 7, 6, 14, 30), "Boat trip to the island");
-    Add(table, 12, 3, rkImage, At(2026, 7, 6, 14, 30), "Seals on the rocks");
-    Add(table, 13, 4, rkEntry, At(2026, 7, 9, 11, 0), "Last day");
+    return records;
 }
 
 bool Save(QWidget& window, const QDir& dir, const char* name) {
@@ -99,33 +73,28 @@ int main(int argc, char** argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
-    Host host;
-    Fill(host.table);
+    testing::TestHost host;
+    const QString path = work.filePath(QStringLiteral("Summer by the Sea.brd"));
+    testing::WriteDiaryFile(path, Diary());
+    host.table.ReadFromFile(PathBytes(path));
 
     TForm2 window(host);
-    window.FDiaryPath = work.filePath(QStringLiteral("Summer by the Sea.brd"));
-    window.FDiaryTitle = QStringLiteral("Summer by the Sea");
-    window.setWindowTitle(window.FDiaryTitle);
-    window.Edit3->setText(window.FDiaryTitle);
-    window.Label10->setText(QStringLiteral("28/06/2026 at 09:41:00"));
-    window.RichEdit2->setPlainText(
-        QStringLiteral("Notes from a summer by the sea.\nStarted on the first day of the holidays."));
-    window.ListEntries();
-    window.LoadSettings();
+    window.OpenDiary(path);
     window.show();
+    EntryTree* tree = testing::Child<EntryTree>(&window, "TreeView1");
 
     bool ok = Save(window, out, "workspace-main.png");
     // The second entry, opened with its attachments, on the Entry page.
-    window.TreeView1->SelectNode(window.FindNodeByKey(7));
+    tree->SelectNode(window.FindNodeByKey(7));
     window.UpdateSelection();
     ok &= Save(window, out, "workspace-entry.png");
-    window.TreeView1->SelectNode(window.FindNodeByKey(9));
+    tree->SelectNode(window.FindNodeByKey(9));
     window.UpdateSelection();
     ok &= Save(window, out, "workspace-image.png");
-    window.TreeView1->SelectNode(window.TreeView1->Model()->NodeIndex(1));
+    tree->SelectNode(tree->Model()->NodeIndex(1));
     window.UpdateSelection();
     ok &= Save(window, out, "workspace-settings.png");
-    QTest::mouseClick(window.checkbox2, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(testing::Child<TbrCheckV2>(&window, "checkbox2"), Qt::LeftButton, {}, QPoint(8, 8));
     ok &= Save(window, out, "workspace-settings-password.png");
     return ok ? 0 : 1;
 }

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include "store/diary_records.h"
 #include "workspace/new_entry_dialog.h"
 #include "workspace/tests/workspace_fixture.h"
 
 namespace dovrel {
 
-using testing::At;
 using testing::FileBytes;
 using testing::FindRecord;
 using testing::ReadRecords;
@@ -50,13 +50,13 @@ void EntryCommandsTest::newEntryThroughTheDialog() {
         dialog->Edit3->setText(QStringLiteral("First day"));
         QTest::keyClick(dialog->Edit3, Qt::Key_Return);
     });
-    fx.Press(fx.window->SpeedButton2);
+    fx.Press(fx.Action("SpeedButton2"));
     QVERIFY(dialogDate.contains(QStringLiteral(" at ")));
 
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings", "First day"}));
     QCOMPARE(fx.SelectedKey(), 4);
-    QCOMPARE(fx.Page(), int(TForm2::EntryPage));
-    QCOMPARE(fx.window->Edit4->text(), QStringLiteral("First day"));
+    QCOMPARE(fx.Page(), int(TForm2::kEntryPage));
+    QCOMPARE(fx.Box("Edit4")->text(), QStringLiteral("First day"));
     QCOMPARE(fx.window->FCurrentKey, 4);
     // Adding writes nothing.
     QCOMPARE(FileBytes(fx.path), before);
@@ -82,7 +82,7 @@ void EntryCommandsTest::newEntryThroughTheDialog() {
 void EntryCommandsTest::dialogCancelAddsNothing() {
     WorkspaceFixture fx;
     WhenModal([](QWidget* modal) { WorkspaceFixture::Press(qobject_cast<TForm3*>(modal)->Button1); });
-    fx.Press(fx.window->SpeedButton2);
+    fx.Press(fx.Action("SpeedButton2"));
     QCOMPARE(fx.host.table.RecordCount(), 3);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
 }
@@ -91,20 +91,20 @@ void EntryCommandsTest::attachmentsGoToTheChosenEntry() {
     std::vector<Record> records = testing::NewDiary();
     const double yesterday = NowDateTime() - 1.0;
     records.push_back({4, 1, rkEntry, yesterday, "Yesterday"});
-    records.push_back({5, 2, rkEntry, At(2020, 1, 1), "Long ago"});
+    records.push_back({5, 2, rkEntry, DateTimeOf(2020, 1, 1), "Long ago"});
     WorkspaceFixture fx(records);
 
     fx.Click(4);
-    fx.Press(fx.window->SpeedButton3);
+    fx.Press(fx.Action("SpeedButton3"));
     QCOMPARE(fx.SelectedKey(), 6);
-    QCOMPARE(fx.Page(), int(TForm2::TextPage));
-    QCOMPARE(fx.window->Edit1->text(), QStringLiteral("Enter Title"));
+    QCOMPARE(fx.Page(), int(TForm2::kTextPage));
+    QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Enter Title"));
 
     // With an attachment selected, the new one goes to the same entry, last.
-    fx.Press(fx.window->SpeedButton4);
+    fx.Press(fx.Action("SpeedButton4"));
     QCOMPARE(fx.SelectedKey(), 7);
-    QCOMPARE(fx.Page(), int(TForm2::ImagePage));
-    QCOMPARE(fx.window->Edit2->text(), QStringLiteral("Enter Title"));
+    QCOMPARE(fx.Page(), int(TForm2::kImagePage));
+    QCOMPARE(fx.Box("Edit2")->text(), QStringLiteral("Enter Title"));
     QCOMPARE(fx.TreeTexts(),
              QStringList({"Diary", "Settings", "Yesterday", "  Enter Title", "  Enter Title", "Long ago"}));
 
@@ -122,13 +122,13 @@ void EntryCommandsTest::attachmentsGoToTheChosenEntry() {
     QCOMPARE(table.ReadInt("Key"), 7);
     QCOMPARE(table.ReadInt("Type"), int(rkImage));
     QCOMPARE(table.ReadDateTime("Date"), yesterday);
-    QCOMPARE(table.ReadText("Description"), std::string(kImageDescription));
+    QCOMPARE(table.ReadText("Description"), std::string(kNewImageDescription));
     QVERIFY(table.IsNull("Data"));
     table.SetFiltered(false);
 
     // An attachment of the second entry takes the next key overall.
     fx.Click(5);
-    fx.Press(fx.window->SpeedButton3);
+    fx.Press(fx.Action("SpeedButton3"));
     QCOMPARE(fx.SelectedKey(), 8);
     QCOMPARE(fx.window->NodeData(fx.Node(8))->eKey, 2);
 }
@@ -148,7 +148,7 @@ void EntryCommandsTest::attachmentNeedsAnEntry() {
     if (fixedPlace >= 0) {
         fx.Click(fx.Fixed(fixedPlace));
     }
-    fx.Press(image ? fx.window->SpeedButton4 : fx.window->SpeedButton3);
+    fx.Press(image ? fx.Action("SpeedButton4") : fx.Action("SpeedButton3"));
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({image ? kAddImageNoEntry : kAddTextNoEntry}));
     QCOMPARE(fx.host.dialogs.infos.front().buttons, int(ibOk));
     QCOMPARE(fx.host.table.RecordCount(), 6);
@@ -160,10 +160,10 @@ void EntryCommandsTest::deleting_data() {
     QTest::addColumn<QString>("selectedAfter");
     QTest::addColumn<int>("page");
     // Entries 1 to 3: keys 4 (5, 6), 8 (9, 10, 11), 12 (13, 14).
-    QTest::newRow("first entry") << 4 << QList<int>{4, 5, 6} << "Settings" << int(TForm2::SettingsPage);
-    QTest::newRow("middle entry") << 8 << QList<int>{8, 9, 10, 11} << "Entry 1 image" << int(TForm2::ImagePage);
-    QTest::newRow("first attachment") << 9 << QList<int>{9} << "Entry 2" << int(TForm2::EntryPage);
-    QTest::newRow("last attachment") << 11 << QList<int>{11} << "Entry 2 image" << int(TForm2::ImagePage);
+    QTest::newRow("first entry") << 4 << QList<int>{4, 5, 6} << "Settings" << int(TForm2::kSettingsPage);
+    QTest::newRow("middle entry") << 8 << QList<int>{8, 9, 10, 11} << "Entry 1 image" << int(TForm2::kImagePage);
+    QTest::newRow("first attachment") << 9 << QList<int>{9} << "Entry 2" << int(TForm2::kEntryPage);
+    QTest::newRow("last attachment") << 11 << QList<int>{11} << "Entry 2 image" << int(TForm2::kImagePage);
 }
 
 void EntryCommandsTest::deleting() {
@@ -174,9 +174,9 @@ void EntryCommandsTest::deleting() {
     WorkspaceFixture fx(testing::DiaryWithEntries(3));
     const bool entry = fx.window->NodeData(fx.Node(key))->Type == rkEntry;
     fx.Click(fx.Node(key));
-    QVERIFY(fx.window->SpeedButton5->isVisible());
+    QVERIFY(fx.Action("SpeedButton5")->isVisible());
     fx.host.dialogs.QueueInfoAnswer(mrYes);
-    fx.Press(fx.window->SpeedButton5);
+    fx.Press(fx.Action("SpeedButton5"));
 
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({entry ? kDeleteEntryQuestion : kDeleteAttachmentQuestion}));
     QCOMPARE(fx.host.dialogs.infos.front().buttons, int(ibYesNo));
@@ -195,9 +195,9 @@ void EntryCommandsTest::deleteNeedsYes() {
     const QByteArray before = FileBytes(fx.path);
     fx.Click(8);
     fx.host.dialogs.QueueInfoAnswer(mrNo);
-    fx.Press(fx.window->SpeedButton5);
+    fx.Press(fx.Action("SpeedButton5"));
     // No answer queued: the question is closed with its close box.
-    fx.Press(fx.window->SpeedButton5);
+    fx.Press(fx.Action("SpeedButton5"));
     QCOMPARE(fx.host.dialogs.infos.size(), std::size_t(2));
     QCOMPARE(fx.host.table.RecordCount(), 10);
     QCOMPARE(FileBytes(fx.path), before);
@@ -205,7 +205,7 @@ void EntryCommandsTest::deleteNeedsYes() {
 
     // Fixed nodes cannot be deleted; the button is hidden for them.
     fx.Click(fx.Fixed(1));
-    QVERIFY(!fx.window->SpeedButton5->isVisible());
+    QVERIFY(!fx.Action("SpeedButton5")->isVisible());
     fx.window->SpeedButton5Click();
     QCOMPARE(fx.host.dialogs.infos.size(), std::size_t(2));
 }
@@ -213,8 +213,8 @@ void EntryCommandsTest::deleteNeedsYes() {
 void EntryCommandsTest::renameOnTheEntryPage() {
     WorkspaceFixture fx(testing::DiaryWithEntries(2));
     fx.Click(8);
-    fx.window->Edit4->setText(QStringLiteral("Renamed ") + QString(120, u'y'));
-    WorkspaceFixture::Press(fx.window->Button3);
+    fx.Box("Edit4")->setText(QStringLiteral("Renamed ") + QString(120, u'y'));
+    WorkspaceFixture::Press(fx.Button("Button3"));
     const QString stored = (QStringLiteral("Renamed ") + QString(120, u'y')).left(100);
     QCOMPARE(fx.Node(8).data().toString(), stored);
     QCOMPARE(fx.SelectedKey(), 8);
@@ -244,7 +244,7 @@ void EntryCommandsTest::whichCommandsWriteTheFile() {
     WorkspaceFixture fx(testing::DiaryWithEntries(2));
     // A text added earlier and not yet written goes out with the next save.
     fx.Click(8);
-    fx.Press(fx.window->SpeedButton3);
+    fx.Press(fx.Action("SpeedButton3"));
     const qint32 pending = fx.SelectedKey();
     fx.Click(4);
     const QByteArray before = FileBytes(fx.path);
@@ -252,30 +252,30 @@ void EntryCommandsTest::whichCommandsWriteTheFile() {
     if (command == "new entry") {
         fx.window->AddEntry(QStringLiteral("new"));
     } else if (command == "add text") {
-        fx.Press(fx.window->SpeedButton3);
+        fx.Press(fx.Action("SpeedButton3"));
     } else if (command == "add image") {
-        fx.Press(fx.window->SpeedButton4);
+        fx.Press(fx.Action("SpeedButton4"));
     } else if (command == "delete") {
         fx.host.dialogs.QueueInfoAnswer(mrYes);
-        fx.Press(fx.window->SpeedButton5);
+        fx.Press(fx.Action("SpeedButton5"));
     } else if (command == "entry save") {
-        WorkspaceFixture::Press(fx.window->Button3);
+        WorkspaceFixture::Press(fx.Button("Button3"));
     } else if (command == "main save") {
-        WorkspaceFixture::Press(fx.window->Button2);
+        WorkspaceFixture::Press(fx.Button("Button2"));
     } else if (command == "settings save") {
-        fx.window->TrackBar1->setValue(40);
-        WorkspaceFixture::Press(fx.window->Button5);
+        fx.Get<QSlider>("TrackBar1")->setValue(40);
+        WorkspaceFixture::Press(fx.Button("Button5"));
     } else if (command == "settings reset") {
-        fx.window->TrackBar1->setValue(40);
-        WorkspaceFixture::Press(fx.window->Button6);
+        fx.Get<QSlider>("TrackBar1")->setValue(40);
+        WorkspaceFixture::Press(fx.Button("Button6"));
     } else if (command == "password set") {
-        WorkspaceFixture::Press(fx.window->checkbox2);
-        QTest::keyClicks(fx.window->Edit5, QStringLiteral("pass"));
-        QTest::keyClicks(fx.window->Edit6, QStringLiteral("pass"));
-        WorkspaceFixture::Press(fx.window->dsButton7);
+        WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
+        QTest::keyClicks(fx.Box("Edit5"), QStringLiteral("pass"));
+        QTest::keyClicks(fx.Box("Edit6"), QStringLiteral("pass"));
+        WorkspaceFixture::Press(fx.Button("dsButton7"));
     } else {
-        fx.window->checkbox2->SetChecked(true);
-        WorkspaceFixture::Press(fx.window->checkbox2);
+        fx.Get<TbrCheckV2>("checkbox2")->SetChecked(true);
+        WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
     }
     QVERIFY(fx.host.dialogs.errors.isEmpty());
     QCOMPARE(FileBytes(fx.path) != before, writes);
@@ -287,7 +287,7 @@ void EntryCommandsTest::failedSaveIsReportedAndNothingIsInvented() {
     fx.window->FDiaryPath = fx.dir.filePath(QStringLiteral("missing/diary.brd"));
     fx.Click(8);
     fx.host.dialogs.QueueInfoAnswer(mrYes);
-    fx.Press(fx.window->SpeedButton5);
+    fx.Press(fx.Action("SpeedButton5"));
     QCOMPARE(fx.host.dialogs.errors.size(), 1);
     QVERIFY(fx.host.dialogs.errors.front().startsWith(QStringLiteral("Cannot create file ")));
     // The tree was not rebuilt: the deleted entry still shows, its records
@@ -298,19 +298,19 @@ void EntryCommandsTest::failedSaveIsReportedAndNothingIsInvented() {
     // Renaming the entry that is no longer there makes no new record and
     // brings the tree up to date.
     fx.Click(8);
-    fx.window->Edit4->setText(QStringLiteral("ghost"));
-    WorkspaceFixture::Press(fx.window->Button3);
+    fx.Box("Edit4")->setText(QStringLiteral("ghost"));
+    WorkspaceFixture::Press(fx.Button("Button3"));
     QCOMPARE(fx.host.table.RecordCount(), 6);
     QVERIFY(!fx.Node(8).isValid());
 
     // Nor does adding a text to an entry that is no longer there.
     fx.Click(4);
     fx.host.dialogs.QueueInfoAnswer(mrYes);
-    fx.Press(fx.window->SpeedButton5);
+    fx.Press(fx.Action("SpeedButton5"));
     QCOMPARE(fx.host.dialogs.errors.size(), 2);
     QCOMPARE(fx.host.table.RecordCount(), 3);
     fx.Click(5);
-    fx.Press(fx.window->SpeedButton3);
+    fx.Press(fx.Action("SpeedButton3"));
     QCOMPARE(fx.host.table.RecordCount(), 3);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
     QCOMPARE(fx.host.dialogs.errors.size(), 2);

@@ -9,7 +9,6 @@
 
 namespace dovrel {
 
-using testing::At;
 using testing::Record;
 using testing::WorkspaceFixture;
 
@@ -34,14 +33,14 @@ void EntryTreeTest::newDiaryListsOnlyTheFixedNodes() {
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
     QVERIFY(!fx.window->CheckSelection());
     // Taking the focus marks no node; the Down arrow then starts at the top.
-    fx.window->TreeView1->setFocus();
-    QVERIFY(!fx.window->TreeView1->currentIndex().isValid());
-    QCOMPARE(fx.Page(), int(TForm2::MainPage));
+    fx.Tree()->setFocus();
+    QVERIFY(!fx.Tree()->currentIndex().isValid());
+    QCOMPARE(fx.Page(), int(TForm2::kMainPage));
     fx.Key(Qt::Key_Down);
     fx.Key(Qt::Key_Down);
     QCOMPARE(fx.SelectedText(), QStringLiteral("Settings"));
-    QCOMPARE(fx.Page(), int(TForm2::SettingsPage));
-    QVERIFY(!fx.window->SpeedButton5->isVisible());
+    QCOMPARE(fx.Page(), int(TForm2::kSettingsPage));
+    QVERIFY(!fx.Action("SpeedButton5")->isVisible());
     QCOMPARE(fx.window->FCurrentKey, -1);
     for (int place = 0; place < 2; ++place) {
         QCOMPARE(fx.window->NodeData(fx.Fixed(place))->Type, rkFixedNode);
@@ -49,11 +48,11 @@ void EntryTreeTest::newDiaryListsOnlyTheFixedNodes() {
         QVERIFY(!fx.Fixed(place).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
     const QStringList tips = {"New Entry", "Add Text", "Add Image", "Search / Filter", "Delete item"};
-    const QList<QAction*> actions = fx.window->ToolBar1->actions();
+    const QList<QAction*> actions = fx.Get<QToolBar>("ToolBar1")->actions();
     QCOMPARE(actions.size(), tips.size());
     for (int i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions[i]->toolTip(), tips[i]);
-        QCOMPARE(fx.window->ToolBar1->widgetForAction(actions[i])->size(), QSize(30, 30));
+        QCOMPARE(fx.Get<QToolBar>("ToolBar1")->widgetForAction(actions[i])->size(), QSize(30, 30));
     }
 }
 
@@ -62,32 +61,32 @@ void EntryTreeTest::listedByKeyWhateverTheTableOrder() {
     // attachment of a missing entry, and an entry whose number another
     // entry already has.
     std::vector<Record> records = {
-        {9, 2, rkImage, At(2024, 6, 2), "b-image"},
-        {20, 2, rkEntry, At(2024, 6, 2), "second"},
-        {3, 0, rkSettings, At(2024, 1, 1), "100"},
-        {5, 1, rkText, At(2024, 6, 1), "a-text-5"},
-        {8, 2, rkText, At(2024, 6, 2), "b-text"},
-        {1, 0, rkDiary, At(2024, 1, 1), "Title"},
-        {4, 1, rkEntry, At(2024, 6, 1), "first"},
-        {30, 7, rkText, At(2024, 6, 3), "orphan"},
-        {2, 0, rkPassword, At(2024, 1, 1), ""},
-        {6, 1, rkText, At(2024, 6, 1), "a-text-6"},
-        {25, 2, rkEntry, At(2024, 6, 4), "same number"},
-        {21, 1, rkImage, At(2024, 6, 1), "a-image-21"},
-        {15, 3, rkEntry, At(2024, 7, 9), "third"},
+        {9, 2, rkImage, DateTimeOf(2024, 6, 2), "b-image"},
+        {20, 2, rkEntry, DateTimeOf(2024, 6, 2), "second"},
+        {3, 0, rkSettings, DateTimeOf(2024, 1, 1), "100"},
+        {5, 1, rkText, DateTimeOf(2024, 6, 1), "a-text-5"},
+        {8, 2, rkText, DateTimeOf(2024, 6, 2), "b-text"},
+        {1, 0, rkDiary, DateTimeOf(2024, 1, 1), "Title"},
+        {4, 1, rkEntry, DateTimeOf(2024, 6, 1), "first"},
+        {30, 7, rkText, DateTimeOf(2024, 6, 3), "orphan"},
+        {2, 0, rkPassword, DateTimeOf(2024, 1, 1), ""},
+        {6, 1, rkText, DateTimeOf(2024, 6, 1), "a-text-6"},
+        {25, 2, rkEntry, DateTimeOf(2024, 6, 4), "same number"},
+        {21, 1, rkImage, DateTimeOf(2024, 6, 1), "a-image-21"},
+        {15, 3, rkEntry, DateTimeOf(2024, 7, 9), "third"},
     };
     WorkspaceFixture fx(records);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings", "first", "  a-text-5", "  a-text-6", "  a-image-21",
                                           "third", "second", "  b-text", "  b-image", "same number"}));
-    QCOMPARE(fx.window->FFirstDate, At(2024, 6, 2));
-    QCOMPARE(fx.window->FLastDate, At(2024, 7, 9));
+    QCOMPARE(fx.window->FFirstDate, DateTimeOf(2024, 6, 2));
+    QCOMPARE(fx.window->FLastDate, DateTimeOf(2024, 7, 9));
     // The lookups.
     QCOMPARE(fx.window->NodeData(fx.window->GetNode(2))->Key, 20);
     QVERIFY(!fx.window->GetNode(7).isValid());
     QCOMPARE(fx.window->FindNodeByKey(21).data().toString(), QStringLiteral("a-image-21"));
     QVERIFY(!fx.window->FindNodeByKey(30).isValid());
     QVERIFY(!fx.window->FindNodeByKey(-1).isValid());
-    QCOMPARE(fx.window->NodeData(fx.Node(20))->Date, At(2024, 6, 2));
+    QCOMPARE(fx.window->NodeData(fx.Node(20))->Date, DateTimeOf(2024, 6, 2));
 }
 
 void EntryTreeTest::expansionAndSelectionSurviveARebuild() {
@@ -135,10 +134,10 @@ void EntryTreeTest::singleExpandAndKeyboard() {
     fx.Key(Qt::Key_Down);
     QCOMPARE(fx.SelectedKey(), 4);
     QVERIFY(fx.Expanded(4));
-    QCOMPARE(fx.Page(), int(TForm2::EntryPage));
+    QCOMPARE(fx.Page(), int(TForm2::kEntryPage));
     fx.Key(Qt::Key_Down);
     QCOMPARE(fx.SelectedKey(), 5);
-    QCOMPARE(fx.Page(), int(TForm2::TextPage));
+    QCOMPARE(fx.Page(), int(TForm2::kTextPage));
 }
 
 void EntryTreeTest::selectionChoosesThePage() {
@@ -150,23 +149,23 @@ void EntryTreeTest::selectionChoosesThePage() {
         QString title;
     };
     const Case cases[] = {
-        {fx.Node(4), TForm2::EntryPage, true, "Entry 1"},
-        {fx.Fixed(0), TForm2::MainPage, false, {}},
-        {fx.Node(5), TForm2::TextPage, true, "Entry 1 text"},
-        {fx.Fixed(1), TForm2::SettingsPage, false, {}},
-        {fx.Node(6), TForm2::ImagePage, true, "Entry 1 image"},
+        {fx.Node(4), TForm2::kEntryPage, true, "Entry 1"},
+        {fx.Fixed(0), TForm2::kMainPage, false, {}},
+        {fx.Node(5), TForm2::kTextPage, true, "Entry 1 text"},
+        {fx.Fixed(1), TForm2::kSettingsPage, false, {}},
+        {fx.Node(6), TForm2::kImagePage, true, "Entry 1 image"},
     };
     for (const Case& c : cases) {
         fx.Click(c.node);
         QCOMPARE(fx.Page(), int(c.page));
-        QCOMPARE(fx.window->SpeedButton5->isVisible(), c.deleteShown);
+        QCOMPARE(fx.Action("SpeedButton5")->isVisible(), c.deleteShown);
         if (c.deleteShown) {
             QCOMPARE(fx.window->FCurrentKey, fx.window->NodeData(c.node)->Key);
         }
     }
-    QCOMPARE(fx.window->Edit4->text(), QStringLiteral("Entry 1"));
-    QCOMPARE(fx.window->Edit1->text(), QStringLiteral("Entry 1 text"));
-    QCOMPARE(fx.window->Edit2->text(), QStringLiteral("Entry 1 image"));
+    QCOMPARE(fx.Box("Edit4")->text(), QStringLiteral("Entry 1"));
+    QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Entry 1 text"));
+    QCOMPARE(fx.Box("Edit2")->text(), QStringLiteral("Entry 1 image"));
     // Loading a page leaves the table unfiltered.
     QVERIFY(!fx.host.table.Filtered());
 }
@@ -174,25 +173,25 @@ void EntryTreeTest::selectionChoosesThePage() {
 void EntryTreeTest::clickingAgainReloadsThePage() {
     WorkspaceFixture fx(testing::DiaryWithEntries(1));
     fx.Click(5);
-    fx.window->Edit1->setText(QStringLiteral("typed, not saved"));
+    fx.Box("Edit1")->setText(QStringLiteral("typed, not saved"));
     fx.Click(5);
-    QCOMPARE(fx.window->Edit1->text(), QStringLiteral("Entry 1 text"));
+    QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Entry 1 text"));
     // A click on empty space below the nodes reloads the selected one too.
-    fx.window->Edit1->setText(QStringLiteral("typed again"));
-    QTest::mouseClick(fx.window->TreeView1->viewport(), Qt::LeftButton, {},
-                      QPoint(20, fx.window->TreeView1->viewport()->height() - 5));
+    fx.Box("Edit1")->setText(QStringLiteral("typed again"));
+    QTest::mouseClick(fx.Tree()->viewport(), Qt::LeftButton, {},
+                      QPoint(20, fx.Tree()->viewport()->height() - 5));
     QCOMPARE(fx.SelectedKey(), 5);
-    QCOMPARE(fx.window->Edit1->text(), QStringLiteral("Entry 1 text"));
+    QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Entry 1 text"));
 }
 
 void EntryTreeTest::entryDateForms_data() {
     QTest::addColumn<double>("date");
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("time");
-    QTest::newRow("evening") << At(2026, 12, 8, 21, 5) << "Tuesday 8 December 2026" << "9:05 pm";
-    QTest::newRow("midnight") << At(2024, 2, 29, 0, 0) << "Thursday 29 February 2024" << "12:00 am";
-    QTest::newRow("noon") << At(2003, 3, 5, 12, 30, 59) << "Wednesday 5 March 2003" << "12:30 pm";
-    QTest::newRow("morning") << At(1999, 10, 10, 9, 59) << "Sunday 10 October 1999" << "9:59 am";
+    QTest::newRow("evening") << DateTimeOf(2026, 12, 8, 21, 5) << "Tuesday 8 December 2026" << "9:05 pm";
+    QTest::newRow("midnight") << DateTimeOf(2024, 2, 29, 0, 0) << "Thursday 29 February 2024" << "12:00 am";
+    QTest::newRow("noon") << DateTimeOf(2003, 3, 5, 12, 30, 59) << "Wednesday 5 March 2003" << "12:30 pm";
+    QTest::newRow("morning") << DateTimeOf(1999, 10, 10, 9, 59) << "Sunday 10 October 1999" << "9:59 am";
 }
 
 void EntryTreeTest::entryDateForms() {
@@ -203,22 +202,22 @@ void EntryTreeTest::entryDateForms() {
     records.push_back({4, 1, rkEntry, date, "dated"});
     WorkspaceFixture fx(records);
     fx.Click(4);
-    QCOMPARE(fx.window->Label12->text(), day);
-    QCOMPARE(fx.window->Label8->text(), time);
+    QCOMPARE(fx.Get<QLabel>("Label12")->text(), day);
+    QCOMPARE(fx.Get<QLabel>("Label8")->text(), time);
 
     // Names come from the locale.
     DiaryLocale french = DiaryLocale::English();
     french.longDayNames[2] = "mardi";
     french.longMonthNames[11] = "d\xE9" "cembre";
-    QCOMPARE(FormatEntryDate(At(2026, 12, 8), french), std::string("mardi 8 d\xE9" "cembre 2026"));
+    QCOMPARE(FormatEntryDate(DateTimeOf(2026, 12, 8), french), std::string("mardi 8 d\xE9" "cembre 2026"));
 }
 
 void EntryTreeTest::mainPageSaveKeepsDiarySelected() {
     WorkspaceFixture fx(testing::DiaryWithEntries(1));
     fx.Click(fx.Fixed(0));
-    fx.window->Edit3->setText(QStringLiteral("Renamed diary"));
-    fx.window->RichEdit2->setPlainText(QStringLiteral("line one\nline two"));
-    WorkspaceFixture::Press(fx.window->Button2);
+    fx.Box("Edit3")->setText(QStringLiteral("Renamed diary"));
+    fx.Get<QTextEdit>("RichEdit2")->setPlainText(QStringLiteral("line one\nline two"));
+    WorkspaceFixture::Press(fx.Button("Button2"));
     QCOMPARE(fx.window->windowTitle(), QStringLiteral("Renamed diary"));
     QCOMPARE(fx.SelectedText(), QStringLiteral("Diary"));
     const auto records = testing::ReadRecords(fx.path);
@@ -235,7 +234,7 @@ void EntryTreeTest::closingWritesNothing() {
     const QByteArray before = testing::FileBytes(fx.path);
     fx.window->AddEntry(QStringLiteral("never saved"));
     fx.Click(4);
-    fx.Press(fx.window->SpeedButton3);
+    fx.Press(fx.Action("SpeedButton3"));
     QCOMPARE(fx.host.table.RecordCount(), 8);
     fx.window->close();
     QCOMPARE(testing::FileBytes(fx.path), before);

@@ -7,6 +7,7 @@
 #include "shell/password_prompt.h"
 #include "shell/tests/shell_fixture.h"
 #include "workspace/group_frame.h"
+#include "workspace/settings_page.h"
 #include "workspace/tests/workspace_fixture.h"
 
 namespace dovrel {
@@ -26,18 +27,18 @@ std::vector<Record> WithQuality(const std::string& stored) {
 }
 
 void TickPasswordBox(WorkspaceFixture& fx) {
-    if (fx.Page() != TForm2::SettingsPage) {
+    if (fx.Page() != TForm2::kSettingsPage) {
         fx.Click(fx.Fixed(1));
     }
-    WorkspaceFixture::Press(fx.window->checkbox2);
+    WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
 }
 
 void SetPassword(WorkspaceFixture& fx, const QString& password, const QString& retyped) {
-    fx.window->Edit5->clear();
-    fx.window->Edit6->clear();
-    QTest::keyClicks(fx.window->Edit5, password);
-    QTest::keyClicks(fx.window->Edit6, retyped);
-    WorkspaceFixture::Press(fx.window->dsButton7);
+    fx.Box("Edit5")->clear();
+    fx.Box("Edit6")->clear();
+    QTest::keyClicks(fx.Box("Edit5"), password);
+    QTest::keyClicks(fx.Box("Edit6"), retyped);
+    WorkspaceFixture::Press(fx.Button("dsButton7"));
 }
 
 // Opens the diary through the control panel, typing `password` if it asks
@@ -79,14 +80,14 @@ private Q_SLOTS:
 
 void SettingsPageTest::newDiaryDefaults() {
     WorkspaceFixture fx;
-    QCOMPARE(fx.window->TrackBar1->value(), 100);
-    QCOMPARE(fx.window->TrackBar1->minimum(), 1);
-    QCOMPARE(fx.window->TrackBar1->maximum(), 100);
+    QCOMPARE(fx.Get<QSlider>("TrackBar1")->value(), 100);
+    QCOMPARE(fx.Get<QSlider>("TrackBar1")->minimum(), 1);
+    QCOMPARE(fx.Get<QSlider>("TrackBar1")->maximum(), 100);
     QCOMPARE(fx.window->FJpegQuality, 100);
-    QVERIFY(!fx.window->checkbox2->Checked());
-    QCOMPARE(fx.window->PasswordGroup->height(), 44);
-    QVERIFY(!fx.window->Edit5->isVisible());
-    QCOMPARE(fx.window->Edit5->maxLength(), 10);
+    QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 44);
+    QVERIFY(!fx.Box("Edit5")->isVisible());
+    QCOMPARE(fx.Box("Edit5")->maxLength(), 10);
 }
 
 void SettingsPageTest::storedQualityIsRead_data() {
@@ -104,25 +105,25 @@ void SettingsPageTest::storedQualityIsRead() {
     QFETCH(int, quality);
     WorkspaceFixture fx(WithQuality(stored.toStdString()));
     QCOMPARE(fx.window->FJpegQuality, quality);
-    QCOMPARE(fx.window->TrackBar1->value(), quality);
+    QCOMPARE(fx.Get<QSlider>("TrackBar1")->value(), quality);
 }
 
 void SettingsPageTest::qualitySavedAndReset() {
     WorkspaceFixture fx;
     fx.Click(fx.Fixed(1));
     // Moving the slider alone changes nothing.
-    fx.window->TrackBar1->setValue(30);
+    fx.Get<QSlider>("TrackBar1")->setValue(30);
     QCOMPARE(fx.window->FJpegQuality, 100);
 
-    WorkspaceFixture::Press(fx.window->Button5);
+    WorkspaceFixture::Press(fx.Button("Button5"));
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({kSettingsSaved}));
     QCOMPARE(fx.window->FJpegQuality, 30);
     QCOMPARE(FindRecord(ReadRecords(fx.path), 3)->title, std::string("30"));
 
     const QByteArray saved = FileBytes(fx.path);
-    fx.window->TrackBar1->setValue(70);
-    WorkspaceFixture::Press(fx.window->Button6);
-    QCOMPARE(fx.window->TrackBar1->value(), 30);
+    fx.Get<QSlider>("TrackBar1")->setValue(70);
+    WorkspaceFixture::Press(fx.Button("Button6"));
+    QCOMPARE(fx.Get<QSlider>("TrackBar1")->value(), 30);
     QCOMPARE(fx.window->FJpegQuality, 30);
     QCOMPARE(FileBytes(fx.path), saved);
     QCOMPARE(fx.host.dialogs.infos.size(), std::size_t(1));
@@ -133,8 +134,8 @@ void SettingsPageTest::missingSettingsRecordIsMadeWhole() {
     records.erase(records.begin() + 2);
     WorkspaceFixture fx(records);
     QCOMPARE(fx.window->FJpegQuality, 100);
-    fx.window->TrackBar1->setValue(45);
-    WorkspaceFixture::Press(fx.window->Button5);
+    fx.Get<QSlider>("TrackBar1")->setValue(45);
+    WorkspaceFixture::Press(fx.Button("Button5"));
     const auto written = ReadRecords(fx.path);
     const Record* settings = FindRecord(written, 7);
     QVERIFY(settings);
@@ -171,8 +172,8 @@ void SettingsPageTest::passwordMessages() {
     const bool stored = message == QLatin1String(kPasswordSet);
     QCOMPARE(FileBytes(fx.path) != before, stored);
     // The boxes keep what was typed, in capitals.
-    QCOMPARE(fx.window->Edit6->text(), retyped.toUpper());
-    QCOMPARE(fx.window->Edit5->text(), password.toUpper().left(10));
+    QCOMPARE(fx.Box("Edit6")->text(), retyped.toUpper());
+    QCOMPARE(fx.Box("Edit5")->text(), password.toUpper().left(10));
     if (stored) {
         QCOMPARE(FindRecord(ReadRecords(fx.path), 2)->title, PasswordDigest("ROSE"));
     }
@@ -185,10 +186,10 @@ void SettingsPageTest::passwordSetUntickedAndReopened() {
     const double before = NowDateTime();
 
     TickPasswordBox(fx);
-    QVERIFY(fx.window->checkbox2->Checked());
-    QCOMPARE(fx.window->PasswordGroup->height(), 101);
-    QVERIFY(fx.window->Edit5->isVisible());
-    QVERIFY(fx.window->dsButton7->isVisible());
+    QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->Checked());
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 101);
+    QVERIFY(fx.Box("Edit5")->isVisible());
+    QVERIFY(fx.Button("dsButton7")->isVisible());
     SetPassword(fx, QStringLiteral("harbour7"), QStringLiteral("harbour7"));
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({kPasswordSet}));
     auto written = ReadRecords(fx.path);
@@ -203,9 +204,9 @@ void SettingsPageTest::passwordSetUntickedAndReopened() {
     // Unticking removes the password at once, without a question.
     fx.host.dialogs.Clear();
     TickPasswordBox(fx);
-    QVERIFY(!fx.window->checkbox2->Checked());
-    QCOMPARE(fx.window->PasswordGroup->height(), 44);
-    QVERIFY(!fx.window->Edit5->isVisible());
+    QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 44);
+    QVERIFY(!fx.Box("Edit5")->isVisible());
     QVERIFY(fx.host.dialogs.infos.empty());
     QCOMPARE(FindRecord(ReadRecords(fx.path), 2)->title, std::string());
     QCOMPARE(OpenThroughControlPanel(fx.path, {}), std::make_pair(true, false));
@@ -216,10 +217,10 @@ void SettingsPageTest::passwordSetUntickedAndReopened() {
     SetPassword(fx, QStringLiteral("x"), QStringLiteral("x"));
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({kPasswordSet}));
     fx.Open();
-    QVERIFY(fx.window->checkbox2->Checked());
-    QCOMPARE(fx.window->PasswordGroup->height(), 44);
+    QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->Checked());
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 44);
     TickPasswordBox(fx);
-    QVERIFY(!fx.window->checkbox2->Checked());
+    QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
     QCOMPARE(FindRecord(ReadRecords(fx.path), 2)->title, std::string());
 }
 
@@ -229,13 +230,13 @@ void SettingsPageTest::failedSavesAreReportedOnce() {
     fx.Click(fx.Fixed(1));
     // The box reports a click twice, on the press and on the release; the
     // password is removed, and a failure reported, once.
-    WorkspaceFixture::Press(fx.window->checkbox2);
+    WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
     QCOMPARE(fx.host.dialogs.errors.size(), 1);
     QVERIFY(fx.host.dialogs.errors.front().startsWith(QStringLiteral("Cannot create file ")));
 
     TickPasswordBox(fx);
     SetPassword(fx, QStringLiteral("rose"), QStringLiteral("rose"));
-    WorkspaceFixture::Press(fx.window->Button5);
+    WorkspaceFixture::Press(fx.Button("Button5"));
     QCOMPARE(fx.host.dialogs.errors.size(), 3);
     QVERIFY(fx.host.dialogs.infos.empty());
 }

@@ -1,0 +1,165 @@
+#include "store/diary_records.h"
+
+#include <gtest/gtest.h>
+
+#include "store/record_selection.h"
+#include "store/tests/test_support.h"
+
+namespace dovrel {
+namespace {
+
+constexpr double kNow = 45000.25;
+
+DiaryTable NewDiary() {
+    DiaryTable table;
+    CreateDiaryRecords(table, "My Diary", "Notes", kNow);
+    return table;
+}
+
+TEST(DiaryRecords, NewDiaryHoldsItsThreeFixedRecords) {
+    DiaryTable table = NewDiary();
+    const auto diary = ReadFixedRecord(table, rkDiary);
+    ASSERT_TRUE(diary);
+    EXPECT_EQ(diary->key, 1);
+    EXPECT_EQ(diary->title, "My Diary");
+    EXPECT_EQ(diary->description, "Notes");
+    EXPECT_DOUBLE_EQ(diary->date, kNow);
+    EXPECT_EQ(ReadFixedRecord(table, rkPassword)->key, 2);
+    EXPECT_EQ(ReadPasswordDigest(table), "");
+    EXPECT_EQ(ReadFixedRecord(table, rkSettings)->title, "100");
+    EXPECT_EQ(ReadJpegQuality(table), 100);
+    EXPECT_EQ(table.RecordCount(), 3);
+}
+
+TEST(DiaryRecords, NewDiaryStartsFromOwnFieldsAfterADamagedOne) {
+    // A loaded file whose column names are damaged must not leak into the
+    // next new diary.
+    DiaryTable damaged;
+    damaged.OpenEmpty();
+    damaged.SetChangeLogging(false);
+    test::AddFixedRecords(damaged);
+    std::string packet;
+    {
+        const std::string path = ::testing::TempDir() + "/damaged.brd";
+        damaged.WriteToFile(path);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) packet.append(buffer, got);
+        std::fclose(file);
+    }
+    const auto at = packet.find("Type");
+    ASSERT_NE(at, std::string::npos);
+    packet.replace(at, 4, "Tipe");
+    DiaryTable table;
+    table.ReadFromBytes(packet);
+    ASSERT_FALSE(table.HasField("Type"));
+
+    CreateDiaryRecords(table, "Fresh", "", kNow);
+    EXPECT_TRUE(table.HasField("Type"));
+    EXPECT_EQ(ReadFixedRecord(table, rkDiary)->title, "Fresh");
+}
+
+TEST(DiaryRecords, EntriesAndAttachmentsGetTheirDefaults) {
+    DiaryTable table = NewDiary();
+    const NewEntry first = AddEntryRecord(table, "Monday", kNow + 1);
+    EXPECT_EQ(first.key, 4);
+    EXPECT_EQ(first.entryNumber, 1);
+    EXPECT_FALSE(table.ChangeLogging());
+
+    const auto text = AddAttachmentRecord(table, first.entryNumber, rkText);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->key, 5);
+    EXPECT_EQ(text->entryKey, 4);
+    const auto image = AddAttachmentRecord(table, first.entryNumber, rkImage);
+    ASSERT_TRUE(image);
+
+    const auto textRecord = ReadRecord(table, text->key);
+    EXPECT_EQ(textRecord->kind, rkText);
+    EXPECT_EQ(textRecord->entryNumber, 1);
+    EXPECT_EQ(textRecord->title, "Enter Title");
+    EXPECT_EQ(textRecord->data, "Type here");
+    EXPECT_DOUBLE_EQ(textRecord->date, kNow + 1);  // the entry's date
+    const auto imageRecord = ReadRecord(table, image->key);
+    EXPECT_EQ(imageRecord->description, kNewImageDescription);
+    EXPECT_EQ(imageRecord->data, "");
+
+    EXPECT_FALSE(AddAttachmentRecord(table, 99, rkText));
+    EXPECT_EQ(AddEntryRecord(table, "Tuesday", kNow).entryNumber, 2);
+}
+
+TEST(DiaryRecords, DeletingAnEntryTakesItsAttachments) {
+    DiaryTable table = NewDiary();
+    const NewEntry one = AddEntryRecord(table, "One", kNow);
+    AddAttachmentRecord(table, one.entryNumber, rkText);
+    const NewEntry two = AddEntryRecord(table, "Two", kNow);
+    const auto kept = AddAttachmentRecord(table, two.entryNumber, rkImage);
+
+    DeleteEntryRecords(table, one.entryNumber);
+    EXPECT_EQ(table.RecordCount(), 5);
+    EXPECT_FALSE(ReadRecord(table, one.key));
+    EXPECT_TRUE(DeleteRecord(table, kept->key));
+    EXPECT_FALSE(DeleteRecord(table, kept->key));
+    EXPECT_EQ(table.RecordCount(), 4);
+}
+
+TEST(DiaryRecords, StoresOnlyIntoRecordsThatExist) {
+    DiaryTable table = NewDiary();
+    const NewEntry entry = AddEntryRecord(table, "Old", kNow);
+    const auto image = AddAttachmentRecord(table, entry.entryNumber, rkImage);
+    EXPECT_TRUE(StoreRecordTitle(table, entry.key, "New"));
+    EXPECT_EQ(ReadRecord(table, entry.key)->title, "New");
+    EXPECT_TRUE(StoreImageAttachment(table, image->key, "Pic", "Seen", std::string("\xFF\xD8\0x", 4)));
+    EXPECT_EQ(ReadRecord(table, image->key)->data, std::string("\xFF\xD8\0x", 4));
+    EXPECT_FALSE(StoreRecordTitle(table, 77, "x"));
+    EXPECT_FALSE(StoreTextAttachment(table, 77, "x", "y"));
+    EXPECT_EQ(table.RecordCount(), 5);
+}
+
+TEST(DiaryRecords, QualityIsReadAsANumberWithinTheSlidersRange) {
+    const struct {
+        const char* stored;
+        int quality;
+    } cases[] = {{"100", 100}, {"30", 30}, {" 45 ", 45}, {"+7", 7}, {"0", 1}, {"-5", 1},
+                 {"500", 100}, {"", 100},  {"abc", 100}, {"12abc", 100}, {"99999999999", 100}};
+    for (const auto& c : cases) {
+        DiaryTable table = NewDiary();
+        {
+            RecordSelection record(table, KindExpression(rkSettings));
+            table.StartEdit();
+            table.StoreText("Title", c.stored);
+            table.PostRecord();
+        }
+        EXPECT_EQ(ReadJpegQuality(table), c.quality) << '"' << c.stored << '"';
+    }
+    DiaryTable table = NewDiary();
+    StoreJpegQuality(table, 30);
+    EXPECT_EQ(ReadJpegQuality(table), 30);
+}
+
+TEST(DiaryRecords, MissingFixedRecordsAreMadeWhole) {
+    DiaryTable table;
+    table.OpenEmpty();
+    test::Add(table, {1, 0, kNow, rkDiary, "Only"});
+    StoreJpegQuality(table, 55);
+    StorePasswordDigest(table, "DIGEST", kNow);
+    StoreDiaryDetails(table, "Renamed", "n");
+    const auto settings = ReadFixedRecord(table, rkSettings);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->key, 2);
+    EXPECT_EQ(settings->title, "55");
+    EXPECT_EQ(ReadFixedRecord(table, rkPassword)->key, 3);
+    EXPECT_EQ(ReadPasswordDigest(table), "DIGEST");
+    EXPECT_EQ(ReadFixedRecord(table, rkDiary)->title, "Renamed");
+    EXPECT_EQ(table.RecordCount(), 3);
+
+    EXPECT_TRUE(ClearPassword(table));
+    EXPECT_EQ(ReadPasswordDigest(table), "");
+    DiaryTable bare;
+    bare.OpenEmpty();
+    EXPECT_FALSE(ClearPassword(bare));
+    EXPECT_EQ(ReadJpegQuality(bare), 100);
+}
+
+}  // namespace
+}  // namespace dovrel

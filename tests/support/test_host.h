@@ -1,0 +1,27 @@
+// A workspace host for tests and tools: it owns the record table, answers
+// the dialogs from a script and records what the workspace reports when it
+// closes.
+#pragma once
+
+#include <QLocale>
+#include <QStringList>
+
+#include "store/diary_table.h"
+#include "tests/support/scripted_dialogs.h"
+#include "workspace/workspace_host.h"
+
+namespace dovrel::testing {
+
+class TestHost : public WorkspaceHost {
+public:
+    DiaryTable& Table() override { return table; }
+    DialogService& Dialogs() override { return dialogs; }
+    QLocale Locale() const override { return QLocale(QLocale::English, QLocale::UnitedKingdom); }
+    void WorkspaceClosing(const QString& recentItem) override { closedWith.append(recentItem); }
+
+    DiaryTable table{DiaryLocale::English()};
+    ScriptedDialogs dialogs;
+    QStringList closedWith;
+};
+
+}  // namespace dovrel::testing

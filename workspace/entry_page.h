@@ -1,0 +1,34 @@
+// The Entry page: an entry's title with its date and time.
+#pragma once
+
+#include <QWidget>
+#include <QtGlobal>
+
+class QLabel;
+class QLineEdit;
+
+namespace dovrel {
+
+class TbrButtonV2;
+class WorkspaceContext;
+
+class EntryPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EntryPage(WorkspaceContext& context, QWidget* parent = nullptr);
+
+    // Fills the page from the entry record with this key.
+    void LoadEntry(qint32 key);
+    // "Save": the entry's title.
+    void Button3Click();
+
+private:
+    WorkspaceContext& context_;
+    QLineEdit* Edit4 = nullptr;
+    QLabel* Label12 = nullptr;  // "DDDD d MMMM YYYY"
+    QLabel* Label8 = nullptr;   // "h:mm am/pm"
+    TbrButtonV2* Button3 = nullptr;
+};
+
+}  // namespace dovrel

@@ -1,0 +1,92 @@
+#include "workspace/main_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "controls/skinned_button.h"
+#include "platform/code_page.h"
+#include "platform/editor_text.h"
+#include "platform/error_report.h"
+#include "store/diary_records.h"
+#include "workspace/group_frame.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
+
+namespace dovrel {
+namespace {
+
+QLabel* Caption(const QString& text, Qt::Alignment vertical, QWidget* parent) {
+    auto* caption = new QLabel(text, parent);
+    caption->setFont(Verdana(8, true));
+    caption->setAlignment(Qt::AlignRight | vertical);
+    caption->setFixedWidth(90);
+    return caption;
+}
+
+}  // namespace
+
+MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("MainPage"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(6, 6, 6, 6);
+
+    DiaryDetails = new GroupFrame(QStringLiteral("Diary Details"), this);
+    DiaryDetails->setObjectName(QStringLiteral("GroupBox1"));
+    QWidget* body = DiaryDetails->Body();
+    auto* details = new QVBoxLayout(body);
+    details->setContentsMargins(8, 6, 8, 8);
+
+    Edit3 = new QLineEdit(body);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setFrame(false);
+    Edit3->setFont(VerdanaPixels(20));
+    details->addWidget(Edit3);
+
+    auto* createdRow = new QHBoxLayout;
+    Label10 = new QLabel(body);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    createdRow->addWidget(Caption(QStringLiteral("Created on : "), Qt::AlignVCenter, body));
+    createdRow->addWidget(Label10, 1);
+    details->addLayout(createdRow);
+
+    auto* notesRow = new QHBoxLayout;
+    RichEdit2 = new QTextEdit(body);
+    RichEdit2->setObjectName(QStringLiteral("RichEdit2"));
+    RichEdit2->setFrameShape(QFrame::NoFrame);
+    RichEdit2->setAcceptRichText(false);
+    notesRow->addWidget(Caption(QStringLiteral("Notes : "), Qt::AlignTop, body), 0, Qt::AlignTop);
+    notesRow->addWidget(RichEdit2, 1);
+    details->addLayout(notesRow, 1);
+
+    auto* buttonRow = new QHBoxLayout;
+    Button2 = MakeCommandButton(QStringLiteral("Save"), "Button2", body);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(Button2);
+    details->addLayout(buttonRow);
+    connect(Button2, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { Button2Click(); }); });
+
+    pageLayout->addWidget(DiaryDetails, 1);
+    ExportArea_ = new QVBoxLayout;
+    ExportArea_->setObjectName(QStringLiteral("ExportArea"));
+    pageLayout->addLayout(ExportArea_);
+}
+
+void MainPage::ShowDiary(const QString& title, const QString& createdOn, const QString& notes) {
+    Edit3->setText(title);
+    Label10->setText(createdOn);
+    RichEdit2->setPlainText(ToEditorLines(notes));
+}
+
+void MainPage::Button2Click() {
+    DiaryTable& table = context_.Table();
+    context_.SetCaption(Edit3->text());
+    StoreDiaryDetails(table, ToCodePage(Edit3->text()), ToCodePage(PlainTextWithCrLf(*RichEdit2->document())));
+    context_.SaveDiaryFile();
+    context_.ListEntries();
+}
+
+}  // namespace dovrel

@@ -1,0 +1,41 @@
+// The Main page: the diary's details and, below them, the HTML export.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace dovrel {
+
+class GroupFrame;
+class TbrButtonV2;
+class WorkspaceContext;
+
+class MainPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainPage(WorkspaceContext& context, QWidget* parent = nullptr);
+
+    // Shows the diary record as opening the diary reads it.
+    void ShowDiary(const QString& title, const QString& createdOn, const QString& notes);
+    // Where the "Export as HTML" group goes, below the diary details.
+    QVBoxLayout* ExportArea() const { return ExportArea_; }
+
+    // "Save": the diary's title and notes.
+    void Button2Click();
+
+private:
+    WorkspaceContext& context_;
+    GroupFrame* DiaryDetails = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLabel* Label10 = nullptr;
+    QTextEdit* RichEdit2 = nullptr;
+    TbrButtonV2* Button2 = nullptr;
+    QVBoxLayout* ExportArea_ = nullptr;
+};
+
+}  // namespace dovrel

@@ -1,0 +1,67 @@
+// The Settings page: password protection and the diary's picture quality.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+namespace dovrel {
+
+class GroupFrame;
+class TbrButtonV2;
+class TbrCheckV2;
+class WorkspaceContext;
+
+inline constexpr char kSettingsSaved[] = "Settings have been saved.";
+inline constexpr char kPasswordTooShort[] = "Password must be at least 1 letter long.";
+inline constexpr char kPasswordsDiffer[] = "The passwords you typed did not match each other.";
+inline constexpr char kPasswordSet[] = "Password has been set.";
+// A password whose digest comes out empty would leave the diary open to
+// anyone, so it is refused.
+inline constexpr char kPasswordUnusable[] =
+    "This password cannot be used to protect the diary. Please choose a different password.";
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsPage(WorkspaceContext& context, QWidget* parent = nullptr);
+
+    // Ticks the password box without acting on it, as opening a protected
+    // diary does.
+    void ShowPasswordSet(bool set);
+    // The quality from the settings record into the slider and the window.
+    void LoadSettings();
+
+    // Quality "Save" and "Reset".
+    void Button5Click();
+    void Button6Click();
+    // The password box was ticked or unticked.
+    void CheckBox2Click();
+    // Password "Set".
+    void dsButton7Click();
+
+private:
+    void SetPasswordGroupExpanded(bool expanded);
+
+    WorkspaceContext& context_;
+    GroupFrame* PasswordGroup = nullptr;
+    TbrCheckV2* checkbox2 = nullptr;
+    QLabel* Label5 = nullptr;  // "Password :"
+    QLabel* Label6 = nullptr;  // "Re-typed :"
+    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    TbrButtonV2* dsButton7 = nullptr;
+    GroupFrame* SettingsGroup = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    TbrButtonV2* Button5 = nullptr;
+    TbrButtonV2* Button6 = nullptr;
+    // The tick state CheckBox2Click last acted on: the box reports every
+    // click twice, on the press and on the release.
+    std::optional<bool> handledTick_;
+};
+
+}  // namespace dovrel

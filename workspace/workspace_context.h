@@ -1,0 +1,37 @@
+// What the workspace's pages may use of the window that holds them.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QtGlobal>
+
+namespace dovrel {
+
+class DiaryTable;
+class DialogService;
+
+class WorkspaceContext {
+public:
+    virtual ~WorkspaceContext() = default;
+
+    // The one diary record table of the program.
+    virtual DiaryTable& Table() = 0;
+    virtual DialogService& Dialogs() = 0;
+    // The user's locale, for the date and time forms the pages show.
+    virtual QLocale Locale() const = 0;
+
+    // Merges pending changes and writes the whole table to the diary file.
+    virtual void SaveDiaryFile() = 0;
+    // Rebuilds the entry tree from the table.
+    virtual void ListEntries() = 0;
+    // The window's caption follows the diary's title.
+    virtual void SetCaption(const QString& title) = 0;
+
+    // The quality pictures are encoded with, 1 to 100.
+    virtual int JpegQuality() const = 0;
+    virtual void SetJpegQuality(int quality) = 0;
+    // Key of the record last shown on the Entry, Text or Image page.
+    virtual qint32 CurrentKey() const = 0;
+};
+
+}  // namespace dovrel
