@@ -9,6 +9,12 @@ tools/install-deps.sh
 
 build=build
 flags=(-DDOVREL_GUI=ON -DDOVREL_BENCH=ON)
+# CI builds with warnings as errors; so does DOVREL_WERROR=1.
+if [ "${CI:-}" = true ] || [ "${DOVREL_WERROR:-0}" = 1 ]; then
+  flags+=(-DDOVREL_WERROR=ON)
+else
+  flags+=(-DDOVREL_WERROR=OFF)
+fi
 if [ "${DOVREL_SANITIZE:-0}" = 1 ]; then
   build=build-asan
   flags+=(-DDOVREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         table.MergeChanges();
         table.WriteToFile(argv[2]);
         const double save = Seconds(start);
-        std::printf("records %d\nopen_seconds %.3f\nopen_peak_kb %ld\nsave_seconds %.3f\n",
-                    table.RecordCount(), open, peak, save);
+        std::printf("records %d\nopen_seconds %.3f\nopen_peak_kb %ld\nsave_seconds %.3f\n", table.RecordCount(), open,
+                    peak, save);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -3,8 +3,6 @@
 # with a private configuration folder, data folder and TMPDIR, and the
 # offscreen Qt platform, so no test touches the user's settings or needs a
 # display.
-set(DOVREL_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
-
 function(dovrel_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -14,7 +12,6 @@ function(dovrel_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   endif()
-  target_compile_definitions(${name} PRIVATE DOVREL_TEST_DATA_DIR="${DOVREL_TEST_DATA_DIR}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test.sh "${CMAKE_BINARY_DIR}/testwork/${name}"
       $<TARGET_FILE:${name}>)

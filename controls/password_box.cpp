@@ -36,9 +36,7 @@ public:
 
 }  // namespace
 
-void MakeUpperCaseBox(QLineEdit* edit) {
-    edit->setValidator(new UpperCaseValidator(edit));
-}
+void MakeUpperCaseBox(QLineEdit* edit) { edit->setValidator(new UpperCaseValidator(edit)); }
 
 void MakePasswordBox(QLineEdit* edit, int maxLength) {
     MakeUpperCaseBox(edit);

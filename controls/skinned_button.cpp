@@ -14,9 +14,7 @@ namespace {
 
 constexpr int kEndColumns = 10;
 
-std::size_t IndexOf(TbrButtonV2State state) {
-    return static_cast<std::size_t>(state);
-}
+std::size_t IndexOf(TbrButtonV2State state) { return static_cast<std::size_t>(state); }
 
 }  // namespace
 
@@ -62,9 +60,7 @@ TbrButtonV2::TbrButtonV2(QWidget* parent) : QWidget(parent) {
     resize(85, height);
 }
 
-TbrButtonV2::TbrButtonV2(const QString& caption, QWidget* parent) : TbrButtonV2(parent) {
-    caption_ = caption;
-}
+TbrButtonV2::TbrButtonV2(const QString& caption, QWidget* parent) : TbrButtonV2(parent) { caption_ = caption; }
 
 void TbrButtonV2::SetCaption(const QString& caption) {
     caption_ = caption;
@@ -83,9 +79,7 @@ void TbrButtonV2::Click() {
     Q_EMIT OnClick();
 }
 
-QSize TbrButtonV2::sizeHint() const {
-    return {85, height()};
-}
+QSize TbrButtonV2::sizeHint() const { return {85, height()}; }
 
 void TbrButtonV2::BuildFittedImages() {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -187,4 +181,3 @@ TbrButtonV2* MakeCommandButton(const QString& caption, const char* name, QWidget
 }
 
 }  // namespace dovrel
-

@@ -23,9 +23,7 @@ TbrCheckV2::TbrCheckV2(QWidget* parent)
     resize(90, height);
 }
 
-TbrCheckV2::TbrCheckV2(const QString& caption, QWidget* parent) : TbrCheckV2(parent) {
-    caption_ = caption;
-}
+TbrCheckV2::TbrCheckV2(const QString& caption, QWidget* parent) : TbrCheckV2(parent) { caption_ = caption; }
 
 void TbrCheckV2::SetCaption(const QString& caption) {
     caption_ = caption;
@@ -49,9 +47,7 @@ void TbrCheckV2::Click() {
     Q_EMIT OnClick();
 }
 
-QSize TbrCheckV2::sizeHint() const {
-    return {90, height()};
-}
+QSize TbrCheckV2::sizeHint() const { return {90, height()}; }
 
 void TbrCheckV2::paintEvent(QPaintEvent*) {
     const QImage& box = checked_ ? checkedImage_ : unchecked_;

@@ -15,9 +15,7 @@ QFont NamedFont(const QString& family, int points, bool bold) {
     return font;
 }
 
-QFont WindowFont() {
-    return NamedFont(QStringLiteral("Verdana"), 8);
-}
+QFont WindowFont() { return NamedFont(QStringLiteral("Verdana"), 8); }
 
 void PaintBackground(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();

@@ -18,8 +18,6 @@ QString QtNameFilter(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-QString ErrorText(const std::exception& error) {
-    return QString::fromLocal8Bit(error.what());
-}
+QString ErrorText(const std::exception& error) { return QString::fromLocal8Bit(error.what()); }
 
 }  // namespace dovrel

@@ -15,9 +15,7 @@ bool FileExists(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
-bool DirectoryExists(const QString& path) {
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool DirectoryExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 bool CreateDirectory(const QString& path) {
     if (DirectoryExists(path)) {
@@ -54,13 +52,9 @@ QString FindWithoutCase(const QString& base, const QString& relative) {
     return current;
 }
 
-std::string PathBytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QString ProgramFolder() {
-    return QCoreApplication::applicationDirPath();
-}
+QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
 QString ConfigFolder() {
     const QString own = qEnvironmentVariable("DOVREL_CONFIG_DIR");

@@ -54,9 +54,7 @@ bool IsKeyLine(const QString& line, const QString& key, QString* value) {
 
 ProfileFile::ProfileFile(QString filePath) : filePath_(std::move(filePath)) {}
 
-QString ProfileFile::DefaultPath() {
-    return QDir(ConfigFolder()).filePath(QStringLiteral("Dovrel.ini"));
-}
+QString ProfileFile::DefaultPath() { return QDir(ConfigFolder()).filePath(QStringLiteral("Dovrel.ini")); }
 
 QString ProfileFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
     bool inSection = false;

@@ -51,17 +51,13 @@ StoreValue ParseValue(const QJsonObject& object) {
     return value;
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
 SettingsStore::SettingsStore(QString filePath) : filePath_(std::move(filePath)) {}
 
-QString SettingsStore::DefaultPath() {
-    return QDir(ConfigFolder()).filePath(QStringLiteral("settings.json"));
-}
+QString SettingsStore::DefaultPath() { return QDir(ConfigFolder()).filePath(QStringLiteral("settings.json")); }
 
 std::vector<SettingsStore::Key> SettingsStore::Load() const {
     std::vector<Key> keys;

@@ -6,13 +6,9 @@ QImage SkinBitmap(const QString& name) {
     return QImage(QStringLiteral(":/") + name + QStringLiteral(".bmp")).convertToFormat(QImage::Format_RGB32);
 }
 
-QPixmap ProgramPicture() {
-    return QPixmap(QStringLiteral(":/program.png"));
-}
+QPixmap ProgramPicture() { return QPixmap(QStringLiteral(":/program.png")); }
 
-QIcon DiaryIcon() {
-    return QIcon(QStringLiteral(":/diary16.png"));
-}
+QIcon DiaryIcon() { return QIcon(QStringLiteral(":/diary16.png")); }
 
 QIcon ProgramIcon() {
     QIcon icon;

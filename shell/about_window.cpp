@@ -47,9 +47,7 @@ TForm6::TForm6(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
     connect(Button1, &TbrButtonV2::OnClick, this, &TForm6::Button1Click);
 }
 
-void TForm6::Label9Click() {
-    dialogs_.OpenExternal(QUrl(QString::fromLatin1(kProductPage)));
-}
+void TForm6::Label9Click() { dialogs_.OpenExternal(QUrl(QString::fromLatin1(kProductPage))); }
 
 void TForm6::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -31,7 +31,6 @@
 #include "store/password_digest.h"
 #include "workspace/workspace_window.h"
 
-
 namespace dovrel {
 namespace {
 
@@ -279,8 +278,7 @@ void TForm1::Button8Click() {
         }
     } else if (Rad4->Checked() && !Rad4->isHidden()) {
         if (ListView1->count() == 0) {
-            dialogs_.ShowInfoDialog(this, QStringLiteral("There are no recently opened diaries in the list."),
-                                    ibOk);
+            dialogs_.ShowInfoDialog(this, QStringLiteral("There are no recently opened diaries in the list."), ibOk);
             return;
         }
         if (!ListView1->currentItem() || !ListView1->currentItem()->isSelected()) {
@@ -290,9 +288,7 @@ void TForm1::Button8Click() {
     }
 }
 
-void TForm1::Button12Click() {
-    Notebook1->setCurrentIndex(MainPage);
-}
+void TForm1::Button12Click() { Notebook1->setCurrentIndex(MainPage); }
 
 void TForm1::SpeedButton1Click() {
     FileDialogOptions options;
@@ -382,9 +378,7 @@ void TForm1::PopulateRecent() {
     }
 }
 
-void TForm1::TopRecentList(const QString& item) {
-    settings_.TopRecentList(item);
-}
+void TForm1::TopRecentList(const QString& item) { settings_.TopRecentList(item); }
 
 void TForm1::WorkspaceClosing(const QString& recentItem) {
     Handle([&] {

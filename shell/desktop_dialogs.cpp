@@ -35,8 +35,8 @@ QString DesktopDialogs::GetOpenFileName(QWidget* parent, const FileDialogOptions
 
 QString DesktopDialogs::GetSaveFileName(QWidget* parent, const FileDialogOptions& options) {
     QString name =
-        QFileDialog::getSaveFileName(parent, options.caption, options.directory, QtNameFilter(options.filter),
-                                     nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(parent, options.caption, options.directory, QtNameFilter(options.filter), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     QString extension = options.defaultExtension;
     while (extension.startsWith(u'*') || extension.startsWith(u'.')) {
         extension.remove(0, 1);
@@ -51,8 +51,6 @@ QString DesktopDialogs::GetExistingDirectory(QWidget* parent, const QString& cap
     return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
-void DesktopDialogs::OpenExternal(const QUrl& url) {
-    QDesktopServices::openUrl(url);
-}
+void DesktopDialogs::OpenExternal(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 }  // namespace dovrel

@@ -19,12 +19,13 @@ QString ForbiddenCharactersMessage() {
     for (const QChar ch : kForbiddenTitleCharacters) {
         characters.append(QString(ch));
     }
-    return QStringLiteral("Your title cannot contain the following characters\r\n\r\n") +
-           characters.join(u' ');
+    return QStringLiteral("Your title cannot contain the following characters\r\n\r\n") + characters.join(u' ');
 }
 
 TForm9::TForm9(DialogService& dialogs, const QString& appPath, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), appPath_(appPath) {
+    : QDialog(parent),
+      dialogs_(dialogs),
+      appPath_(appPath) {
     SetUpFixedDialog(this, "TForm9", QStringLiteral("Create new diary"), QSize(430, 171));
 
     auto* titleCaption = new QLabel(QStringLiteral("Title :"), this);
@@ -51,9 +52,7 @@ TForm9::TForm9(DialogService& dialogs, const QString& appPath, QWidget* parent)
     connect(Button2, &TbrButtonV2::OnClick, this, &TForm9::Button2Click);
 }
 
-QString TForm9::DiariesFolder() const {
-    return appPath_ + QStringLiteral("/Diaries");
-}
+QString TForm9::DiariesFolder() const { return appPath_ + QStringLiteral("/Diaries"); }
 
 QString TForm9::DiaryPath(const QString& title) const {
     return DiariesFolder() + u'/' + title + QStringLiteral(".brd");

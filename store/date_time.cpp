@@ -98,15 +98,13 @@ std::optional<Timestamp> CivilToTimestamp(const CivilDateTime& c) {
     const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
     const int monthDays = kDaysIn[c.month - 1] + (c.month == 2 && leap ? 1 : 0);
     if (c.day > monthDays) return std::nullopt;
-    if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 ||
-        c.second > 59 || c.millisecond < 0 || c.millisecond > 999) {
+    if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59 ||
+        c.millisecond < 0 || c.millisecond > 999) {
         return std::nullopt;
     }
     const std::int64_t days =
-        DaysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) +
-        kEpochToStoredDays;
-    return days * kMsPerDay + c.hour * 3600000LL + c.minute * 60000LL + c.second * 1000LL +
-           c.millisecond;
+        DaysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) + kEpochToStoredDays;
+    return days * kMsPerDay + c.hour * 3600000LL + c.minute * 60000LL + c.second * 1000LL + c.millisecond;
 }
 
 double CivilToDateTime(const CivilDateTime& civil) {
@@ -126,8 +124,8 @@ double DateTimeOf(int year, int month, int day, int hour, int minute, int second
 }
 
 int DayOfWeek(const CivilDateTime& civil) {
-    const std::int64_t z = DaysFromCivil(civil.year, static_cast<unsigned>(civil.month),
-                                         static_cast<unsigned>(civil.day));
+    const std::int64_t z =
+        DaysFromCivil(civil.year, static_cast<unsigned>(civil.month), static_cast<unsigned>(civil.day));
     // 1970-01-01 was a Thursday.
     return static_cast<int>(((z % 7) + 7 + 4) % 7);
 }

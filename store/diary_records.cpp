@@ -9,9 +9,7 @@
 namespace dovrel {
 namespace {
 
-std::string EntryExpression(std::int64_t entryNumber) {
-    return "eKey = " + std::to_string(entryNumber);
-}
+std::string EntryExpression(std::int64_t entryNumber) { return "eKey = " + std::to_string(entryNumber); }
 
 double ReadDateOrZero(DiaryTable& table) {
     try {
@@ -76,9 +74,7 @@ std::optional<int> ParseDecimal(std::string_view text) {
 
 }  // namespace
 
-std::string KindExpression(RecordKind kind) {
-    return "Type = " + std::to_string(static_cast<int>(kind));
-}
+std::string KindExpression(RecordKind kind) { return "Type = " + std::to_string(static_cast<int>(kind)); }
 
 void CreateDiaryRecords(DiaryTable& table, std::string_view title, std::string_view notes, double now) {
     // A new diary starts from the program's own fields, never from the
@@ -191,8 +187,8 @@ bool StoreTextAttachment(DiaryTable& table, std::int64_t key, std::string_view t
     });
 }
 
-bool StoreImageAttachment(DiaryTable& table, std::int64_t key, std::string_view title,
-                          std::string_view description, std::string_view jpeg) {
+bool StoreImageAttachment(DiaryTable& table, std::int64_t key, std::string_view title, std::string_view description,
+                          std::string_view jpeg) {
     return EditRecord(table, key, [&] {
         table.StoreText("Title", title);
         table.StoreText("Description", description);

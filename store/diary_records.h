@@ -69,8 +69,8 @@ std::optional<RecordFields> ReadFixedRecord(DiaryTable& table, RecordKind kind);
 // record is never made up here).
 bool StoreRecordTitle(DiaryTable& table, std::int64_t key, std::string_view title);
 bool StoreTextAttachment(DiaryTable& table, std::int64_t key, std::string_view title, std::string_view rtf);
-bool StoreImageAttachment(DiaryTable& table, std::int64_t key, std::string_view title,
-                          std::string_view description, std::string_view jpeg);
+bool StoreImageAttachment(DiaryTable& table, std::int64_t key, std::string_view title, std::string_view description,
+                          std::string_view jpeg);
 
 // The diary record's title and notes. A diary without one gets it made whole.
 void StoreDiaryDetails(DiaryTable& table, std::string_view title, std::string_view notes);

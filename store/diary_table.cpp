@@ -13,8 +13,8 @@
 #include "store/text_util.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 namespace dovrel {
 namespace {
@@ -87,9 +87,7 @@ void DiaryTable::AdoptData(TableData data) {
     if (!selected_.empty()) current_ = selected_.front();
 }
 
-void DiaryTable::OpenEmpty() {
-    AdoptData(TableData(DiaryColumns()));
-}
+void DiaryTable::OpenEmpty() { AdoptData(TableData(DiaryColumns())); }
 
 void DiaryTable::ReadFromFile(const std::string& path) {
     Close();
@@ -291,7 +289,8 @@ void DiaryTable::StoreInt(std::string_view field, std::int64_t value) {
     Value& target = BufferValue(field, &column);
     const Column& def = data_.columns[column];
     if (def.IsInteger()) {
-        if (!FitsColumn(def, value)) throw DiaryError(std::to_string(value) + " is not a valid value for field '" + def.name + "'");
+        if (!FitsColumn(def, value))
+            throw DiaryError(std::to_string(value) + " is not a valid value for field '" + def.name + "'");
         target = value;
     } else if (def.IsDateTime()) {
         StoreDateTime(field, static_cast<double>(value));

@@ -141,8 +141,8 @@ private:
     std::unique_ptr<SelectionExpression> expression_;
 
     bool selectionValid_ = false;
-    std::vector<std::uint32_t> selected_;  // slot indices, table order
-    std::optional<std::uint32_t> current_; // slot index
+    std::vector<std::uint32_t> selected_;   // slot indices, table order
+    std::optional<std::uint32_t> current_;  // slot index
 
     EditState state_ = EditState::Browsing;
     Row buffer_;

@@ -22,8 +22,7 @@ std::string FieldOrder(std::string_view pattern) {
     for (char c : pattern) {
         if (c == '\'') {
             quoted = !quoted;
-        } else if (!quoted && (c == 'd' || c == 'M' || c == 'y') &&
-                   order.find(c) == std::string::npos) {
+        } else if (!quoted && (c == 'd' || c == 'M' || c == 'y') && order.find(c) == std::string::npos) {
             order += c;
         }
     }
@@ -66,8 +65,8 @@ std::string DiaryLocale::FormatShortDate(const CivilDateTime& civil) const {
 }
 
 std::string DiaryLocale::FormatDateTimeLiteral(const CivilDateTime& civil) const {
-    return FormatShortDate(civil) + " " + Padded(civil.hour, 2) + ":" + Padded(civil.minute, 2) +
-           ":" + Padded(civil.second, 2);
+    return FormatShortDate(civil) + " " + Padded(civil.hour, 2) + ":" + Padded(civil.minute, 2) + ":" +
+           Padded(civil.second, 2);
 }
 
 std::optional<CivilDateTime> DiaryLocale::ParseDateTime(std::string_view text) const {
@@ -97,8 +96,7 @@ std::optional<CivilDateTime> DiaryLocale::ParseDateTime(std::string_view text) c
             while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
             const std::string_view word = text.substr(i, j - i);
             if (meridiem != 0 || numbers.size() < 4) return std::nullopt;
-            if (EqualsIgnoringCase(word, amText) || EqualsIgnoringCase(word, "am") ||
-                EqualsIgnoringCase(word, "a")) {
+            if (EqualsIgnoringCase(word, amText) || EqualsIgnoringCase(word, "am") || EqualsIgnoringCase(word, "a")) {
                 meridiem = 1;
             } else if (EqualsIgnoringCase(word, pmText) || EqualsIgnoringCase(word, "pm") ||
                        EqualsIgnoringCase(word, "p")) {
@@ -107,8 +105,7 @@ std::optional<CivilDateTime> DiaryLocale::ParseDateTime(std::string_view text) c
                 return std::nullopt;
             }
             i = j;
-        } else if (c == ' ' || c == '/' || c == '.' || c == '-' || c == ':' || c == ',' ||
-                   c == '\t') {
+        } else if (c == ' ' || c == '/' || c == '.' || c == '-' || c == ':' || c == ',' || c == '\t') {
             ++i;
         } else {
             return std::nullopt;

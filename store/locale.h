@@ -15,12 +15,11 @@ struct DiaryLocale {
     // Short date pattern with d, dd, M, MM, yy, yyyy and literal separators,
     // e.g. "dd/MM/yyyy". Expressions the program writes use a four-digit year.
     std::string shortDate = "M/d/yyyy";
-    std::array<std::string, 7> longDayNames{"Sunday", "Monday", "Tuesday", "Wednesday",
+    std::array<std::string, 7> longDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                             "Thursday", "Friday", "Saturday"};
     std::array<std::string, 7> shortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    std::array<std::string, 12> longMonthNames{"January", "February", "March", "April",
-                                               "May", "June", "July", "August",
-                                               "September", "October", "November", "December"};
+    std::array<std::string, 12> longMonthNames{"January", "February", "March",     "April",   "May",      "June",
+                                               "July",    "August",   "September", "October", "November", "December"};
     std::array<std::string, 12> shortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::string amText = "am";

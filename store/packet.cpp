@@ -27,8 +27,6 @@ constexpr std::string_view kChangeLog = "CHANGE_LOG";
 // Column attributes are written in this order; others are not written.
 constexpr std::array<std::string_view, 4> kAttributeOrder = {"SUBTYPE", "DECIMALS", "WIDTH", "CALCULATED"};
 
-// ---------------------------------------------------------------- writing
-
 // Collects the packet in pieces and hands them to the sink in large
 // batches. Small pieces are copied into blocks; larger values are passed by
 // reference, so attachment bytes are never copied before the write.
@@ -163,8 +161,7 @@ void EncodeValue(Writer& w, const TableData& data, std::uint32_t slot, std::size
     }
 }
 
-void EncodeRow(Writer& w, const TableData& data, std::uint8_t state, std::uint32_t slot,
-               std::uint32_t previous) {
+void EncodeRow(Writer& w, const TableData& data, std::uint8_t state, std::uint32_t slot, std::uint32_t previous) {
     const std::size_t columnCount = data.columns.size();
     std::array<std::uint8_t, 64> small{};
     std::string large;
@@ -285,8 +282,6 @@ std::string EncodePacket(const TableData& data) {
 }
 
 namespace {
-
-// ---------------------------------------------------------------- reading
 
 [[noreturn]] void Fail(const std::string& reason) { throw BadFileError("Not a valid diary file: " + reason); }
 
@@ -430,7 +425,8 @@ std::string ReadAttributeValue(Source& r, std::uint32_t typeCode) {
         if (size == 0) Fail("an attribute array of empty elements");
         const std::string_view countBytes = take(4);
         std::uint32_t count = 0;
-        for (std::size_t i = 0; i < 4; ++i) count |= static_cast<std::uint32_t>(static_cast<unsigned char>(countBytes[i])) << (8 * i);
+        for (std::size_t i = 0; i < 4; ++i)
+            count |= static_cast<std::uint32_t>(static_cast<unsigned char>(countBytes[i])) << (8 * i);
         // Every element takes at least its size or its prefix.
         if (static_cast<std::uint64_t>(count) * size > r.Remaining()) Fail("the file ends early");
         for (std::uint32_t i = 0; i < count; ++i) readOne(element);
@@ -456,14 +452,15 @@ int WidthOf(const Column& column, const Attribute& attribute) {
     const std::uint32_t cls = typecode::ClassOf(attribute.typeCode);
     const std::uint32_t size = typecode::SizeOf(attribute.typeCode);
     const bool plainInteger = (cls == typecode::kSignedClass || cls == typecode::kUnsignedClass) &&
-                              (attribute.typeCode & (typecode::kVarying | typecode::kArray)) == 0 &&
-                              size >= 1 && size <= 4 && attribute.value.size() == size;
+                              (attribute.typeCode & (typecode::kVarying | typecode::kArray)) == 0 && size >= 1 &&
+                              size <= 4 && attribute.value.size() == size;
     if (!plainInteger) Fail("column '" + column.name + "' has a bad width");
     std::uint64_t width = 0;
     for (std::size_t i = 0; i < size; ++i) {
         width |= static_cast<std::uint64_t>(static_cast<unsigned char>(attribute.value[i])) << (8 * i);
     }
-    const std::int64_t value = cls == typecode::kSignedClass ? SignExtend(width, size) : static_cast<std::int64_t>(width);
+    const std::int64_t value =
+        cls == typecode::kSignedClass ? SignExtend(width, size) : static_cast<std::int64_t>(width);
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7FFFFFFF));
 }
 
@@ -497,8 +494,8 @@ void ReadValue(Source& r, TableData& data, std::uint32_t slot, std::size_t c) {
     const std::uint32_t size = typecode::SizeOf(column.typeCode);
     if (column.IsInteger()) {
         const std::uint64_t raw = r.Int(size);
-        values.ints[slot] = column.TypeClass() == typecode::kSignedClass ? SignExtend(raw, size)
-                                                                        : static_cast<std::int64_t>(raw);
+        values.ints[slot] =
+            column.TypeClass() == typecode::kSignedClass ? SignExtend(raw, size) : static_cast<std::int64_t>(raw);
         values.present[slot] = 1;
         return;
     }
@@ -542,8 +539,7 @@ std::vector<std::uint32_t> VisibleOrder(const TableData& data) {
     std::vector<std::uint32_t> newer(n, PendingChange::kNone);
     std::vector<bool> isNewer(n, false);
     for (const PendingChange& change : data.changes) {
-        if (change.kind == rsModified && change.previous != PendingChange::kNone &&
-            change.previous != change.slot) {
+        if (change.kind == rsModified && change.previous != PendingChange::kNone && change.previous != change.slot) {
             newer[change.previous] = change.slot;
             isNewer[change.slot] = true;
         }
@@ -565,8 +561,8 @@ std::vector<std::uint32_t> VisibleOrder(const TableData& data) {
             show(s);
         } else if (state == rsPreviousVersion) {
             std::uint32_t t = s;
-            for (std::size_t steps = 0; steps <= n && data.versions[t].state == rsPreviousVersion &&
-                                        newer[t] != PendingChange::kNone;
+            for (std::size_t steps = 0;
+                 steps <= n && data.versions[t].state == rsPreviousVersion && newer[t] != PendingChange::kNone;
                  ++steps) {
                 t = newer[t];
             }
@@ -621,8 +617,8 @@ TableData Decode(Source& r) {
             const std::uint32_t previous = values.U32();
             const std::uint32_t kind = values.U32();
             if (row == 0 || row > rowCount || previous > rowCount) Fail("the change log names a row that is not there");
-            data.changes.push_back({row - 1, previous == 0 ? PendingChange::kNone : previous - 1,
-                                    static_cast<std::uint8_t>(kind & 0xFF)});
+            data.changes.push_back(
+                {row - 1, previous == 0 ? PendingChange::kNone : previous - 1, static_cast<std::uint8_t>(kind & 0xFF)});
         }
     }
 

@@ -23,8 +23,8 @@ std::array<unsigned char, 20> Ripemd160(const unsigned char* data, std::size_t s
     std::array<unsigned char, 20> out{};
     unsigned int length = 0;
     if (!md || !ctx || EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), data, size) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), out.data(), &length) != 1 || length != out.size()) {
+        EVP_DigestUpdate(ctx.get(), data, size) != 1 || EVP_DigestFinal_ex(ctx.get(), out.data(), &length) != 1 ||
+        length != out.size()) {
         throw DiaryError("The RIPEMD-160 hash is not available");
     }
     return out;

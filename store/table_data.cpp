@@ -3,9 +3,7 @@
 namespace dovrel {
 namespace {
 
-std::string U16(std::uint16_t v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
+std::string U16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 Column MakeColumn(std::string name, std::uint32_t typeCode) {
     Column column;

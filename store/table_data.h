@@ -40,9 +40,7 @@ struct Column {
     int width = 0;                      // text columns: width in characters
 
     std::uint32_t TypeClass() const { return typecode::ClassOf(typeCode); }
-    bool IsInteger() const {
-        return TypeClass() == typecode::kSignedClass || TypeClass() == typecode::kUnsignedClass;
-    }
+    bool IsInteger() const { return TypeClass() == typecode::kSignedClass || TypeClass() == typecode::kUnsignedClass; }
     bool IsDateTime() const { return TypeClass() == typecode::kDateTimeClass; }
     bool IsText() const { return TypeClass() == typecode::kTextClass; }
     bool IsBytes() const { return TypeClass() == typecode::kBytesClass; }

@@ -26,13 +26,9 @@ void TForm2::AddEntry(const QString& title) {
     UpdateSelection();
 }
 
-void TForm2::SpeedButton3Click() {
-    AddAttachment(rkText);
-}
+void TForm2::SpeedButton3Click() { AddAttachment(rkText); }
 
-void TForm2::SpeedButton4Click() {
-    AddAttachment(rkImage);
-}
+void TForm2::SpeedButton4Click() { AddAttachment(rkImage); }
 
 void TForm2::AddAttachment(RecordKind kind) {
     const TNodeData* selected = NodeData(TreeView1->SelectedNode());
@@ -93,8 +89,6 @@ void TForm2::SpeedButton5Click() {
     UpdateSelection();
 }
 
-void TForm2::SpeedButton6Click() {
-    host_.OpenSearchWindow(*this);
-}
+void TForm2::SpeedButton6Click() { host_.OpenSearchWindow(*this); }
 
 }  // namespace dovrel

@@ -22,8 +22,8 @@ std::string FormatEntryDate(double dateTime, const DiaryLocale& locale) {
     }
     char year[16];
     std::snprintf(year, sizeof year, "%04d", civil->year);
-    return locale.longDayNames[static_cast<std::size_t>(DayOfWeek(*civil))] + ' ' + std::to_string(civil->day) +
-           ' ' + locale.longMonthNames[static_cast<std::size_t>(civil->month - 1)] + ' ' + year;
+    return locale.longDayNames[static_cast<std::size_t>(DayOfWeek(*civil))] + ' ' + std::to_string(civil->day) + ' ' +
+           locale.longMonthNames[static_cast<std::size_t>(civil->month - 1)] + ' ' + year;
 }
 
 std::string FormatEntryTime(double dateTime) {

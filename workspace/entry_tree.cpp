@@ -80,9 +80,7 @@ QModelIndex EntryTreeModel::IndexOf(Place place) const {
     return createIndex(place.child, 0, static_cast<quintptr>(place.top) + 1);
 }
 
-QModelIndex EntryTreeModel::NodeIndex(int top, int child) const {
-    return IndexOf({top, child});
-}
+QModelIndex EntryTreeModel::NodeIndex(int top, int child) const { return IndexOf({top, child}); }
 
 int EntryTreeModel::PositionOf(const QModelIndex& index) const {
     if (!Node(index)) {
@@ -105,9 +103,7 @@ QModelIndex EntryTreeModel::NodeAtPosition(int position) const {
     return IndexOf({top, offset - 1});
 }
 
-QModelIndex EntryTreeModel::LastNode() const {
-    return NodeAtPosition(nodeCount_ - 1);
-}
+QModelIndex EntryTreeModel::LastNode() const { return NodeAtPosition(nodeCount_ - 1); }
 
 QModelIndex EntryTreeModel::FindByKey(qint32 key) const {
     const auto found = byKey_.find(key);
@@ -149,9 +145,7 @@ int EntryTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(top_[static_cast<std::size_t>(parent.row())].children.size());
 }
 
-int EntryTreeModel::columnCount(const QModelIndex&) const {
-    return 1;
-}
+int EntryTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 const QIcon& EntryTreeModel::IconFor(const QModelIndex& index) const {
     const TreeNode* node = Node(index);

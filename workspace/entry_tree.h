@@ -4,9 +4,9 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeView>
-#include <QPersistentModelIndex>
 #include <array>
 #include <optional>
 #include <unordered_map>

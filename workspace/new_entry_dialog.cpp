@@ -47,16 +47,13 @@ TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
 }
 
 void TForm3::Button2Click() {
-    const bool added =
-        RunReported(workspace_.Host().Dialogs(), this, [this] { workspace_.AddEntry(Edit3->text()); });
+    const bool added = RunReported(workspace_.Host().Dialogs(), this, [this] { workspace_.AddEntry(Edit3->text()); });
     if (added) {
         accept();
     }
 }
 
-void TForm3::Button1Click() {
-    reject();
-}
+void TForm3::Button1Click() { reject(); }
 
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -40,10 +40,11 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     checkbox2->setObjectName(QStringLiteral("checkbox2"));
     checkbox2->setFont(Verdana(8));
     checkbox2->setGeometry(8, 1, 220, checkbox2->height());
-    connect(checkbox2, &TbrCheckV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { CheckBox2Click(); }); });
+    connect(checkbox2, &TbrCheckV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { CheckBox2Click(); }); });
 
-    auto passwordRow = [this, body](QLabel*& label, const char* labelName, const QString& caption,
-                                    QLineEdit*& box, const char* boxName, int y, int maxLength) {
+    auto passwordRow = [this, body](QLabel*& label, const char* labelName, const QString& caption, QLineEdit*& box,
+                                    const char* boxName, int y, int maxLength) {
         label = new QLabel(caption, body);
         label->setObjectName(QString::fromLatin1(labelName));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -58,7 +59,8 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     passwordRow(Label6, "Label6", QStringLiteral("Re-typed :"), Edit6, "Edit6", 51, 0);
     dsButton7 = MakeCommandButton(QStringLiteral("Set"), "dsButton7", body);
     dsButton7->move(250, 50);
-    connect(dsButton7, &TbrButtonV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { dsButton7Click(); }); });
+    connect(dsButton7, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { dsButton7Click(); }); });
     SetPasswordGroupExpanded(false);
     pageLayout->addWidget(PasswordGroup);
 
@@ -95,21 +97,20 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     buttonRow->addWidget(Button5);
     buttonRow->addWidget(Button6);
     settingsLayout->addLayout(buttonRow);
-    connect(Button5, &TbrButtonV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { Button5Click(); }); });
-    connect(Button6, &TbrButtonV2::OnClick, this, [this] { RunReported(context_.Dialogs(), this, [this] { Button6Click(); }); });
+    connect(Button5, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { Button5Click(); }); });
+    connect(Button6, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { Button6Click(); }); });
     pageLayout->addWidget(SettingsGroup);
     pageLayout->addStretch(1);
 }
 
-void SettingsPage::ShowPasswordSet(bool set) {
-    checkbox2->SetChecked(set);
-}
+void SettingsPage::ShowPasswordSet(bool set) { checkbox2->SetChecked(set); }
 
 void SettingsPage::SetPasswordGroupExpanded(bool expanded) {
     PasswordGroup->setFixedHeight(expanded ? kExpandedHeight : kCollapsedHeight);
-    for (QWidget* widget : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
-                            static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6),
-                            static_cast<QWidget*>(dsButton7)}) {
+    for (QWidget* widget : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Edit5),
+                            static_cast<QWidget*>(Edit6), static_cast<QWidget*>(dsButton7)}) {
         widget->setVisible(expanded);
     }
 }
@@ -126,9 +127,7 @@ void SettingsPage::Button5Click() {
     context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kSettingsSaved), ibOk);
 }
 
-void SettingsPage::Button6Click() {
-    LoadSettings();
-}
+void SettingsPage::Button6Click() { LoadSettings(); }
 
 void SettingsPage::CheckBox2Click() {
     const bool ticked = checkbox2->Checked();

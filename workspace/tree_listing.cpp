@@ -24,9 +24,7 @@ TreeNode FixedNode(const char* text) {
     return node;
 }
 
-bool ByKey(const TreeNode& a, const TreeNode& b) {
-    return a.data.Key < b.data.Key;
-}
+bool ByKey(const TreeNode& a, const TreeNode& b) { return a.data.Key < b.data.Key; }
 
 }  // namespace
 

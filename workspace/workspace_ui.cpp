@@ -9,13 +9,9 @@
 
 namespace dovrel {
 
-void PaintWhite(QWidget* widget) {
-    PaintBackground(widget, Qt::white);
-}
+void PaintWhite(QWidget* widget) { PaintBackground(widget, Qt::white); }
 
-QFont Verdana(int points, bool bold) {
-    return NamedFont(QStringLiteral("Verdana"), points, bold);
-}
+QFont Verdana(int points, bool bold) { return NamedFont(QStringLiteral("Verdana"), points, bold); }
 
 QFont VerdanaPixels(int pixels) {
     QFont font = Verdana(8);

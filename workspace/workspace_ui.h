@@ -13,7 +13,6 @@ QFont Verdana(int points, bool bold = false);
 // Verdana with a character height in pixels.
 QFont VerdanaPixels(int pixels);
 
-
 // A strip 33 pixels high with the bold right-aligned label "Title :" and a
 // title box, which is created and stored in `titleBox`.
 QWidget* TitleStrip(QWidget* parent, QLineEdit*& titleBox, const char* boxName);

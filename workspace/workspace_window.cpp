@@ -63,21 +63,13 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
 
 TForm2::~TForm2() = default;
 
-DiaryTable& TForm2::Table() {
-    return host_.Table();
-}
+DiaryTable& TForm2::Table() { return host_.Table(); }
 
-DialogService& TForm2::Dialogs() {
-    return host_.Dialogs();
-}
+DialogService& TForm2::Dialogs() { return host_.Dialogs(); }
 
-QLocale TForm2::Locale() const {
-    return host_.Locale();
-}
+QLocale TForm2::Locale() const { return host_.Locale(); }
 
-void TForm2::Handle(const std::function<void()>& work) {
-    RunReported(host_.Dialogs(), this, work);
-}
+void TForm2::Handle(const std::function<void()>& work) { RunReported(host_.Dialogs(), this, work); }
 
 QWidget* TForm2::BuildLeftPanel() {
     auto* panel = new QWidget;
@@ -104,7 +96,8 @@ QWidget* TForm2::BuildLeftPanel() {
         QWidget* button = ToolBar1->widgetForAction(action);
         button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
         button->setFixedSize(30, 30);
-        connect(action, &QAction::triggered, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
         return action;
     };
     addButton("SpeedButton2", "tool_new_entry", "New Entry", &TForm2::SpeedButton2Click);
@@ -160,17 +153,11 @@ void TForm2::ListEntries() {
     TreeView1->Relist(std::move(listing.nodes));
 }
 
-QModelIndex TForm2::GetNode(qint32 entryNumber) const {
-    return TreeView1->Model()->FindEntry(entryNumber);
-}
+QModelIndex TForm2::GetNode(qint32 entryNumber) const { return TreeView1->Model()->FindEntry(entryNumber); }
 
-QModelIndex TForm2::FindNodeByKey(qint32 key) const {
-    return TreeView1->Model()->FindByKey(key);
-}
+QModelIndex TForm2::FindNodeByKey(qint32 key) const { return TreeView1->Model()->FindByKey(key); }
 
-bool TForm2::CheckSelection() const {
-    return TreeView1->SelectedNode().isValid();
-}
+bool TForm2::CheckSelection() const { return TreeView1->SelectedNode().isValid(); }
 
 const TNodeData* TForm2::NodeData(const QModelIndex& node) const {
     const TreeNode* treeNode = TreeView1->Model()->Node(node);
@@ -211,9 +198,7 @@ void TForm2::UpdateSelection() {
     }
 }
 
-void TForm2::TreeView1Click() {
-    UpdateSelection();
-}
+void TForm2::TreeView1Click() { UpdateSelection(); }
 
 void TForm2::TreeView1KeyDown(int key) {
     UpdateSelection();

@@ -89,13 +89,11 @@ TEST_F(SettingsTest, RecentListOrderReplacementAndLimit) {
     settings_.TopRecentList(QStringLiteral("B\\/d/b.brd"));
     settings_.TopRecentList(QStringLiteral("C\\/d/c.brd"));
     settings_.TopRecentList(QStringLiteral("B\\/d/b.brd"));
-    EXPECT_EQ(StoredRecent(),
-              (QStringList{"1=B\\/d/b.brd", "2=C\\/d/c.brd", "3=A\\/d/a.brd"}));
+    EXPECT_EQ(StoredRecent(), (QStringList{"1=B\\/d/b.brd", "2=C\\/d/c.brd", "3=A\\/d/a.brd"}));
 
     // Equal in capitals: the new letters replace the old item.
     settings_.TopRecentList(QStringLiteral("a\\/D/A.brd"));
-    EXPECT_EQ(settings_.ListRecent(),
-              (QStringList{"a\\/D/A.brd", "B\\/d/b.brd", "C\\/d/c.brd"}));
+    EXPECT_EQ(settings_.ListRecent(), (QStringList{"a\\/D/A.brd", "B\\/d/b.brd", "C\\/d/c.brd"}));
     // Only a to z fold: accented letters stay different.
     settings_.TopRecentList(QStringLiteral("\u00E9\\/x"));
     settings_.TopRecentList(QStringLiteral("\u00C9\\/x"));
@@ -104,8 +102,7 @@ TEST_F(SettingsTest, RecentListOrderReplacementAndLimit) {
     for (int i = 0; i < 6; ++i) {
         settings_.TopRecentList(QStringLiteral("N%1\\/n%1").arg(i));
     }
-    EXPECT_EQ(settings_.ListRecent(),
-              (QStringList{"N5\\/n5", "N4\\/n4", "N3\\/n3", "N2\\/n2", "N1\\/n1"}));
+    EXPECT_EQ(settings_.ListRecent(), (QStringList{"N5\\/n5", "N4\\/n4", "N3\\/n3", "N2\\/n2", "N1\\/n1"}));
 }
 
 TEST_F(SettingsTest, RecentListErrors) {

@@ -158,8 +158,8 @@ void DrawDiary(QPainter& p, const QRectF& r) {
     p.setPen(Qt::NoPen);
     const double keyhole = std::max(1.5, 0.018 * w);
     p.drawEllipse(QPointF(lock.center().x(), lock.center().y() - keyhole * 0.6), keyhole, keyhole);
-    p.drawRect(QRectF(lock.center().x() - keyhole * 0.45, lock.center().y() - keyhole * 0.4, keyhole * 0.9,
-                      keyhole * 2.2));
+    p.drawRect(
+        QRectF(lock.center().x() - keyhole * 0.45, lock.center().y() - keyhole * 0.4, keyhole * 0.9, keyhole * 2.2));
 }
 
 QImage ProgramPicture() {
@@ -433,9 +433,9 @@ struct NamedIcon {
 };
 
 const NamedIcon kIcons[] = {
-    {"tree_diary", DrawBooks},       {"tree_settings", DrawTools},      {"tree_entry", DrawFolder},
-    {"tree_text", DrawTextPage},     {"tree_image", DrawPicturePage},   {"tool_new_entry", DrawNewEntry},
-    {"tool_add_text", DrawAddText},  {"tool_add_image", DrawAddImage},  {"tool_search", DrawSearch},
+    {"tree_diary", DrawBooks},      {"tree_settings", DrawTools},     {"tree_entry", DrawFolder},
+    {"tree_text", DrawTextPage},    {"tree_image", DrawPicturePage},  {"tool_new_entry", DrawNewEntry},
+    {"tool_add_text", DrawAddText}, {"tool_add_image", DrawAddImage}, {"tool_search", DrawSearch},
     {"tool_delete", DrawDelete},
 };
 
@@ -457,8 +457,8 @@ int main(int argc, char** argv) {
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
-    ok &= Save(Button(141, {0, 0}, QColor(0xFF, 0xFF, 0xFF), QColor(0xCF, 0xD8, 0xEA), QColor(0x5A, 0x6B, 0x99)),
-               dir, "ID_1_UP.bmp");
+    ok &= Save(Button(141, {0, 0}, QColor(0xFF, 0xFF, 0xFF), QColor(0xCF, 0xD8, 0xEA), QColor(0x5A, 0x6B, 0x99)), dir,
+               "ID_1_UP.bmp");
     ok &= Save(Button(141, {0, 0}, QColor(0xFF, 0xFF, 0xFF), QColor(0x9C, 0xB8, 0xF0), kInk), dir, "ID_1_OVR.bmp");
     ok &= Save(Button(142, {1, 3}, QColor(0xC2, 0xCD, 0xE6), QColor(0xF2, 0xF4, 0xFA), kInk), dir, "ID_1_DWN.bmp");
     ok &= Save(CheckBox(false), dir, "CHK_0.bmp");

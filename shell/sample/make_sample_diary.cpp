@@ -131,9 +131,7 @@ const char* const kRtfHeader =
     "{\\colortbl ;\\red53\\green67\\blue115;\\red150\\green40\\blue40;}"
     "\\viewkind4\\uc1\\pard\\f0\\fs16 ";
 
-std::string Rtf(const std::string& body) {
-    return kRtfHeader + body + "\\par\r\n}\r\n";
-}
+std::string Rtf(const std::string& body) { return kRtfHeader + body + "\\par\r\n}\r\n"; }
 
 // Fills a new diary the way the program does: entries and attachments are
 // added with their defaults, then given their titles and contents.

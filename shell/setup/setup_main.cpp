@@ -12,13 +12,9 @@
 
 namespace {
 
-void Say(const QString& text) {
-    std::printf("%s\n", qPrintable(text));
-}
+void Say(const QString& text) { std::printf("%s\n", qPrintable(text)); }
 
-void Fail(const QString& text) {
-    std::fprintf(stderr, "dovrel-setup: %s\n", qPrintable(text));
-}
+void Fail(const QString& text) { std::fprintf(stderr, "dovrel-setup: %s\n", qPrintable(text)); }
 
 }  // namespace
 
@@ -41,8 +37,8 @@ int main(int argc, char** argv) {
 
     // The sample goes where the program looks for it: the stored "Path".
     QString dataFolder = UserDataFolder();
-    if (const auto path = store.Value(kProgramKey, QStringLiteral("Path")); path && path->IsText() &&
-                                                                           !path->text.isEmpty()) {
+    if (const auto path = store.Value(kProgramKey, QStringLiteral("Path"));
+        path && path->IsText() && !path->text.isEmpty()) {
         dataFolder = path->text;
     }
     const QString relative = QString::fromLatin1(kSampleDiary);

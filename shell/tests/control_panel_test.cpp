@@ -84,8 +84,7 @@ void ControlPanelTest::nextRoutesAndTheirMessages() {
     auto second = fx.MakeControlPanel();
     fx.dialogs.Clear();
     QTest::mouseClick(second->Button8, Qt::LeftButton);
-    QCOMPARE(fx.dialogs.InfoTexts(),
-             QStringList{QStringLiteral("There are no recently opened diaries in the list.")});
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QStringLiteral("There are no recently opened diaries in the list.")});
 
     // No option checked: nothing happens.
     fx.dialogs.Clear();

@@ -47,8 +47,7 @@ void OpeningTest::diaryWithoutPasswordOpensAtOnce() {
     ShellFixture fx;
     const double when = DateTimeOf(2003, 3, 5, 14, 7, 9);
     const QString path =
-        fx.WriteDiary(QStringLiteral("plain.brd"), QStringLiteral("Plain \u201Cquoted\u201D"), {},
-                                         when);
+        fx.WriteDiary(QStringLiteral("plain.brd"), QStringLiteral("Plain \u201Cquoted\u201D"), {}, when);
     auto panel = fx.MakeControlPanel();
     QVERIFY(panel->LoadDiary(path));
     panel->StartDiary();
@@ -77,8 +76,7 @@ void OpeningTest::passwordGate() {
     QFETCH(bool, enterKey);
     QFETCH(bool, opens);
     ShellFixture fx;
-    const QString path = fx.WriteDiary(QStringLiteral("locked.brd"), QStringLiteral("Locked"),
-                                       QStringLiteral("ROSE"));
+    const QString path = fx.WriteDiary(QStringLiteral("locked.brd"), QStringLiteral("Locked"), QStringLiteral("ROSE"));
     auto panel = fx.MakeControlPanel();
     QVERIFY(panel->LoadDiary(path));
     QString shown;
@@ -146,8 +144,7 @@ void OpeningTest::promptTakesTenCapitals() {
     QTest::keyClicks(prompt.Edit1, QStringLiteral("abcdefghijkl"));
     QCOMPARE(prompt.Edit1->text(), QStringLiteral("ABCDEFGHIJ"));
     QCOMPARE(prompt.Edit1->echoMode(), QLineEdit::Password);
-    QCOMPARE(prompt.Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, prompt.Edit1),
-             0x2022);
+    QCOMPARE(prompt.Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, prompt.Edit1), 0x2022);
     QCOMPARE(prompt.windowTitle(), QStringLiteral("Password"));
 }
 
@@ -216,8 +213,7 @@ void OpeningTest::newDiaryWithPresets() {
     QCOMPARE(fx.opened.size(), size_t(1));
     QCOMPARE(fx.opened[0].caption, QStringLiteral("MyDiary"));
     QCOMPARE(fx.opened[0].path, path);
-    QCOMPARE(panel->FNewDescription,
-             QStringLiteral("What is your name?\r\n\r\nWhat is the purpose of this diary?"));
+    QCOMPARE(panel->FNewDescription, QStringLiteral("What is your name?\r\n\r\nWhat is the purpose of this diary?"));
 
     DiaryTable reread;
     reread.ReadFromFile(PathBytes(path));
@@ -227,8 +223,8 @@ void OpeningTest::newDiaryWithPresets() {
         int key;
         const char* title;
     };
-    for (const Expected e : {Expected{"Type = 0", 1, "MyDiary"}, Expected{"Type = -1", 2, ""},
-                             Expected{"Type = -2", 3, "100"}}) {
+    for (const Expected e :
+         {Expected{"Type = 0", 1, "MyDiary"}, Expected{"Type = -1", 2, ""}, Expected{"Type = -2", 3, "100"}}) {
         reread.SetFilter(e.filter);
         reread.SetFiltered(true);
         QCOMPARE(reread.ReadInt("Key"), e.key);
@@ -366,7 +362,8 @@ void OpeningTest::messageDialogButtons() {
     QCOMPARE(RunInfoDialog(nullptr, QStringLiteral("First part\r\nSecond part"), buttons), result);
     QStringList expected;
     if (buttons & ibYesNo) {
-        expected << "Yes" << "No";
+        expected << "Yes"
+                 << "No";
     }
     if (buttons & ibOk) {
         expected << "OK";

@@ -6,25 +6,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
+#include "controls/skinned_check.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/program_settings.h"
-#include "controls/skinned_check.h"
 #include "shell/control_panel.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
 #include "store/password_digest.h"
-#include "workspace/workspace_window.h"
 #include "tests/support/diary_builder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/when_modal.h"
 #include "tests/support/widgets.h"
+#include "workspace/workspace_window.h"
 
 namespace dovrel::testing {
 

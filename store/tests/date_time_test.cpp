@@ -21,8 +21,8 @@ TEST(DateTime, TimestampConversionRoundsToTheNearestMillisecond) {
         {-1.25, (kDateDelta - 1) * kMsPerDay + 6 * 3600000},
         {37787.5 + 0.4 / 86400000.0, 63191361600000},
         {37787.5 + 0.6 / 86400000.0, 63191361600001},
-        {halfMs, 59926521600000},          // 0.5 ms rounds to the even 0
-        {3 * halfMs, 59926521600002},      // 1.5 ms rounds to the even 2
+        {halfMs, 59926521600000},      // 0.5 ms rounds to the even 0
+        {3 * halfMs, 59926521600002},  // 1.5 ms rounds to the even 2
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DateTimeToTimestamp(c.dateTime), c.stamp) << c.dateTime;

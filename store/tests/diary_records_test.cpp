@@ -120,8 +120,8 @@ TEST(DiaryRecords, QualityIsReadAsANumberWithinTheSlidersRange) {
     const struct {
         const char* stored;
         int quality;
-    } cases[] = {{"100", 100}, {"30", 30}, {" 45 ", 45}, {"+7", 7}, {"0", 1}, {"-5", 1},
-                 {"500", 100}, {"", 100},  {"abc", 100}, {"12abc", 100}, {"99999999999", 100}};
+    } cases[] = {{"100", 100}, {"30", 30},   {" 45 ", 45},   {"+7", 7},           {"0", 1}, {"-5", 1}, {"500", 100},
+                 {"", 100},    {"abc", 100}, {"12abc", 100}, {"99999999999", 100}};
     for (const auto& c : cases) {
         DiaryTable table = NewDiary();
         {

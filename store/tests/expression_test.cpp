@@ -13,11 +13,11 @@ DiaryTable Fixture(const DiaryLocale& locale = DiaryLocale::English()) {
     DiaryTable table(locale);
     table.OpenEmpty();
     table.SetChangeLogging(false);
-    test::AddFixedRecords(table);                                      // keys 1-3
-    test::Add(table, {4, 1, 37787.0, rkEntry, "Monday"});              // 15 June 2003 00:00
+    test::AddFixedRecords(table);                          // keys 1-3
+    test::Add(table, {4, 1, 37787.0, rkEntry, "Monday"});  // 15 June 2003 00:00
     test::Add(table, {5, 1, 37787.0, rkText, "Notes"});
     test::Add(table, {6, 2, 37787.0 + 86399.0 / 86400, rkEntry, "Late"});  // 23:59:59
-    test::Add(table, {7, 2, 37788.5, rkImage, "Picture"});             // 16 June 12:00
+    test::Add(table, {7, 2, 37788.5, rkImage, "Picture"});                 // 16 June 12:00
     table.StartInsert();
     table.StoreInt("Key", 8);
     table.StoreInt("eKey", -1);
@@ -85,9 +85,21 @@ TEST(SelectionExpression, ReadsDatesInTheLocalesForm) {
 TEST(SelectionExpression, RejectsMalformedExpressions) {
     DiaryTable table = Fixture();
     const char* malformed[] = {
-        "Type =", "= 1", "Type = 1 AND", "(Type = 1", "Type = 1)", "Type 1", "Type == 1",
-        "Title = 'open", "Type = 1 XOR Type = 2", "Key = 12abc", "Key = 99999999999999999999",
-        "Key = 'x'", "Date = 'tomorrow'", "Type = 1 # comment", "()",
+        "Type =",
+        "= 1",
+        "Type = 1 AND",
+        "(Type = 1",
+        "Type = 1)",
+        "Type 1",
+        "Type == 1",
+        "Title = 'open",
+        "Type = 1 XOR Type = 2",
+        "Key = 12abc",
+        "Key = 99999999999999999999",
+        "Key = 'x'",
+        "Date = 'tomorrow'",
+        "Type = 1 # comment",
+        "()",
     };
     for (const char* text : malformed) {
         EXPECT_THROW(table.SetFilter(text), ExpressionError) << text;

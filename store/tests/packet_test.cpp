@@ -54,10 +54,14 @@ TEST(Packet, WorkedRowsAreByteExact) {
     const std::string longDescription(1024, 'D');
     const Case cases[] = {
         {"settings record",
-         [](DiaryTable& t) { test::Add(t, {3, 0, 37787.5, rkSettings, "100"}); },
+         [](DiaryTable& t) {
+             test::Add(t, {3, 0, 37787.5, rkSettings, "100"});
+         },
          "00 | 04 14 | 03 00 00 00 | 00 00 9D 54 71 BC CC 42 | FE FF | 03 31 30 30"},
         {"empty password title, date zero",
-         [](DiaryTable& t) { test::Add(t, {2, 0, 0.0, rkPassword, ""}); },
+         [](DiaryTable& t) {
+             test::Add(t, {2, 0, 0.0, rkPassword, ""});
+         },
          "00 | 04 14 | 02 00 00 00 | 00 00 2C 84 5D 40 CB 42 | FF FF | 01 00"},
         {"null title and a picture",
          [](DiaryTable& t) {

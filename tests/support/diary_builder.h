@@ -17,8 +17,13 @@ struct Record {
     Record() = default;
     Record(qint32 key, qint32 entry, RecordKind kind, double date, std::string title, std::string description = {},
            std::string data = {})
-        : key(key), entry(entry), kind(kind), date(date), title(std::move(title)),
-          description(std::move(description)), data(std::move(data)) {}
+        : key(key),
+          entry(entry),
+          kind(kind),
+          date(date),
+          title(std::move(title)),
+          description(std::move(description)),
+          data(std::move(data)) {}
 
     qint32 key = 0;
     qint32 entry = 0;  // 0: no entry number (fixed records)

@@ -61,18 +61,12 @@ void EntryTreeTest::listedByKeyWhateverTheTableOrder() {
     // attachment of a missing entry, and an entry whose number another
     // entry already has.
     std::vector<Record> records = {
-        {9, 2, rkImage, DateTimeOf(2024, 6, 2), "b-image"},
-        {20, 2, rkEntry, DateTimeOf(2024, 6, 2), "second"},
-        {3, 0, rkSettings, DateTimeOf(2024, 1, 1), "100"},
-        {5, 1, rkText, DateTimeOf(2024, 6, 1), "a-text-5"},
-        {8, 2, rkText, DateTimeOf(2024, 6, 2), "b-text"},
-        {1, 0, rkDiary, DateTimeOf(2024, 1, 1), "Title"},
-        {4, 1, rkEntry, DateTimeOf(2024, 6, 1), "first"},
-        {30, 7, rkText, DateTimeOf(2024, 6, 3), "orphan"},
-        {2, 0, rkPassword, DateTimeOf(2024, 1, 1), ""},
-        {6, 1, rkText, DateTimeOf(2024, 6, 1), "a-text-6"},
-        {25, 2, rkEntry, DateTimeOf(2024, 6, 4), "same number"},
-        {21, 1, rkImage, DateTimeOf(2024, 6, 1), "a-image-21"},
+        {9, 2, rkImage, DateTimeOf(2024, 6, 2), "b-image"},      {20, 2, rkEntry, DateTimeOf(2024, 6, 2), "second"},
+        {3, 0, rkSettings, DateTimeOf(2024, 1, 1), "100"},       {5, 1, rkText, DateTimeOf(2024, 6, 1), "a-text-5"},
+        {8, 2, rkText, DateTimeOf(2024, 6, 2), "b-text"},        {1, 0, rkDiary, DateTimeOf(2024, 1, 1), "Title"},
+        {4, 1, rkEntry, DateTimeOf(2024, 6, 1), "first"},        {30, 7, rkText, DateTimeOf(2024, 6, 3), "orphan"},
+        {2, 0, rkPassword, DateTimeOf(2024, 1, 1), ""},          {6, 1, rkText, DateTimeOf(2024, 6, 1), "a-text-6"},
+        {25, 2, rkEntry, DateTimeOf(2024, 6, 4), "same number"}, {21, 1, rkImage, DateTimeOf(2024, 6, 1), "a-image-21"},
         {15, 3, rkEntry, DateTimeOf(2024, 7, 9), "third"},
     };
     WorkspaceFixture fx(records);
@@ -91,7 +85,7 @@ void EntryTreeTest::listedByKeyWhateverTheTableOrder() {
 
 void EntryTreeTest::expansionAndSelectionSurviveARebuild() {
     WorkspaceFixture fx(testing::DiaryWithEntries(3));
-    fx.Click(8);  // entry 2
+    fx.Click(8);   // entry 2
     fx.Click(10);  // its image
     QVERIFY(fx.Expanded(8));
     fx.window->ListEntries();
@@ -149,10 +143,8 @@ void EntryTreeTest::selectionChoosesThePage() {
         QString title;
     };
     const Case cases[] = {
-        {fx.Node(4), TForm2::kEntryPage, true, "Entry 1"},
-        {fx.Fixed(0), TForm2::kMainPage, false, {}},
-        {fx.Node(5), TForm2::kTextPage, true, "Entry 1 text"},
-        {fx.Fixed(1), TForm2::kSettingsPage, false, {}},
+        {fx.Node(4), TForm2::kEntryPage, true, "Entry 1"},       {fx.Fixed(0), TForm2::kMainPage, false, {}},
+        {fx.Node(5), TForm2::kTextPage, true, "Entry 1 text"},   {fx.Fixed(1), TForm2::kSettingsPage, false, {}},
         {fx.Node(6), TForm2::kImagePage, true, "Entry 1 image"},
     };
     for (const Case& c : cases) {
@@ -178,8 +170,7 @@ void EntryTreeTest::clickingAgainReloadsThePage() {
     QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Entry 1 text"));
     // A click on empty space below the nodes reloads the selected one too.
     fx.Box("Edit1")->setText(QStringLiteral("typed again"));
-    QTest::mouseClick(fx.Tree()->viewport(), Qt::LeftButton, {},
-                      QPoint(20, fx.Tree()->viewport()->height() - 5));
+    QTest::mouseClick(fx.Tree()->viewport(), Qt::LeftButton, {}, QPoint(20, fx.Tree()->viewport()->height() - 5));
     QCOMPARE(fx.SelectedKey(), 5);
     QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Entry 1 text"));
 }
@@ -188,10 +179,14 @@ void EntryTreeTest::entryDateForms_data() {
     QTest::addColumn<double>("date");
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("time");
-    QTest::newRow("evening") << DateTimeOf(2026, 12, 8, 21, 5) << "Tuesday 8 December 2026" << "9:05 pm";
-    QTest::newRow("midnight") << DateTimeOf(2024, 2, 29, 0, 0) << "Thursday 29 February 2024" << "12:00 am";
-    QTest::newRow("noon") << DateTimeOf(2003, 3, 5, 12, 30, 59) << "Wednesday 5 March 2003" << "12:30 pm";
-    QTest::newRow("morning") << DateTimeOf(1999, 10, 10, 9, 59) << "Sunday 10 October 1999" << "9:59 am";
+    QTest::newRow("evening") << DateTimeOf(2026, 12, 8, 21, 5) << "Tuesday 8 December 2026"
+                             << "9:05 pm";
+    QTest::newRow("midnight") << DateTimeOf(2024, 2, 29, 0, 0) << "Thursday 29 February 2024"
+                              << "12:00 am";
+    QTest::newRow("noon") << DateTimeOf(2003, 3, 5, 12, 30, 59) << "Wednesday 5 March 2003"
+                          << "12:30 pm";
+    QTest::newRow("morning") << DateTimeOf(1999, 10, 10, 9, 59) << "Sunday 10 October 1999"
+                             << "9:59 am";
 }
 
 void EntryTreeTest::entryDateForms() {
@@ -208,8 +203,11 @@ void EntryTreeTest::entryDateForms() {
     // Names come from the locale.
     DiaryLocale french = DiaryLocale::English();
     french.longDayNames[2] = "mardi";
-    french.longMonthNames[11] = "d\xE9" "cembre";
-    QCOMPARE(FormatEntryDate(DateTimeOf(2026, 12, 8), french), std::string("mardi 8 d\xE9" "cembre 2026"));
+    french.longMonthNames[11] =
+        "d\xE9"
+        "cembre";
+    QCOMPARE(FormatEntryDate(DateTimeOf(2026, 12, 8), french), std::string("mardi 8 d\xE9"
+                                                                           "cembre 2026"));
 }
 
 void EntryTreeTest::mainPageSaveKeepsDiarySelected() {

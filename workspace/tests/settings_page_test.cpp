@@ -149,14 +149,21 @@ void SettingsPageTest::passwordMessages_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("retyped");
     QTest::addColumn<QString>("message");
-    QTest::newRow("both empty") << "" << "" << kPasswordTooShort;
-    QTest::newRow("only the first") << "rose" << "" << kPasswordTooShort;
-    QTest::newRow("only the second") << "" << "rose" << kPasswordTooShort;
-    QTest::newRow("different") << "rose" << "rise" << kPasswordsDiffer;
-    QTest::newRow("case is the same") << "Rose" << "rosE" << kPasswordSet;
-    QTest::newRow("retyped past ten") << "abcdefghijk" << "abcdefghijk" << kPasswordsDiffer;
+    QTest::newRow("both empty") << ""
+                                << "" << kPasswordTooShort;
+    QTest::newRow("only the first") << "rose"
+                                    << "" << kPasswordTooShort;
+    QTest::newRow("only the second") << ""
+                                     << "rose" << kPasswordTooShort;
+    QTest::newRow("different") << "rose"
+                               << "rise" << kPasswordsDiffer;
+    QTest::newRow("case is the same") << "Rose"
+                                      << "rosE" << kPasswordSet;
+    QTest::newRow("retyped past ten") << "abcdefghijk"
+                                      << "abcdefghijk" << kPasswordsDiffer;
     // Its digest starts with a zero byte: stored, it would mean no password.
-    QTest::newRow("empty digest") << "secret" << "SECRET" << kPasswordUnusable;
+    QTest::newRow("empty digest") << "secret"
+                                  << "SECRET" << kPasswordUnusable;
 }
 
 void SettingsPageTest::passwordMessages() {
