@@ -11,6 +11,7 @@
 #include "platform/editor_text.h"
 #include "platform/error_report.h"
 #include "store/diary_records.h"
+#include "workspace/export_group.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
@@ -73,6 +74,7 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     ExportArea_ = new QVBoxLayout;
     ExportArea_->setObjectName(QStringLiteral("ExportArea"));
     pageLayout->addLayout(ExportArea_);
+    ExportArea_->addWidget(new ExportGroup(context_, this));
 }
 
 void MainPage::ShowDiary(const QString& title, const QString& createdOn, const QString& notes) {

@@ -32,6 +32,13 @@ public:
     virtual void SetJpegQuality(int quality) = 0;
     // Key of the record last shown on the Entry, Text or Image page.
     virtual qint32 CurrentKey() const = 0;
+
+    // The diary's title as read when it was opened.
+    virtual QString DiaryTitle() const = 0;
+    // The HTML export's output folder; it lasts for the whole run of the
+    // program, not only this window.
+    virtual QString OutputFolder() const = 0;
+    virtual void SetOutputFolder(const QString& folder) = 0;
 };
 
 }  // namespace dovrel

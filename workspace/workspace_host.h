@@ -29,6 +29,14 @@ public:
     // workspace, not modal. The search window comes with its own part of
     // the program; until a host provides it the button does nothing.
     virtual void OpenSearchWindow(TForm2& workspace) { static_cast<void>(workspace); }
+
+    // The HTML export's output folder, kept for the whole run of the
+    // program: a workspace opened later exports into it too.
+    QString OutputFolder() const { return outputFolder_; }
+    void SetOutputFolder(const QString& folder) { outputFolder_ = folder; }
+
+private:
+    QString outputFolder_;
 };
 
 }  // namespace dovrel

@@ -116,6 +116,9 @@ private:
     int JpegQuality() const override { return FJpegQuality; }
     void SetJpegQuality(int quality) override { FJpegQuality = quality; }
     qint32 CurrentKey() const override { return FCurrentKey; }
+    QString DiaryTitle() const override { return FDiaryTitle; }
+    QString OutputFolder() const override;
+    void SetOutputFolder(const QString& folder) override;
 
     void FormClose();
     QWidget* BuildLeftPanel();
