@@ -140,6 +140,11 @@ TEST(Conversion, ColourTable) {
          "{\\rtf1{\\colortbl ;\\red1\\green2\r\n\\blue3;\r\n\\red4;}\\cf2 x}",
          Lines({"<FONT COLOR=\"#040000\">x</FONT>"})},
         {"negative colour number", "{\\rtf1\\cf-1 x}", Lines({"<FONT COLOR=\"\">x</FONT>"})},
+        {"an entry runs to its semicolon, past a brace",
+         "{\\rtf1{\\colortbl;\\red1\\green2}ab;}c\\cf2 d}",
+         Lines({"c<FONT COLOR=\"#010200\">d</FONT>"})},
+        {"a brace before the next entry ends the table",
+         "{\\rtf1{\\colortbl;\\red1;\r\n }x\\cf2 y}", Lines({"x<FONT COLOR=\"#010000\">y</FONT>"})},
     });
 }
 
@@ -160,6 +165,16 @@ TEST(Conversion, FontTable) {
          Lines({"<FONT FACE=\"Courier\">x</FONT>"})},
         {"a broken table does not reach the page", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\x y;}}z}",
          Lines({"z"})},
+        {"an entry without a name", "{\\rtf1{\\fonttbl{\\f0;}}x}", Lines({"x"})},
+        {"an entry of control words only",
+         "{\\rtf1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0;}}"
+         "{\\colortbl;\\red187\\green187\\blue187;}\\cf2 x}",
+         Lines({"<FONT COLOR=\"#BBBBBB\">x</FONT>"})},
+        {"the entry after one without a name",
+         "{\\rtf1{\\fonttbl{\\f0;}{\\f1 B;}}x\\f1 y}", Lines({"x<FONT FACE=\"B\">y</FONT>"})},
+        {"unnamed entries without groups or semicolons",
+         "{\\rtf1{\\fonttbl{\\f0\\fnil}\\f1;\\f2\\fswiss Sans;}\\f0 a\\f2 b}",
+         Lines({"<FONT FACE=\"\">a</FONT><FONT FACE=\"Sans\">b</FONT>"})},
     });
     EXPECT_EQ(Convert("{\\rtf1" + table + "\\f1 b}", {"noFonts"}), Lines({"b"}));
 }
@@ -218,6 +233,8 @@ TEST(Conversion, PicturesAndSkippedGroups) {
         {"one break per paragraph for bookmarks",
          "{\\rtf1 a{\\*\\bkmkstart x}b{\\*\\bkmkend x}c\\par{\\*\\bkmkstart y}d\\par}",
          Lines({"a<P>", "bc<BR>", "<P>", "d<BR>", ""})},
+        {"a destination is named by a control word only",
+         "{\\rtf1 a{\\*bkmkstart x}b{\\*pn\\pnlvlblt}c}", Lines({"abc"})},
     });
 }
 
