@@ -344,5 +344,44 @@ TEST(Conversion, LongParagraphTakesLinearTime) {
     }
 }
 
+// Groups passed over on one long line must not each search or copy the rest
+// of the line: these lines took from 10 seconds to minutes that way.
+TEST(Conversion, LongLineTakesLinearTime) {
+    const auto repeat = [](std::string_view part, std::size_t count) {
+        std::string text;
+        text.reserve(part.size() * count);
+        for (std::size_t i = 0; i < count; ++i) text += part;
+        return text;
+    };
+    std::string fonts = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 100000; ++i) {
+        fonts += "{\\f" + std::to_string(i) + "\\fnil F" + std::to_string(i) + ";}";
+    }
+    fonts += "}\\f5 x\\f150 y}";
+    // The text of the page; how it is cut into lines does not matter here.
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        {"skipped destinations", "{\\rtf1 " + repeat("{\\*\\foo x}y", 64000) + "}",
+         std::string(64000, 'y')},
+        {"font table", fonts, "<FONT FACE=\"F5\">x</FONT><FONT FACE=\"F150\">y</FONT>"},
+        {"table rows",
+         "{\\rtf1 " + repeat("\\trowd a\\cell\\row\\pard x\\par ", 250000) + "}",
+         "<BR><TABLE BORDER=2>" + repeat("<TR><TD>a</TD></TR>", 250000) + "x<BR>"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string html = Convert(c.rtf);
+        const auto seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << c.name;
+        std::erase(html, '\r');
+        std::erase(html, '\n');
+        EXPECT_TRUE(html == c.text) << c.name << ": " << html.substr(0, 200);
+    }
+}
+
 }  // namespace
 }  // namespace dovrel::r2h
