@@ -43,7 +43,8 @@ const std::string& LongLineDocument(LongLineShape shape, std::int64_t megabytes)
     static std::map<std::pair<LongLineShape, std::int64_t>, std::string> documents;
     auto& document = documents[{shape, megabytes}];
     if (document.empty()) {
-        document = dovrel::bench::MakeLongLineRtf(shape, static_cast<std::size_t>(megabytes) * kMegabyte);
+        document = dovrel::bench::MakeLongLineRtf(shape,
+                                                  static_cast<std::size_t>(megabytes) * kMegabyte);
     }
     return document;
 }
@@ -106,8 +107,7 @@ bool RunQuietly(const std::string& program, const std::vector<std::string>& args
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_RtfToHtml(benchmark::State& state) {
-    const std::string& rtf = Document(state.range(0));
+void ConvertDocument(benchmark::State& state, const std::string& rtf) {
     dovrel::r2h::Converter converter;
     for (auto _ : state) {
         std::string html;
@@ -117,25 +117,16 @@ void BM_RtfToHtml(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rtf.size()));
 }
 
-void ConvertLongLine(benchmark::State& state, LongLineShape shape) {
-    const std::string& rtf = LongLineDocument(shape, state.range(0));
-    dovrel::r2h::Converter converter;
-    for (auto _ : state) {
-        std::string html;
-        converter.RtfToHtml(rtf, html, {""});
-        benchmark::DoNotOptimize(html.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rtf.size()));
-}
+void BM_RtfToHtml(benchmark::State& state) { ConvertDocument(state, Document(state.range(0))); }
 
 void BM_LongLineSkippedGroups(benchmark::State& state) {
-    ConvertLongLine(state, LongLineShape::kSkippedGroups);
+    ConvertDocument(state, LongLineDocument(LongLineShape::kSkippedGroups, state.range(0)));
 }
 void BM_LongLineFontTable(benchmark::State& state) {
-    ConvertLongLine(state, LongLineShape::kFontTable);
+    ConvertDocument(state, LongLineDocument(LongLineShape::kFontTable, state.range(0)));
 }
 void BM_LongLineTableRows(benchmark::State& state) {
-    ConvertLongLine(state, LongLineShape::kTableRows);
+    ConvertDocument(state, LongLineDocument(LongLineShape::kTableRows, state.range(0)));
 }
 
 void BM_Unrtf(benchmark::State& state) {

@@ -134,7 +134,8 @@ inline std::string MakeLongLineRtf(LongLineShape shape, std::size_t targetBytes)
     } else if (shape == LongLineShape::kFontTable) {
         rtf += "{\\rtf1{\\fonttbl";
         for (std::size_t i = 0; rtf.size() < targetBytes; ++i) {
-            rtf += "{\\f" + std::to_string(i) + "\\fswiss\\fcharset0 Font " + std::to_string(i) + ";}";
+            const std::string number = std::to_string(i);
+            rtf += "{\\f" + number + "\\fswiss\\fcharset0 Font " + number + ";}";
         }
         rtf += "}\\f5 x\\f150 y";
     } else {
