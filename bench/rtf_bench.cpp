@@ -1,7 +1,8 @@
 // Converter speed on editor-like documents of 1 MB and 10 MB, side by side
 // with the unrtf program ("unrtf --html", Debian package unrtf) on the same
-// files. Prints a summary: the 10 MB / 1 MB ratio (linear time: at most 12)
-// and the comparison with unrtf.
+// files, and on documents written as one long line (skipped groups, a font
+// table, table rows). Prints a summary: the 10 MB / 1 MB ratios (linear
+// time: at most 12) and the comparison with unrtf.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/rtf_document.h"
@@ -31,6 +33,18 @@ const std::string& Document(std::int64_t megabytes) {
     auto& document = documents[megabytes];
     if (document.empty()) {
         document = dovrel::bench::MakeEditorRtf(static_cast<std::size_t>(megabytes) * kMegabyte);
+    }
+    return document;
+}
+
+using dovrel::bench::LongLineShape;
+
+const std::string& LongLineDocument(LongLineShape shape, std::int64_t megabytes) {
+    static std::map<std::pair<LongLineShape, std::int64_t>, std::string> documents;
+    auto& document = documents[{shape, megabytes}];
+    if (document.empty()) {
+        document = dovrel::bench::MakeLongLineRtf(shape,
+                                                  static_cast<std::size_t>(megabytes) * kMegabyte);
     }
     return document;
 }
@@ -93,8 +107,7 @@ bool RunQuietly(const std::string& program, const std::vector<std::string>& args
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_RtfToHtml(benchmark::State& state) {
-    const std::string& rtf = Document(state.range(0));
+void ConvertDocument(benchmark::State& state, const std::string& rtf) {
     dovrel::r2h::Converter converter;
     for (auto _ : state) {
         std::string html;
@@ -102,6 +115,18 @@ void BM_RtfToHtml(benchmark::State& state) {
         benchmark::DoNotOptimize(html.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rtf.size()));
+}
+
+void BM_RtfToHtml(benchmark::State& state) { ConvertDocument(state, Document(state.range(0))); }
+
+void BM_LongLineSkippedGroups(benchmark::State& state) {
+    ConvertDocument(state, LongLineDocument(LongLineShape::kSkippedGroups, state.range(0)));
+}
+void BM_LongLineFontTable(benchmark::State& state) {
+    ConvertDocument(state, LongLineDocument(LongLineShape::kFontTable, state.range(0)));
+}
+void BM_LongLineTableRows(benchmark::State& state) {
+    ConvertDocument(state, LongLineDocument(LongLineShape::kTableRows, state.range(0)));
 }
 
 void BM_Unrtf(benchmark::State& state) {
@@ -125,6 +150,9 @@ void BM_Unrtf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RtfToHtml)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LongLineSkippedGroups)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LongLineFontTable)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LongLineTableRows)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Unrtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // Keeps the times (in milliseconds) for the summary.
@@ -171,6 +199,20 @@ int main(int argc, char** argv) {
     if (ours1 > 0 && large > 0) {
         std::printf("  converter       1 MB: %8.1f ms   10 MB: %8.1f ms   ratio %.2f (at most 12)\n",
                     ours1, large, large / ours1);
+    }
+    const struct {
+        const char* name;
+        const char* benchmark;
+    } longLines[] = {{"one line, skipped groups", "BM_LongLineSkippedGroups"},
+                     {"one line, font table", "BM_LongLineFontTable"},
+                     {"one line, table rows", "BM_LongLineTableRows"}};
+    for (const auto& shape : longLines) {
+        const double small = time(std::string(shape.benchmark) + "/1");
+        const double big = time(std::string(shape.benchmark) + "/10");
+        if (small > 0 && big > 0) {
+            std::printf("  %-25s 1 MB: %8.1f ms   10 MB: %8.1f ms   ratio %.2f (at most 12)\n",
+                        shape.name, small, big, big / small);
+        }
     }
     if (unrtf1 > 0 && unrtf10 > 0) {
         std::printf("  unrtf --html    1 MB: %8.1f ms   10 MB: %8.1f ms\n", unrtf1, unrtf10);

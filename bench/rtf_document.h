@@ -120,4 +120,30 @@ inline std::string MakeEditorRtf(std::size_t targetBytes) {
     return rtf;
 }
 
+// Documents written on one line, which some programs do: groups the
+// converter passes over (unknown destinations, font-table entries) and table
+// rows, one after another. Each shape repeats until `targetBytes`.
+enum class LongLineShape { kSkippedGroups, kFontTable, kTableRows };
+
+inline std::string MakeLongLineRtf(LongLineShape shape, std::size_t targetBytes) {
+    std::string rtf;
+    rtf.reserve(targetBytes + 64);
+    if (shape == LongLineShape::kSkippedGroups) {
+        rtf += "{\\rtf1 ";
+        while (rtf.size() < targetBytes) rtf += "{\\*\\foo x}y";
+    } else if (shape == LongLineShape::kFontTable) {
+        rtf += "{\\rtf1{\\fonttbl";
+        for (std::size_t i = 0; rtf.size() < targetBytes; ++i) {
+            const std::string number = std::to_string(i);
+            rtf += "{\\f" + number + "\\fswiss\\fcharset0 Font " + number + ";}";
+        }
+        rtf += "}\\f5 x\\f150 y";
+    } else {
+        rtf += "{\\rtf1 ";
+        while (rtf.size() < targetBytes) rtf += "\\trowd a\\cell b\\cell\\row\\pard x\\par ";
+    }
+    rtf += "}";
+    return rtf;
+}
+
 }  // namespace dovrel::bench

@@ -208,6 +208,7 @@ private:
     void Destination(const Format& format);
     void SkipGroup();
     std::size_t SkipBinary();
+    std::size_t FindBinary(std::size_t from);
 
     // Output.
     void Out(std::string_view html);
@@ -250,6 +251,12 @@ private:
     bool hold_ = false;       // table look-ahead: keep the text and append lines
     std::string word_;        // the control word last read
     std::size_t afterWord_ = 0;
+    // Counts changes of the current text, so that answers found in it can be
+    // kept until it changes.
+    std::uint64_t textVersion_ = 0;
+    std::uint64_t binaryVersion_ = 0;
+    std::size_t binaryFrom_ = kNone;
+    std::size_t binaryAt_ = kNone;
 
     LineOutput out_;
     bool routeToCell_ = false;  // table: output goes to the cell buffer
@@ -309,6 +316,7 @@ std::string ConversionRun::Run(std::string_view rtf) {
     out_.Reserve(rtf.size() + rtf.size() / 2);
     file_.Load(rtf);
     text_.assign(file_.NextLine());
+    ++textVersion_;
     pos_ = 0;
     inputEnded_ = file_.AtEnd();
 
@@ -356,6 +364,7 @@ bool ConversionRun::EnsureText() {
 std::size_t ConversionRun::FetchLine() {
     const std::string_view line = file_.NextLine();
     inputEnded_ = file_.AtEnd();
+    ++textVersion_;
     if (hold_) {
         const std::size_t start = text_.size();
         text_.append(line);
@@ -372,6 +381,7 @@ bool ConversionRun::HaveChar(std::size_t index) {
         if (inputEnded_) return false;
         text_.append(file_.NextLine());
         inputEnded_ = file_.AtEnd();
+        ++textVersion_;
     }
     return true;
 }
@@ -389,6 +399,7 @@ std::size_t ConversionRun::FindAny(std::size_t from, std::string_view chars) {
         if (inputEnded_) return kNone;
         text_.append(file_.NextLine());
         inputEnded_ = file_.AtEnd();
+        ++textVersion_;
     }
 }
 
@@ -551,8 +562,13 @@ void ConversionRun::GroupControlWord(Format& format) {
 
 void ConversionRun::Destination(const Format& format) {
     pos_ += 2;
-    std::size_t at = pos_;
-    if (HaveChar(at) && text_[at] == '\\') ++at;
+    // Only a control word names the destination: "{\*bkmkstart x}" is a
+    // group like any other unknown one.
+    if (!HaveChar(pos_) || text_[pos_] != '\\') {
+        SkipGroup();
+        return;
+    }
+    const std::size_t at = pos_ + 1;
     const bool haveThird = HaveChar(at + 2);
     if (StartsAt(at, "pn") && (!haveThird || text_[at + 2] == ' ' || text_[at + 2] == '\\')) {
         pos_ = at;
@@ -571,7 +587,7 @@ void ConversionRun::Destination(const Format& format) {
 // "\bin" and a count is passed over by count.
 void ConversionRun::SkipGroup() {
     std::int64_t depth = 0;
-    std::size_t binAt = text_.find("\\bin", pos_);
+    std::size_t binAt = FindBinary(pos_);
     for (;;) {
         if (pos_ >= text_.size()) {
             if (inputEnded_) return;
@@ -592,6 +608,20 @@ void ConversionRun::SkipGroup() {
         }
         ++pos_;
     }
+}
+
+// The first "\bin" at or after `from` in the current text. Skipped groups
+// follow one another along a line; each would otherwise search the rest of
+// the line again, so the answer is kept while the text stays the same.
+std::size_t ConversionRun::FindBinary(std::size_t from) {
+    const bool known = binaryVersion_ == textVersion_ && binaryFrom_ <= from &&
+                       (binaryAt_ == kNone || from <= binaryAt_);
+    if (!known) {
+        binaryAt_ = text_.find("\\bin", from);
+        binaryFrom_ = from;
+        binaryVersion_ = textVersion_;
+    }
+    return binaryAt_;
 }
 
 // At "\bin": skips the word, its count and that many characters (line
@@ -924,13 +954,21 @@ void ConversionRun::ReadFontTable() {
         const std::int32_t number =
             ParseNumber(std::string_view(text_).substr(pos_ + 2, digitsEnd - pos_ - 2), 0);
 
-        std::size_t at = FindAny(digitsEnd, "{} ");
-        if (at != kNone && text_[at] == '{') at = FindAny(at, "}");
+        // An entry that ends (";" or its "}") before any name has the empty
+        // name; looking for the name past its end would take the next
+        // entry, or the rest of the document, for this one.
+        std::size_t at = FindAny(digitsEnd, "{} ;");
+        bool unnamed = false;
+        if (at != kNone && text_[at] == '{') {
+            at = FindAny(at, "}");
+        } else if (at != kNone && text_[at] != ' ') {
+            unnamed = true;
+        }
         if (at == kNone) {
             pos_ = text_.size();
             break;
         }
-        const std::size_t nameStart = at + 1;
+        const std::size_t nameStart = unnamed ? at : at + 1;
         // A name never holds "}", so a brace ends it as well.
         std::size_t nameEnd = FindAny(nameStart, ";{\\}");
         std::string name =
@@ -988,6 +1026,9 @@ void ConversionRun::ReadColourTable() {
         return std::clamp(number, 0, 255);
     };
     for (;;) {
+        // A "}" before the next entry starts ends the table, so that a table
+        // without a last ";}" (as "{\colortbl ;}") does not take the document's
+        // own words for colours.
         const std::size_t start = FindAny(pos_, "\\}");
         if (start == kNone) {
             pos_ = text_.size();
@@ -997,7 +1038,8 @@ void ConversionRun::ReadColourTable() {
             pos_ = start;
             break;
         }
-        const std::size_t end = FindAny(start, ";}");
+        // Once started, an entry runs to its ";", braces or not.
+        const std::size_t end = FindAny(start, ";");
         const std::string_view entry =
             std::string_view(text_).substr(start, (end == kNone ? text_.size() : end) - start);
         char colour[16];
@@ -1010,10 +1052,6 @@ void ConversionRun::ReadColourTable() {
         }
         if (end == kNone) {
             pos_ = text_.size();
-            break;
-        }
-        if (text_[end] == '}') {
-            pos_ = end;
             break;
         }
         pos_ = end + 1;
@@ -1146,6 +1184,7 @@ void ConversionRun::ApplyStyle(std::string_view word) {
     if (number < 0 || number > kMaxStyle) return;
     const std::string& codes = styleTable_[static_cast<std::size_t>(number)].codes;
     if (codes.empty()) return;
+    ++textVersion_;
     // What lies before pos_ has been read; overwrite it where it has room.
     if (codes.size() <= pos_) {
         pos_ -= codes.size();
@@ -1276,6 +1315,7 @@ void ConversionRun::ReadTable() {
         routeToCell_ = next != CellState::kFirstCell;
     };
     bool lookAhead = false;
+    std::size_t heldFrom = 0;  // where the held text starts
     const auto stopLookAhead = [&] {
         lookAhead = false;
         hold_ = false;
@@ -1295,7 +1335,7 @@ void ConversionRun::ReadTable() {
         if (pos_ >= text_.size()) {
             if (inputEnded_) {
                 // The held text starts at the reset that began the look-ahead.
-                if (lookAhead) pos_ = 0;
+                if (lookAhead) pos_ = heldFrom;
                 finish();
                 return;
             }
@@ -1377,15 +1417,15 @@ void ConversionRun::ReadTable() {
             if (state == CellState::kRowEnd) {
                 if (lookAhead) {
                     out_.Emit("</TABLE><BR>");
-                    pos_ = 0;
+                    pos_ = heldFrom;
                     finish();
                     return;
                 }
+                // The text is kept in place (cutting off what lies before
+                // would copy the rest of the line for every row).
                 lookAhead = true;
                 hold_ = true;
-                text_.erase(0, wordStart);
-                pos_ -= wordStart;
-                afterWord_ -= wordStart;
+                heldFrom = wordStart;
             }
             if (word == "pard") {
                 CloseTocLink();

@@ -140,6 +140,11 @@ TEST(Conversion, ColourTable) {
          "{\\rtf1{\\colortbl ;\\red1\\green2\r\n\\blue3;\r\n\\red4;}\\cf2 x}",
          Lines({"<FONT COLOR=\"#040000\">x</FONT>"})},
         {"negative colour number", "{\\rtf1\\cf-1 x}", Lines({"<FONT COLOR=\"\">x</FONT>"})},
+        {"an entry runs to its semicolon, past a brace",
+         "{\\rtf1{\\colortbl;\\red1\\green2}ab;}c\\cf2 d}",
+         Lines({"c<FONT COLOR=\"#010200\">d</FONT>"})},
+        {"a brace before the next entry ends the table",
+         "{\\rtf1{\\colortbl;\\red1;\r\n }x\\cf2 y}", Lines({"x<FONT COLOR=\"#010000\">y</FONT>"})},
     });
 }
 
@@ -160,6 +165,16 @@ TEST(Conversion, FontTable) {
          Lines({"<FONT FACE=\"Courier\">x</FONT>"})},
         {"a broken table does not reach the page", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\x y;}}z}",
          Lines({"z"})},
+        {"an entry without a name", "{\\rtf1{\\fonttbl{\\f0;}}x}", Lines({"x"})},
+        {"an entry of control words only",
+         "{\\rtf1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0;}}"
+         "{\\colortbl;\\red187\\green187\\blue187;}\\cf2 x}",
+         Lines({"<FONT COLOR=\"#BBBBBB\">x</FONT>"})},
+        {"the entry after one without a name",
+         "{\\rtf1{\\fonttbl{\\f0;}{\\f1 B;}}x\\f1 y}", Lines({"x<FONT FACE=\"B\">y</FONT>"})},
+        {"unnamed entries without groups or semicolons",
+         "{\\rtf1{\\fonttbl{\\f0\\fnil}\\f1;\\f2\\fswiss Sans;}\\f0 a\\f2 b}",
+         Lines({"<FONT FACE=\"\">a</FONT><FONT FACE=\"Sans\">b</FONT>"})},
     });
     EXPECT_EQ(Convert("{\\rtf1" + table + "\\f1 b}", {"noFonts"}), Lines({"b"}));
 }
@@ -218,6 +233,8 @@ TEST(Conversion, PicturesAndSkippedGroups) {
         {"one break per paragraph for bookmarks",
          "{\\rtf1 a{\\*\\bkmkstart x}b{\\*\\bkmkend x}c\\par{\\*\\bkmkstart y}d\\par}",
          Lines({"a<P>", "bc<BR>", "<P>", "d<BR>", ""})},
+        {"a destination is named by a control word only",
+         "{\\rtf1 a{\\*bkmkstart x}b{\\*pn\\pnlvlblt}c}", Lines({"abc"})},
     });
 }
 
@@ -324,6 +341,45 @@ TEST(Conversion, LongParagraphTakesLinearTime) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10.0) << options.back();
         EXPECT_GT(html.size(), rtf.size() / 2);
+    }
+}
+
+// Groups passed over on one long line must not each search or copy the rest
+// of the line: these lines took from 10 seconds to minutes that way.
+TEST(Conversion, LongLineTakesLinearTime) {
+    const auto repeat = [](std::string_view part, std::size_t count) {
+        std::string text;
+        text.reserve(part.size() * count);
+        for (std::size_t i = 0; i < count; ++i) text += part;
+        return text;
+    };
+    std::string fonts = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 100000; ++i) {
+        fonts += "{\\f" + std::to_string(i) + "\\fnil F" + std::to_string(i) + ";}";
+    }
+    fonts += "}\\f5 x\\f150 y}";
+    // The text of the page; how it is cut into lines does not matter here.
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        {"skipped destinations", "{\\rtf1 " + repeat("{\\*\\foo x}y", 64000) + "}",
+         std::string(64000, 'y')},
+        {"font table", fonts, "<FONT FACE=\"F5\">x</FONT><FONT FACE=\"F150\">y</FONT>"},
+        {"table rows",
+         "{\\rtf1 " + repeat("\\trowd a\\cell\\row\\pard x\\par ", 250000) + "}",
+         "<BR><TABLE BORDER=2>" + repeat("<TR><TD>a</TD></TR>", 250000) + "x<BR>"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string html = Convert(c.rtf);
+        const auto seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << c.name;
+        std::erase(html, '\r');
+        std::erase(html, '\n');
+        EXPECT_TRUE(html == c.text) << c.name << ": " << html.substr(0, 200);
     }
 }
 
