@@ -24,6 +24,7 @@ struct ErrorManager {
     jpeg_error_mgr manager{};  // first: libjpeg hands back a pointer to it
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX]{};
+    bool inputEnded = false;  // the source ran out and supplied an end marker
 };
 
 ErrorManager& ErrorsOf(j_common_ptr cinfo) {
@@ -56,7 +57,11 @@ bool LosesPictureData(int code) {
 
 void EmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace messages
-    if (LosesPictureData(cinfo->err->msg_code)) ExitWithError(cinfo);
+    if (LosesPictureData(cinfo->err->msg_code)) {
+        // Data missing because the stream ended is a truncated file.
+        if (ErrorsOf(cinfo).inputEnded) cinfo->err->msg_code = JWRN_JPEG_EOF;
+        ExitWithError(cinfo);
+    }
     ++cinfo->err->num_warnings;
 }
 
@@ -79,6 +84,43 @@ void Guarded(ErrorManager& errors, Body&& body) {
     body();
 }
 
+// The whole stream in memory. Running out of it is fatal ("Premature end
+// of JPEG file"), with one exception: a sequential Huffman-coded picture may
+// lack its end marker. Its decoder reads a few bytes ahead and complains
+// (JWRN_HIT_MARKER) only when bits it really needs are missing, so there
+// we supply the end marker quietly. Arithmetic decoding and multi-scan
+// pictures would silently fill missing data with zeros instead.
+struct MemorySource {
+    jpeg_source_mgr manager{};  // first: libjpeg hands back a pointer to it
+    bool mayLackEndMarker = false;
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    static const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+    if (!reinterpret_cast<MemorySource*>(cinfo->src)->mayLackEndMarker) {
+        cinfo->err->msg_code = JWRN_JPEG_EOF;
+        ExitWithError(reinterpret_cast<j_common_ptr>(cinfo));
+    }
+    ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).inputEnded = true;
+    cinfo->src->next_input_byte = kEndMarker;
+    cinfo->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    while (static_cast<unsigned long>(count) > cinfo->src->bytes_in_buffer) {
+        count -= static_cast<long>(cinfo->src->bytes_in_buffer);
+        (*cinfo->src->fill_input_buffer)(cinfo);
+    }
+    cinfo->src->next_input_byte += count;
+    cinfo->src->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
 class Decompression {
 public:
     explicit Decompression(std::string_view jpeg) {
@@ -86,13 +128,20 @@ public:
         try {
             Run([&] {
                 jpeg_create_decompress(&cinfo_);
-                jpeg_mem_src(&cinfo_, reinterpret_cast<const unsigned char*>(jpeg.data()),
-                             static_cast<unsigned long>(jpeg.size()));
+                if (jpeg.empty()) ERREXIT(&cinfo_, JERR_INPUT_EMPTY);
             });
         } catch (...) {
             jpeg_destroy_decompress(&cinfo_);
             throw;
         }
+        source_.manager.init_source = InitSource;
+        source_.manager.fill_input_buffer = FillInputBuffer;
+        source_.manager.skip_input_data = SkipInputData;
+        source_.manager.resync_to_restart = jpeg_resync_to_restart;
+        source_.manager.term_source = TermSource;
+        source_.manager.next_input_byte = reinterpret_cast<const JOCTET*>(jpeg.data());
+        source_.manager.bytes_in_buffer = jpeg.size();
+        cinfo_.src = &source_.manager;
     }
     ~Decompression() { jpeg_destroy_decompress(&cinfo_); }
     Decompression(const Decompression&) = delete;
@@ -103,9 +152,14 @@ public:
         Guarded(errors_, std::forward<Body>(body));
     }
     jpeg_decompress_struct& cinfo() { return cinfo_; }
+    // Called once the header tells what kind of picture this is.
+    void AllowMissingEndMarker() {
+        source_.mayLackEndMarker = !cinfo_.arith_code && !jpeg_has_multiple_scans(&cinfo_);
+    }
 
 private:
     ErrorManager errors_;
+    MemorySource source_;
     jpeg_decompress_struct cinfo_{};
 };
 
@@ -244,6 +298,7 @@ RgbImage DecodeJpeg(std::string_view jpeg) {
     session.Run([&] {
         jpeg_read_header(&cinfo, TRUE);
         CheckDecodedSize(cinfo);
+        session.AllowMissingEndMarker();
     });
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
@@ -279,8 +334,7 @@ RgbImage DecodeJpeg(std::string_view jpeg) {
         if (cmyk) AppendCmykAsRgb(cmykRows.data(), got * width, inverted, image.pixels.data() + oldSize);
     }
     // jpeg_finish_decompress is left out on purpose: every row is here, and
-    // it would only look for the end marker, refusing a complete picture
-    // whose file lacks its last two bytes.
+    // it would only look for the end marker.
     return image;
 }
 
