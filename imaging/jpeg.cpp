@@ -1,6 +1,6 @@
 #include "imaging/jpeg.h"
 
-#include "imaging/rgb_check.h"
+#include "imaging/detail.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -189,7 +189,7 @@ void CheckDecodedSize(jpeg_decompress_struct& cinfo) {
 
 // CMYK as Adobe writes it stores 255 - ink ("inverted"); plain CMYK
 // stores the ink. Adobe YCCK comes out of libjpeg as inverted CMYK too.
-void AppendCmykAsRgb(const JSAMPLE* cmyk, std::size_t count, bool inverted, std::uint8_t* rgb) {
+void CmykToRgb(const JSAMPLE* cmyk, std::size_t count, bool inverted, std::uint8_t* rgb) {
     for (std::size_t i = 0; i < count; ++i, cmyk += 4, rgb += 3) {
         unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         if (!inverted) {
@@ -280,7 +280,102 @@ private:
 };
 
 // Rows handed to libjpeg per call.
-constexpr int kBatchRows = 16;
+constexpr std::size_t kBatchRows = 16;
+
+// Decodes a stream into RGB rows, a few at a time.
+class RgbRowReader {
+public:
+    explicit RgbRowReader(std::string_view jpeg) : session_(jpeg) {
+        jpeg_decompress_struct& cinfo = session_.cinfo();
+        session_.Run([&] {
+            jpeg_read_header(&cinfo, TRUE);
+            CheckDecodedSize(cinfo);
+            session_.AllowMissingEndMarker();
+        });
+        cmyk_ = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+        inverted_ = cmyk_ && cinfo.saw_Adobe_marker;
+        cinfo.out_color_space = cmyk_ ? JCS_CMYK : JCS_RGB;
+        // A safety net behind CheckDecodedSize: libjpeg refuses whole-picture
+        // buffers beyond this instead of allocating them.
+        cinfo.mem->max_memory_to_use = static_cast<long>(kMaxCoefficientBytes + (std::int64_t{64} << 20));
+        session_.Run([&] { jpeg_start_decompress(&cinfo); });
+        if (cmyk_) cmykRows_.resize(std::size_t(cinfo.output_width) * 4 * kBatchRows);
+    }
+
+    int width() { return static_cast<int>(session_.cinfo().output_width); }
+    int height() { return static_cast<int>(session_.cinfo().output_height); }
+    std::size_t rowsLeft() {
+        const jpeg_decompress_struct& cinfo = session_.cinfo();
+        return cinfo.output_height - cinfo.output_scanline;
+    }
+
+    // Decodes up to count (at most kBatchRows) rows of width * 3 bytes into
+    // rgb; returns how many it decoded, at least one while rows are left.
+    std::size_t Read(std::uint8_t* rgb, std::size_t count) {
+        jpeg_decompress_struct& cinfo = session_.cinfo();
+        const std::size_t width = cinfo.output_width;
+        count = std::min({count, kBatchRows, rowsLeft()});
+        JSAMPROW rows[kBatchRows];
+        for (std::size_t i = 0; i < count; ++i) {
+            rows[i] = cmyk_ ? cmykRows_.data() + i * width * 4 : rgb + i * width * 3;
+        }
+        JDIMENSION got = 0;
+        session_.Run([&] { got = jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)); });
+        if (got == 0) throw JpegError("Premature end of JPEG file");  // cannot happen with an in-memory source
+        if (cmyk_) CmykToRgb(cmykRows_.data(), got * width, inverted_, rgb);
+        // jpeg_finish_decompress is never called: once every row is here it
+        // would only look for the end marker.
+        return got;
+    }
+
+private:
+    Decompression session_;
+    bool cmyk_ = false;
+    bool inverted_ = false;
+    std::vector<JSAMPLE> cmykRows_;
+};
+
+// Encodes RGB rows, top row first, as a baseline JPEG into out.
+class RgbRowWriter {
+public:
+    RgbRowWriter(std::string& out, int width, int height, int quality, std::size_t expectedSize)
+        : session_(out, expectedSize) {
+        jpeg_compress_struct& cinfo = session_.cinfo();
+        session_.Run([&] {
+            cinfo.image_width = static_cast<JDIMENSION>(width);
+            cinfo.image_height = static_cast<JDIMENSION>(height);
+            cinfo.input_components = 3;
+            cinfo.in_color_space = JCS_RGB;
+            jpeg_set_defaults(&cinfo);
+            jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+            jpeg_start_compress(&cinfo, TRUE);
+        });
+    }
+
+    // Takes count consecutive rows of width * 3 bytes.
+    void Write(const std::uint8_t* rgb, std::size_t count) {
+        jpeg_compress_struct& cinfo = session_.cinfo();
+        const std::size_t rowBytes = std::size_t(cinfo.image_width) * 3;
+        // libjpeg does not write through the row pointers it is given.
+        auto* pixels = const_cast<JSAMPLE*>(rgb);
+        JSAMPROW rows[kBatchRows];
+        while (count > 0) {
+            const std::size_t batch = std::min(count, kBatchRows);
+            for (std::size_t i = 0; i < batch; ++i) rows[i] = pixels + i * rowBytes;
+            session_.Run([&] { jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(batch)); });
+            pixels += batch * rowBytes;
+            count -= batch;
+        }
+    }
+
+    void Finish(std::string& out) {
+        session_.Run([&] { jpeg_finish_compress(&session_.cinfo()); });
+        if (out.capacity() > out.size() + out.size() / 4) out.shrink_to_fit();
+    }
+
+private:
+    Compression session_;
+};
 
 }  // namespace
 
@@ -293,86 +388,57 @@ JpegInfo ReadJpegHeader(std::string_view jpeg) {
 }
 
 RgbImage DecodeJpeg(std::string_view jpeg) {
-    Decompression session(jpeg);
-    jpeg_decompress_struct& cinfo = session.cinfo();
-    session.Run([&] {
-        jpeg_read_header(&cinfo, TRUE);
-        CheckDecodedSize(cinfo);
-        session.AllowMissingEndMarker();
-    });
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    const bool inverted = cmyk && cinfo.saw_Adobe_marker;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    // A safety net behind CheckDecodedSize: libjpeg refuses whole-picture
-    // buffers beyond this instead of allocating them.
-    cinfo.mem->max_memory_to_use = static_cast<long>(kMaxCoefficientBytes + (std::int64_t{64} << 20));
-    session.Run([&] { jpeg_start_decompress(&cinfo); });
-
+    RgbRowReader reader(jpeg);
     RgbImage image;
-    image.width = static_cast<int>(cinfo.output_width);
-    image.height = static_cast<int>(cinfo.output_height);
-    const std::size_t width = cinfo.output_width;
-    const std::size_t rowBytes = width * 3;
+    image.width = reader.width();
+    image.height = reader.height();
+    const std::size_t rowBytes = std::size_t(image.width) * 3;
     // Reserved, not filled: pages are touched only as rows arrive, so a
     // stream that declares a big picture and then ends costs little.
-    image.pixels.reserve(rowBytes * cinfo.output_height);
-    std::vector<JSAMPLE> cmykRows(cmyk ? width * 4 * kBatchRows : 0);
-
-    JSAMPROW rows[kBatchRows];
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const std::size_t wanted =
-            std::min<std::size_t>(kBatchRows, cinfo.output_height - cinfo.output_scanline);
+    image.pixels.reserve(rowBytes * std::size_t(image.height));
+    while (reader.rowsLeft() > 0) {
         const std::size_t oldSize = image.pixels.size();
+        const std::size_t wanted = std::min(kBatchRows, reader.rowsLeft());
         image.pixels.resize(oldSize + wanted * rowBytes);
-        for (std::size_t i = 0; i < wanted; ++i) {
-            rows[i] = cmyk ? cmykRows.data() + i * width * 4 : image.pixels.data() + oldSize + i * rowBytes;
-        }
-        JDIMENSION got = 0;
-        session.Run([&] { got = jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(wanted)); });
-        if (got == 0) throw JpegError("Premature end of JPEG file");  // cannot happen with an in-memory source
+        const std::size_t got = reader.Read(image.pixels.data() + oldSize, wanted);
         image.pixels.resize(oldSize + got * rowBytes);
-        if (cmyk) AppendCmykAsRgb(cmykRows.data(), got * width, inverted, image.pixels.data() + oldSize);
     }
-    // jpeg_finish_decompress is left out on purpose: every row is here, and
-    // it would only look for the end marker.
     return image;
 }
 
 std::string EncodeJpeg(const RgbImage& image, int quality) {
     CheckRgbImage(image);
     std::string out;
-    const std::size_t pixelCount = image.pixels.size() / 3;
-    Compression session(out, pixelCount / 4);
-    jpeg_compress_struct& cinfo = session.cinfo();
-    session.Run([&] {
-        cinfo.image_width = static_cast<JDIMENSION>(image.width);
-        cinfo.image_height = static_cast<JDIMENSION>(image.height);
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-    });
-    const std::size_t rowBytes = std::size_t(image.width) * 3;
-    // libjpeg does not write through the row pointers it is given.
-    auto* pixels = const_cast<JSAMPLE*>(image.pixels.data());
-    JSAMPROW rows[kBatchRows];
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const std::size_t count = std::min<std::size_t>(kBatchRows, cinfo.image_height - cinfo.next_scanline);
-        for (std::size_t i = 0; i < count; ++i) rows[i] = pixels + (cinfo.next_scanline + i) * rowBytes;
-        session.Run([&] { jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)); });
-    }
-    session.Run([&] { jpeg_finish_compress(&cinfo); });
-    if (out.capacity() > out.size() + out.size() / 4) out.shrink_to_fit();
+    RgbRowWriter writer(out, image.width, image.height, quality, image.pixels.size() / 12);
+    writer.Write(image.pixels.data(), std::size_t(image.height));
+    writer.Finish(out);
     return out;
 }
 
 std::string ReencodeUpright(std::string_view jpeg, int quality) {
     const int orientation = ReadExifOrientation(jpeg);
-    // The decoded picture is moved through; only a rotation holds a second
-    // copy, and only while it runs.
-    const RgbImage upright = ApplyOrientation(DecodeJpeg(jpeg), orientation);
-    return EncodeJpeg(upright, quality);
+    if (orientation >= 3 && orientation <= 8) {
+        // The decoded picture is moved through; only a rotation holds a
+        // second copy, and only while it runs.
+        const RgbImage upright = ApplyOrientation(DecodeJpeg(jpeg), orientation);
+        return EncodeJpeg(upright, quality);
+    }
+    // Nothing moves between rows: stream them from the decoder to the
+    // encoder, with no decoded copy of the picture at all.
+    RgbRowReader reader(jpeg);
+    std::string out;
+    RgbRowWriter writer(out, reader.width(), reader.height(), quality, jpeg.size());
+    RgbImage strip{reader.width(), 0, {}};
+    strip.pixels.resize(std::size_t(strip.width) * 3 * kBatchRows);
+    while (reader.rowsLeft() > 0) {
+        strip.height = static_cast<int>(reader.Read(strip.pixels.data(), kBatchRows));
+        strip.pixels.resize(std::size_t(strip.width) * 3 * std::size_t(strip.height));
+        if (orientation == 2) strip = ApplyOrientation(std::move(strip), 2);
+        writer.Write(strip.pixels.data(), std::size_t(strip.height));
+        strip.pixels.resize(std::size_t(strip.width) * 3 * kBatchRows);
+    }
+    writer.Finish(out);
+    return out;
 }
 
 }  // namespace dovrel::imaging

@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <utility>
 
 #include "imaging/jpeg.h"
-#include "imaging/rgb_check.h"
+#include "imaging/detail.h"
 
 namespace dovrel::imaging {
 namespace {

@@ -1,4 +1,4 @@
-// Shape check shared by the functions that take an RgbImage.
+// Helpers shared inside the imaging library.
 #pragma once
 
 #include "imaging/jpeg.h"

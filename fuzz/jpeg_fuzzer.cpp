@@ -1,0 +1,50 @@
+// libFuzzer target for the JPEG library: header reading, decoding and
+// turning upright. Besides crashes, leaks and hangs it checks that every
+// failure is a JpegError with a message, that a decoded picture has the
+// size the header promised, and that the EXIF reader stays in 1..8.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "imaging/jpeg.h"
+
+namespace {
+
+// Larger pictures are only read up to their header: decoding them takes
+// too long for a fuzzing run, and their memory limits are tested apart.
+constexpr std::int64_t kMaxFuzzPixels = std::int64_t{1} << 22;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace dovrel::imaging;
+    const std::string_view jpeg(reinterpret_cast<const char*>(data), size);
+
+    const int orientation = ReadExifOrientation(jpeg);
+    if (orientation < 1 || orientation > 8) std::abort();
+
+    JpegInfo info;
+    try {
+        info = ReadJpegHeader(jpeg);
+    } catch (const JpegError& error) {
+        if (*error.what() == '\0') std::abort();
+        return 0;
+    }
+    if (info.width <= 0 || info.height <= 0 || info.components <= 0) std::abort();
+    if (std::int64_t{info.width} * info.height > kMaxFuzzPixels) return 0;
+
+    try {
+        RgbImage image = DecodeJpeg(jpeg);
+        if (image.width != info.width || image.height != info.height ||
+            image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * 3) {
+            std::abort();
+        }
+        const RgbImage upright = ApplyOrientation(std::move(image), orientation);
+        const bool turned = orientation >= 5;
+        if (upright.width != (turned ? info.height : info.width)) std::abort();
+    } catch (const JpegError& error) {
+        if (*error.what() == '\0') std::abort();
+    }
+    return 0;
+}
