@@ -417,25 +417,37 @@ std::string EncodeJpeg(const RgbImage& image, int quality) {
 
 std::string ReencodeUpright(std::string_view jpeg, int quality) {
     const int orientation = ReadExifOrientation(jpeg);
-    if (orientation >= 3 && orientation <= 8) {
-        // The decoded picture is moved through; only a rotation holds a
-        // second copy, and only while it runs.
-        const RgbImage upright = ApplyOrientation(DecodeJpeg(jpeg), orientation);
-        return EncodeJpeg(upright, quality);
-    }
-    // Nothing moves between rows: stream them from the decoder to the
-    // encoder, with no decoded copy of the picture at all.
-    RgbRowReader reader(jpeg);
     std::string out;
-    RgbRowWriter writer(out, reader.width(), reader.height(), quality, jpeg.size());
-    RgbImage strip{reader.width(), 0, {}};
-    strip.pixels.resize(std::size_t(strip.width) * 3 * kBatchRows);
-    while (reader.rowsLeft() > 0) {
-        strip.height = static_cast<int>(reader.Read(strip.pixels.data(), kBatchRows));
-        strip.pixels.resize(std::size_t(strip.width) * 3 * std::size_t(strip.height));
-        if (orientation == 2) strip = ApplyOrientation(std::move(strip), 2);
-        writer.Write(strip.pixels.data(), std::size_t(strip.height));
-        strip.pixels.resize(std::size_t(strip.width) * 3 * kBatchRows);
+    if (orientation == 1 || orientation == 2) {
+        // Rows stay rows: stream them from the decoder to the encoder, with
+        // no decoded copy of the picture at all.
+        RgbRowReader reader(jpeg);
+        RgbRowWriter writer(out, reader.width(), reader.height(), quality, jpeg.size());
+        RgbImage strip{reader.width(), 0, {}};
+        const std::size_t rowBytes = std::size_t(strip.width) * 3;
+        std::vector<std::uint8_t> upright(rowBytes * kBatchRows);
+        strip.pixels.resize(rowBytes * kBatchRows);
+        while (reader.rowsLeft() > 0) {
+            strip.height = static_cast<int>(reader.Read(strip.pixels.data(), kBatchRows));
+            if (orientation == 2) CopyUprightRows(strip, 2, 0, std::size_t(strip.height), upright.data());
+            writer.Write(orientation == 2 ? upright.data() : strip.pixels.data(), std::size_t(strip.height));
+        }
+        writer.Finish(out);
+        return out;
+    }
+    // Turned or flipped: the whole picture is needed first. The encoder then
+    // takes the upright rows a strip at a time, so only one decoded copy is
+    // ever held.
+    const RgbImage stored = DecodeJpeg(jpeg);
+    const bool swapped = orientation >= 5;
+    const int width = swapped ? stored.height : stored.width;
+    const int height = swapped ? stored.width : stored.height;
+    RgbRowWriter writer(out, width, height, quality, jpeg.size());
+    std::vector<std::uint8_t> strip(std::size_t(width) * 3 * kUprightBatchRows);
+    for (std::size_t y = 0; y < std::size_t(height); y += kUprightBatchRows) {
+        const std::size_t count = std::min(kUprightBatchRows, std::size_t(height) - y);
+        CopyUprightRows(stored, orientation, y, count, strip.data());
+        writer.Write(strip.data(), count);
     }
     writer.Finish(out);
     return out;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "imaging/jpeg.h"
@@ -26,48 +27,62 @@ void FlipRows(RgbImage& image) {
     }
 }
 
-// Orientations 5 to 8 swap width and height. Output pixel (x, y) comes from
-// column y (5, 6) or width - 1 - y (7, 8) and row x (5, 8) or
-// height - 1 - x (6, 7) of the stored picture. The copy walks tiles so both
-// pictures are read and written in cache-sized pieces.
-RgbImage Transposed(const RgbImage& image, int orientation) {
-    const std::size_t inWidth = image.width;
-    const std::size_t inHeight = image.height;
-    const bool columnFromTop = orientation == 5 || orientation == 6;
-    const bool rowFromTop = orientation == 5 || orientation == 8;
-    RgbImage out;
-    out.width = image.height;
-    out.height = image.width;
-    out.pixels.resize(image.pixels.size());
-    const std::uint8_t* in = image.pixels.data();
-    std::uint8_t* outPixels = out.pixels.data();
-    const std::ptrdiff_t inRowBytes = static_cast<std::ptrdiff_t>(inWidth * 3);
-    // Stepping x by one moves the source one row down or up.
-    const std::ptrdiff_t sourceStep = rowFromTop ? inRowBytes : -inRowBytes;
-    constexpr std::size_t kTile = 64;
-    const std::size_t outWidth = inHeight;
-    const std::size_t outHeight = inWidth;
-    for (std::size_t tileY = 0; tileY < outHeight; tileY += kTile) {
-        const std::size_t endY = std::min(tileY + kTile, outHeight);
-        for (std::size_t tileX = 0; tileX < outWidth; tileX += kTile) {
-            const std::size_t endX = std::min(tileX + kTile, outWidth);
-            for (std::size_t y = tileY; y < endY; ++y) {
-                const std::size_t column = columnFromTop ? y : inWidth - 1 - y;
-                const std::size_t firstRow = rowFromTop ? tileX : inHeight - 1 - tileX;
-                const std::uint8_t* source = in + firstRow * inWidth * 3 + column * 3;
-                std::uint8_t* target = outPixels + (y * outWidth + tileX) * 3;
-                for (std::size_t x = tileX; x < endX; ++x, source += sourceStep, target += 3) {
+}  // namespace
+
+void CopyUprightRows(const RgbImage& stored, int orientation, std::size_t first, std::size_t count,
+                     std::uint8_t* out) {
+    const std::size_t width = stored.width;
+    const std::size_t height = stored.height;
+    const std::uint8_t* pixels = stored.pixels.data();
+    if (orientation >= 5 && orientation <= 8) {
+        // Upright pixel (x, y) is stored in row x (5, 8) or height - 1 - x
+        // (6, 7), column y (5, 6) or width - 1 - y (7, 8). The copy walks
+        // blocks of kBlock stored rows, so the cache lines it reads from
+        // them serve every row of the strip.
+        constexpr std::size_t kBlock = 64;
+        const bool rowFromTop = orientation == 5 || orientation == 8;
+        const bool columnFromLeft = orientation == 5 || orientation == 6;
+        const std::size_t uprightWidth = height;
+        const std::ptrdiff_t storedRowBytes = static_cast<std::ptrdiff_t>(width * 3);
+        // Stepping x by one moves to the next stored row down or up.
+        const std::ptrdiff_t step = rowFromTop ? storedRowBytes : -storedRowBytes;
+        for (std::size_t blockX = 0; blockX < uprightWidth; blockX += kBlock) {
+            const std::size_t endX = std::min(blockX + kBlock, uprightWidth);
+            const std::size_t firstRow = rowFromTop ? blockX : height - 1 - blockX;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t y = first + i;
+                const std::size_t column = columnFromLeft ? y : width - 1 - y;
+                const std::uint8_t* source = pixels + firstRow * width * 3 + column * 3;
+                std::uint8_t* target = out + (i * uprightWidth + blockX) * 3;
+                for (std::size_t x = blockX; x < endX; ++x, source += step, target += 3) {
                     target[0] = source[0];
                     target[1] = source[1];
                     target[2] = source[2];
                 }
             }
         }
+        return;
     }
-    return out;
+    // Orientations 2 and 3 mirror each row; 3 and 4 take the rows bottom up.
+    const bool mirrored = orientation == 2 || orientation == 3;
+    const bool bottomUp = orientation == 3 || orientation == 4;
+    const std::size_t rowBytes = width * 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t y = first + i;
+        const std::uint8_t* source = pixels + (bottomUp ? height - 1 - y : y) * rowBytes;
+        std::uint8_t* target = out + i * rowBytes;
+        if (!mirrored) {
+            std::memcpy(target, source, rowBytes);
+            continue;
+        }
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* pixel = source + (width - 1 - x) * 3;
+            target[x * 3] = pixel[0];
+            target[x * 3 + 1] = pixel[1];
+            target[x * 3 + 2] = pixel[2];
+        }
+    }
 }
-
-}  // namespace
 
 void CheckRgbImage(const RgbImage& image) {
     if (image.width < 0 || image.height < 0 ||
@@ -101,8 +116,18 @@ RgbImage ApplyOrientation(RgbImage image, int orientation) {
     case 5:
     case 6:
     case 7:
-    case 8:
-        return Transposed(image, orientation);
+    case 8: {
+        RgbImage upright;
+        upright.width = image.height;
+        upright.height = image.width;
+        upright.pixels.resize(image.pixels.size());
+        const std::size_t rowBytes = std::size_t(upright.width) * 3;
+        for (std::size_t y = 0; y < std::size_t(upright.height); y += kUprightBatchRows) {
+            const std::size_t count = std::min(kUprightBatchRows, std::size_t(upright.height) - y);
+            CopyUprightRows(image, orientation, y, count, upright.pixels.data() + y * rowBytes);
+        }
+        return upright;
+    }
     default:
         return image;
     }
