@@ -265,6 +265,32 @@ TEST(ReencodeUpright, StoresEveryOrientationUprightWithoutExif) {
     }
 }
 
+// A picture with an EXIF segment holding only the orientation, big-endian.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+    std::string exif("\xFF\xE1\x00\x22" "Exif\0\0" "MM\0*\0\0\0\x08" "\0\x01" "\x01\x12\0\x03\0\0\0\x01",
+                     4 + 6 + 8 + 2 + 8);
+    exif += std::string{'\0', static_cast<char>(orientation), '\0', '\0'} + std::string(4, '\0');
+    return jpeg.substr(0, 2) + exif + jpeg.substr(2);
+}
+
+TEST(ReencodeUpright, StoresWhatDecodingTurningAndEncodingGive) {
+    // Bigger than the strips the import works in, with a remainder.
+    RgbImage picture{200, 130, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            picture.pixels.push_back(static_cast<std::uint8_t>(x + y));
+            picture.pixels.push_back(static_cast<std::uint8_t>(x * 3));
+            picture.pixels.push_back(static_cast<std::uint8_t>((x * y) >> 4));
+        }
+    }
+    const std::string plain = EncodeJpeg(picture, 85);
+    for (int n = 1; n <= 8; ++n) {
+        const std::string jpeg = WithOrientation(plain, n);
+        ASSERT_EQ(ReadExifOrientation(jpeg), n);
+        EXPECT_TRUE(ReencodeUpright(jpeg, 80) == EncodeJpeg(ApplyOrientation(DecodeJpeg(jpeg), n), 80)) << n;
+    }
+}
+
 TEST(ReencodeUpright, TurnsCmykIntoColourBaseline) {
     const std::string stored = ReencodeUpright(ReadFixture("cmyk.jpg"), 95);
     EXPECT_EQ(ReadJpegHeader(stored).components, 3);
