@@ -9,25 +9,34 @@ namespace dovrel::site {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> FindIgnoringCase(const fs::path& base, const std::vector<std::string_view>& names) {
-    fs::path current = base;
-    for (std::string_view name : names) {
-        std::error_code error;
-        if (fs::exists(current / name, error)) {
-            current /= name;
-            continue;
-        }
-        std::optional<fs::path> match;
-        for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
-            const std::string entry = it->path().filename().string();
-            if (EqualsIgnoringCase(entry, name) && (!match || entry < match->filename().string())) {
-                match = it->path();
-            }
-        }
-        if (!match) return std::nullopt;
-        current = *match;
+namespace {
+
+// Tries the entry of exactly that name first, then the others in name order,
+// so that "templates/html" is found even when "Templates" also exists.
+std::optional<fs::path> FindFrom(const fs::path& current, const std::vector<std::string_view>& names,
+                                 std::size_t index) {
+    if (index == names.size()) return current;
+    const std::string_view name = names[index];
+    std::error_code error;
+    std::vector<fs::path> candidates;
+    if (fs::exists(current / name, error)) candidates.push_back(current / name);
+    std::vector<fs::path> others;
+    for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (entry != name && EqualsIgnoringCase(entry, name)) others.push_back(it->path());
     }
-    return current;
+    std::sort(others.begin(), others.end());
+    candidates.insert(candidates.end(), others.begin(), others.end());
+    for (const fs::path& candidate : candidates) {
+        if (auto found = FindFrom(candidate, names, index + 1)) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> FindIgnoringCase(const fs::path& base, const std::vector<std::string_view>& names) {
+    return FindFrom(base, names, 0);
 }
 
 bool IsDataFolder(const fs::path& folder) {

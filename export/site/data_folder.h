@@ -11,7 +11,7 @@ namespace dovrel::site {
 
 // `base` followed by each of `names`, where each name matches a directory
 // entry without regard to the case of ASCII letters (an entry of exactly
-// that name wins). Empty when some step does not exist.
+// that name is tried first). Empty when no such path exists.
 std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::path& base,
                                                       const std::vector<std::string_view>& names);
 

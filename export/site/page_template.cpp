@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, std::string>> ParseParams(std::string_view te
 
 }  // namespace
 
-PageTemplate::PageTemplate(std::string text) : text_(std::move(text)) {
+PageTemplate::PageTemplate(std::string source) : text_(std::move(source)) {
     const std::string_view text = text_;
     std::size_t plainStart = 0;
     std::size_t at = 0;

@@ -1,5 +1,7 @@
 #include "export/site/page_text.h"
 
+#include <cstdio>
+
 #include "store/date_time.h"
 
 namespace dovrel::site {
