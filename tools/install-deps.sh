@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  chromium libjpeg-turbo-progs
   "$@"
 )
 
