@@ -9,5 +9,7 @@ int RunDump(int argc, char** argv);
 int RunResave(int argc, char** argv);
 // rtf2html [--option NAME]... [FILE|-]
 int RunRtf2Html(int argc, char** argv);
+// export DIARY OUTDIR [--templates DIR]; argv0 locates the installed templates
+int RunExport(int argc, char** argv, const char* argv0);
 
 }  // namespace dovrel::cli

@@ -27,11 +27,17 @@ const char kUsage[] =
     "      Options (names as written, repeatable): noFonts (ignore fonts),\n"
     "      optimize (drop redundant tag pairs), onlyDefiniteOpt (with optimize:\n"
     "      leave out the face merge that is not always safe).\n"
+    "  export DIARY OUTDIR [--templates DIR]\n"
+    "      Write the HTML site of the diary file DIARY into OUTDIR/<diary title>/:\n"
+    "      index.html, a page per entry, text and picture in html/, the pictures\n"
+    "      and list icons in html/image/. DIR is the data folder holding\n"
+    "      templates/html and Templates/image (default: the one installed with\n"
+    "      dovrel-cli). Shows progress when standard error is a terminal.\n"
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file cannot be read or converted,\n"
-    "2 for wrong usage or a malformed selection expression.\n";
+    "Exit status: 0 on success, 1 when a file cannot be read, converted or\n"
+    "exported, 2 for wrong usage or a malformed selection expression.\n";
 
 }  // namespace
 
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return dovrel::cli::RunDump(argc - 2, argv + 2);
     if (command == "resave") return dovrel::cli::RunResave(argc - 2, argv + 2);
     if (command == "rtf2html") return dovrel::cli::RunRtf2Html(argc - 2, argv + 2);
+    if (command == "export") return dovrel::cli::RunExport(argc - 2, argv + 2, argv[0]);
     std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
     return 2;
 }

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-turbo-progs imagemagick libimage-exiftool-perl  # JPEG benchmark, test-fixture script
   fonts-dejavu-core
+  chromium libjpeg-turbo-progs
   "$@"
 )
 

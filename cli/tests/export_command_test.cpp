@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "export/site/site_export.h"
+#include "imaging/jpeg.h"
+#include "store/diary_table.h"
+
+namespace dovrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const fs::path& Work() {
+    static const fs::path work = fs::path(std::getenv("TMPDIR")) / "export";
+    return work;
+}
+
+Result RunProgram(const std::string& program, const std::string& arguments) {
+    Result result;
+    const fs::path errFile = Work() / "stderr.txt";
+    const std::string command = program + " " + arguments + " 2>'" + errFile.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = ReadFile(errFile);
+    return result;
+}
+
+Result RunCli(const std::string& arguments) { return RunProgram(DOVREL_CLI, arguments); }
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// A diary of one entry with a formatted text and a picture whose data is
+// `picture`.
+void WriteDiary(const fs::path& path, const std::string& title, const std::string& picture) {
+    DiaryTable table;
+    table.OpenEmpty();
+    table.SetChangeLogging(false);
+    const auto add = [&](int key, int entry, int type, const std::string& text, const std::string& data) {
+        table.StartInsert();
+        table.StoreInt("Key", key);
+        if (entry) table.StoreInt("eKey", entry);
+        table.StoreDateTime("Date", 37787.75);
+        table.StoreInt("Type", type);
+        table.StoreText("Title", text);
+        if (!data.empty()) table.StoreBytes("Data", data);
+        table.PostRecord();
+    };
+    add(1, 0, rkDiary, title, "");
+    add(2, 0, rkPassword, "", "");
+    add(3, 0, rkSettings, "100", "");
+    add(4, 1, rkEntry, "A day & a night", "");
+    add(5, 1, rkText, "Notes", "{\\rtf1\\ansi Plain {\\b bold}\\par}");
+    add(6, 1, rkImage, "Picture", picture);
+    table.WriteToFile(path.string());
+}
+
+std::string SmallJpeg() {
+    imaging::RgbImage image;
+    image.width = 8;
+    image.height = 8;
+    image.pixels.assign(8 * 8 * 3, 90);
+    return imaging::EncodeJpeg(image, 80);
+}
+
+std::map<std::string, std::string> Files(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+class CliExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(Work());
+        fs::create_directories(Work());
+    }
+};
+
+TEST_F(CliExport, WritesTheSiteTheLibraryWrites) {
+    const fs::path diary = Work() / "d.brd";
+    WriteDiary(diary, "Travels", SmallJpeg());
+    const Result run = RunCli("export " + Quote(diary) + " " + Quote(Work() / "cli"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (Work() / "cli" / "Travels" / "index.html").string() + "\n");
+    EXPECT_EQ(run.err, "");  // no progress when standard error is not a terminal
+
+    DiaryTable table;
+    table.ReadFromFile(diary.string());
+    site::ExportOptions options;
+    options.outputFolder = Work() / "lib";
+    options.dataFolder = DOVREL_SITE_DATA_DIR;
+    site::ExportSite(table, options);
+    const auto cliFiles = Files(Work() / "cli");
+    EXPECT_EQ(cliFiles.size(), 9u);  // index, diary and 3 record pages, the picture, 3 icons
+    EXPECT_TRUE(cliFiles == Files(Work() / "lib"));
+    EXPECT_EQ(cliFiles.at("Travels/html/image/6.jpg"), SmallJpeg());
+}
+
+TEST_F(CliExport, TemplatesFromAnotherFolder) {
+    const fs::path diary = Work() / "d.brd";
+    WriteDiary(diary, "Travels", "");
+    const fs::path data = Work() / "data";
+    fs::create_directories(data / "Templates" / "HTML");
+    for (const char* name : {"main.html", "diary.html", "entry.html", "text.html", "image.html"}) {
+        std::ofstream(data / "Templates" / "HTML" / name) << name << " <#TITLE>";
+    }
+    std::ofstream(data / "Templates" / "HTML" / "main.html") << "main <#TITLE> <#SRC>";
+    const Result run = RunCli("export " + Quote(diary) + " " + Quote(Work() / "out") + " --templates " + Quote(data));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Work() / "out/Travels/index.html"), "main Travels html\\1.html\r\n");
+    EXPECT_EQ(ReadFile(Work() / "out/Travels/html/1.html"), "diary.html Travels\r\n");
+}
+
+TEST_F(CliExport, FailuresExitWithOneAndTheReason) {
+    const fs::path diary = Work() / "d.brd";
+    const fs::path out = Work() / "out";
+
+    Result run = RunCli("export " + Quote(Work() / "missing.brd") + " " + Quote(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing.brd"), std::string::npos) << run.err;
+
+    WriteDiary(diary, "..", "");
+    run = RunCli("export " + Quote(diary) + " " + Quote(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("The diary title \"..\" cannot name the site folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    WriteDiary(diary, "Broken", "\xFF\xD8 not really");
+    run = RunCli("export " + Quote(diary) + " " + Quote(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("\"Picture\" (key 6) is not a readable JPEG picture"), std::string::npos) << run.err;
+
+    run = RunCli("export " + Quote(diary));
+    EXPECT_EQ(run.status, 2);
+
+    // A copy of the program with no templates beside it or in ../share/dovrel.
+    fs::create_directories(Work() / "bin");
+    fs::copy_file(DOVREL_CLI, Work() / "bin" / "dovrel-cli");
+    WriteDiary(diary, "Fine", "");
+    run = RunProgram(Quote(Work() / "bin" / "dovrel-cli"), "export " + Quote(diary) + " " + Quote(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--templates"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace dovrel

@@ -1,0 +1,110 @@
+#include "export/site/page_text.h"
+
+#include <cstdio>
+
+#include "store/date_time.h"
+
+namespace dovrel::site {
+
+std::string WithCrLfLines(std::string_view page) {
+    std::string out;
+    out.reserve(page.size() + page.size() / 32 + 2);
+    std::size_t start = 0;
+    const std::size_t size = page.size();
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && page[end] != '\r' && page[end] != '\n') ++end;
+        out.append(page.data() + start, end - start);
+        out += "\r\n";
+        if (end < size && page[end] == '\r' && end + 1 < size && page[end + 1] == '\n') {
+            start = end + 2;
+        } else {
+            start = end + 1;
+        }
+    }
+    return out;
+}
+
+void AppendEscapedHtml(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+std::string EscapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendEscapedHtml(out, text);
+    return out;
+}
+
+namespace {
+
+// Unicode code points of the bytes 0x80 to 0x9F in Windows-1252; the bytes
+// the code page leaves unassigned keep their own value.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        const char32_t code = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
+        AppendUtf8(out, code);
+    }
+    return out;
+}
+
+std::int64_t ZeroDateStamp() { return *DateTimeToTimestamp(0.0); }
+
+std::string LongDate(std::int64_t stamp, const DiaryLocale& locale) {
+    const auto civil = TimestampToCivil(stamp);
+    if (!civil) return {};
+    std::string out = locale.longDayNames[DayOfWeek(*civil)];
+    out += ' ';
+    out += std::to_string(civil->day);
+    out += ' ';
+    out += locale.longMonthNames[civil->month - 1];
+    out += ' ';
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", civil->year);
+    out += year;
+    return out;
+}
+
+std::string ShortTime(std::int64_t stamp) {
+    const auto civil = TimestampToCivil(stamp);
+    if (!civil) return {};
+    const int hour = civil->hour % 12 == 0 ? 12 : civil->hour % 12;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d:%02d %s", hour, civil->minute, civil->hour < 12 ? "am" : "pm");
+    return buffer;
+}
+
+}  // namespace dovrel::site
