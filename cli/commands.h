@@ -9,5 +9,11 @@ int RunDump(int argc, char** argv);
 int RunResave(int argc, char** argv);
 // rtf2html [--option NAME]... [FILE|-]
 int RunRtf2Html(int argc, char** argv);
+#ifdef DOVREL_CLI_RICHTEXT
+// rtf2text [FILE|-]
+int RunRtf2Text(int argc, char** argv);
+// rtf-resave [FILE|-]
+int RunRtfResave(int argc, char** argv);
+#endif
 
 }  // namespace dovrel::cli
