@@ -2,6 +2,7 @@
 // a font and a colour table, then paragraphs with only the changes of
 // character format written before each run.
 #include <QBuffer>
+#include <algorithm>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -49,7 +50,9 @@ struct ParagraphState {
     bool operator==(const ParagraphState&) const = default;
 };
 
-int PixelsToTwips(qreal pixels) { return static_cast<int>(std::lround(pixels * 15.0)); }
+int PixelsToTwips(qreal pixels) {
+    return static_cast<int>(std::lround(std::clamp(pixels * 15.0, -1e9, 1e9)));
+}
 
 void AppendNumber(std::string& out, long long value) { out += std::to_string(value); }
 
@@ -160,7 +163,10 @@ void Writer::WriteTable(const QTextTable* table) {
     for (int column = 0; column < columns; ++column) {
         const bool fixed = column < widths.size() &&
                            widths[column].type() == QTextLength::FixedLength;
-        right += fixed ? std::max(PixelsToTwips(widths[column].rawValue()), 15) : 9000 / columns;
+        // Widths beyond a page's (22 inches) are written as that.
+        right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)),
+                                    15, 31680)
+                       : 9000 / columns;
         AppendWord(definition, "cellx", right);
     }
     for (int row = 0; row < rows; ++row) {

@@ -12,7 +12,7 @@ mkdir -p "$HOME"
 # pandoc does not embed pictures in RTF: its fixture is the text without one.
 grep -v '^!\[' sample.md > "$work/nopicture.md"
 pandoc -s --metadata title=Ferien "$work/nopicture.md" -o pandoc.rtf
-pandoc "$work/nopicture.md" -t plain -o pandoc.txt
+pandoc -s --metadata title=Ferien "$work/nopicture.md" -t plain -o pandoc.txt
 
 pandoc -s --metadata title=Ferien sample.md -o "$work/sample.odt"
 cp dot.png "$work/"
