@@ -11,5 +11,11 @@ int RunResave(int argc, char** argv);
 int RunRtf2Html(int argc, char** argv);
 // export DIARY OUTDIR [--templates DIR]; argv0 locates the installed templates
 int RunExport(int argc, char** argv, const char* argv0);
+#ifdef DOVREL_CLI_RICHTEXT
+// rtf2text [FILE|-]
+int RunRtf2Text(int argc, char** argv);
+// rtf-resave [FILE|-]
+int RunRtfResave(int argc, char** argv);
+#endif
 
 }  // namespace dovrel::cli

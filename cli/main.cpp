@@ -33,6 +33,15 @@ const char kUsage[] =
     "      and list icons in html/image/. DIR is the data folder holding\n"
     "      templates/html and Templates/image (default: the one installed with\n"
     "      dovrel-cli). Shows progress when standard error is a terminal.\n"
+#ifdef DOVREL_CLI_RICHTEXT
+    "  rtf2text [FILE|-]\n"
+    "      Print the plain text of one RTF body (FILE, or standard input for '-'\n"
+    "      or no FILE) as the text editor shows it, UTF-8, paragraphs separated\n"
+    "      by CR LF. Input that is not RTF is read as plain text.\n"
+    "  rtf-resave [FILE|-]\n"
+    "      Read one RTF body as the text editor does and print what its Save\n"
+    "      stores.\n"
+#endif
     "  --help\n"
     "      Show this text.\n"
     "\n"
@@ -55,6 +64,10 @@ int main(int argc, char** argv) {
     if (command == "resave") return dovrel::cli::RunResave(argc - 2, argv + 2);
     if (command == "rtf2html") return dovrel::cli::RunRtf2Html(argc - 2, argv + 2);
     if (command == "export") return dovrel::cli::RunExport(argc - 2, argv + 2, argv[0]);
+#ifdef DOVREL_CLI_RICHTEXT
+    if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
+    if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
+#endif
     std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
     return 2;
 }
