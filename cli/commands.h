@@ -9,5 +9,7 @@ int RunDump(int argc, char** argv);
 int RunResave(int argc, char** argv);
 // rtf2html [--option NAME]... [FILE|-]
 int RunRtf2Html(int argc, char** argv);
+// search DIARY [--field F] [--kind K] [--from DATE] [--to DATE] TEXT
+int RunSearch(int argc, char** argv);
 
 }  // namespace dovrel::cli

@@ -27,11 +27,22 @@ const char kUsage[] =
     "      Options (names as written, repeatable): noFonts (ignore fonts),\n"
     "      optimize (drop redundant tag pairs), onlyDefiniteOpt (with optimize:\n"
     "      leave out the face merge that is not always safe).\n"
+    "  search DIARY [--field Title|Description|Body] [--kind Entries|Text|Images]\n"
+    "         [--from YYYY-MM-DD] [--to YYYY-MM-DD] TEXT\n"
+    "      Filter and search the diary as the search window does, one line per\n"
+    "      match in table order: Key, the date as 'd MMM yyyy' and Title (escaped\n"
+    "      as dump does), separated by tabs. TEXT is matched anywhere in the\n"
+    "      chosen field (default Title) with '*', '?' and '[...]' as wildcards;\n"
+    "      letters a to z match either case. --kind and --from/--to restrict the\n"
+    "      records as the window's filters do (one date alone keeps the diary's\n"
+    "      first or last day as the other end). A malformed pattern prints the\n"
+    "      window's message on standard error and exits with 1.\n"
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file cannot be read or converted,\n"
-    "2 for wrong usage or a malformed selection expression.\n";
+    "Exit status: 0 on success, 1 when a file cannot be read or converted or a\n"
+    "search pattern is malformed, 2 for wrong usage or a malformed selection\n"
+    "expression.\n";
 
 }  // namespace
 
@@ -48,6 +59,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return dovrel::cli::RunDump(argc - 2, argv + 2);
     if (command == "resave") return dovrel::cli::RunResave(argc - 2, argv + 2);
     if (command == "rtf2html") return dovrel::cli::RunRtf2Html(argc - 2, argv + 2);
+    if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);
     std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
     return 2;
 }
