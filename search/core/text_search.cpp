@@ -66,12 +66,12 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
             request.progress.searching(SearchPercent(static_cast<std::size_t>(position), n));
         }
         const auto key = static_cast<std::int32_t>(table.ReadInt("Key"));
-        std::u32string text = TextToSearch(table, request);
+        const std::u32string text = TextToSearch(table, request);
         if (mask.Matches(text) && (!request.hasNode || request.hasNode(key))) {
             TResult result;
             result.Key = key;
             result.Title = table.ReadText("Title");
-            result.Text = std::move(text);
+            result.Text = ToUtf8(text);
             result.Type = static_cast<std::int32_t>(table.ReadInt("Type"));
             result.Date = DateOrZero(table);
             results.push_back(std::move(result));

@@ -108,11 +108,20 @@ TEST_F(TextSearch, KeepsWhatTheResultsListShows) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].Key, 5);
     EXPECT_EQ(results[1].Title, "HOLIDAY PICS");
-    EXPECT_EQ(results[1].Text, U"HOLIDAY PICS");
+    EXPECT_EQ(results[1].Text, "HOLIDAY PICS");
     EXPECT_EQ(results[1].Type, rkImage);
     EXPECT_EQ(results[1].Date, At(2003, 3, 5, 9));
     EXPECT_EQ(FormatResultDate(results[1].Date, table.Locale()), "5 Mar 2003");
     EXPECT_EQ(FormatResultDate(At(2026, 12, 31, 23), table.Locale()), "31 Dec 2026");
+
+    // The searched text of a body is its plain text.
+    request.field = SearchField::Body;
+    request.text = U"went";
+    request.bodyText = FakeRtfText;
+    const std::vector<TResult> bodies = RunTextSearch(table, request);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].Text, "we went to the beach");
+    EXPECT_EQ(bodies[0].Title, "Notes");
 }
 
 TEST_F(TextSearch, AMalformedPatternStopsBeforeAnyRecord) {
