@@ -1,8 +1,15 @@
 // The text-body reader the search benchmark uses.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#ifdef DOVREL_BENCH_RICHTEXT
+#include <QGuiApplication>
+
+#include "richtext/rtf.h"
+#endif
 
 #include "search/core/text_points.h"
 #include "search/core/text_search.h"
@@ -66,11 +73,30 @@ inline std::u32string PlainTextStandIn(std::string_view rtf) {
     return search::FromWindows1252(text);
 }
 
+#ifdef DOVREL_BENCH_RICHTEXT
+// The rich-text reader the window and dovrel-cli use (offscreen unless
+// QT_QPA_PLATFORM says otherwise).
+class BodyReader {
+public:
+    BodyReader(int& argc, char** argv) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        application_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const char* Name() const { return "the rich-text reader (RtfToPlainText)"; }
+    search::PlainTextReader Reader() const {
+        return [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
+    }
+
+private:
+    std::unique_ptr<QGuiApplication> application_;
+};
+#else
 class BodyReader {
 public:
     BodyReader(int&, char**) {}
     const char* Name() const { return "stand-in RTF text pass (the rich-text reader is not in this build)"; }
     search::PlainTextReader Reader() const { return PlainTextStandIn; }
 };
+#endif
 
 }  // namespace dovrel::bench
