@@ -1,0 +1,35 @@
+// RTF in and out of the editor's document. Qt has no RTF of its own, so the
+// text editor, the search window and dovrel-cli read and write it here.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QTextDocument;
+
+namespace dovrel::richtext {
+
+// True when the bytes start with "{\rtf" after optional whitespace: the test
+// the editor makes before reading a record's body as RTF.
+bool LooksLikeRtf(std::string_view bytes);
+
+// Fills the document as the editor loads a record or a file: RTF when the
+// bytes start with "{\rtf" (after optional whitespace), else plain text
+// (bytes as Windows-1252, CR LF, CR and LF as paragraph breaks). The
+// document's default font is kept; its undo history is cleared.
+void LoadRtf(std::string_view bytes, QTextDocument& document);
+
+// The document as RTF, shaped as a rich-text control writes it. ASCII only:
+// characters outside Windows-1252 are written as "\uN?", so nothing typed is
+// lost.
+std::string WriteRtf(const QTextDocument& document);
+
+// The document's plain text as the editor shows it: paragraphs (also those
+// of table cells, and line breaks) separated by CR LF, pictures left out.
+QString PlainText(const QTextDocument& document);
+
+// LoadRtf followed by PlainText, without the caller making a document.
+QString RtfToPlainText(std::string_view bytes);
+
+}  // namespace dovrel::richtext

@@ -1,0 +1,1233 @@
+// Reads RTF into a QTextDocument: what rich-text controls, word processors
+// and converters write. Damaged input shows what could be read.
+#include <QByteArray>
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "richtext/code_page.h"
+#include "richtext/rtf.h"
+
+namespace dovrel::richtext {
+namespace {
+
+// Bounds that keep hostile input from taking the machine: deeper groups are
+// read as part of the group at the limit, a picture past the byte limit is
+// cut (and then not shown), and a table past the cell limit goes on as
+// paragraphs.
+constexpr std::size_t kMaxGroupDepth = 512;
+constexpr std::size_t kMaxPictureBytes = 64u << 20;
+constexpr int kMaxTableColumns = 64;
+constexpr std::size_t kMaxTableCells = 50000;
+constexpr std::size_t kMaxCachedFormats = 1024;
+
+enum class Dest {
+    kBody,
+    kSkip,
+    kFontTable,
+    kColourTable,
+    kPicture,
+    kListTable,
+    kList,
+    kListLevel,
+    kListOverrideTable,
+    kListOverride,
+    kOldList,  // {\*\pn ...}
+};
+
+enum class ListKind { kNone, kBullet, kDecimal, kLowerAlpha, kUpperAlpha, kLowerRoman, kUpperRoman };
+
+struct CharState {
+    int font = -1;
+    int halfPoints = 24;
+    int foreground = 0;
+    int background = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool hidden = false;
+    std::int8_t vertical = 0;  // 1 superscript, -1 subscript
+
+    bool operator==(const CharState&) const = default;
+    auto operator<=>(const CharState&) const = default;
+};
+
+struct ParState {
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int leftIndent = 0;  // twips
+    int rightIndent = 0;
+    int firstIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    bool inTable = false;
+    // Numbering of the old kind ({\*\pn}) and of the list table (\ls).
+    ListKind oldListKind = ListKind::kNone;
+    int oldListLevel = 1;
+    int listOverride = 0;
+    int listLevel = 0;
+};
+
+struct Group {
+    Dest dest = Dest::kBody;
+    CharState chars;
+    ParState par;
+    int unicodeSkip = 1;  // \ucN
+};
+
+struct Font {
+    QString name;
+    int codePage = 0;
+};
+
+struct ListDefinition {
+    std::vector<ListKind> levels;
+};
+
+struct Keyword {
+    enum Kind {
+        kUnknown,
+        // Destinations.
+        kFontTable, kColourTable, kStyleSheet, kInfo, kPicture, kSkipDest, kListTable, kList,
+        kListLevel, kListOverrideTable, kListOverride, kOldList, kShapePicture, kNoShapePicture,
+        kListText, kPnText, kField,
+        // Document.
+        kAnsiCodePage, kDefaultFont, kUnicodeSkip, kUnicode,
+        // Characters.
+        kPlain, kFont, kFontSize, kBold, kItalic, kUnderline, kUnderlineNone, kStrike,
+        kSuper, kSub, kNoSuperSub, kForeground, kHighlight, kBackground, kHidden,
+        kFontCharset, kFontCodePage, kRed, kGreen, kBlue,
+        // Specials.
+        kPar, kLine, kTab, kEmDash, kEnDash, kEmSpace, kEnSpace, kLeftQuote, kRightQuote,
+        kLeftDoubleQuote, kRightDoubleQuote, kBullet, kPage, kSect,
+        // Paragraphs.
+        kParDefaults, kAlignLeft, kAlignCentre, kAlignRight, kAlignJustify, kLeftIndent,
+        kRightIndent, kFirstIndent, kSpaceBefore, kSpaceAfter,
+        // Tables.
+        kInTable, kRowDefaults, kCellX, kCell, kRow, kNestCell, kNestRow,
+        // Lists.
+        kListOverrideNumber, kListLevelNumber, kListId, kLevelFormat, kPnLevelBullet,
+        kPnLevelBody, kPnLevelCont, kPnLevel, kPnDecimal, kPnLowerLetter, kPnUpperLetter,
+        kPnLowerRoman, kPnUpperRoman,
+        // Pictures.
+        kPngBlip, kJpegBlip, kOtherBlip, kBinary, kPicWidthGoal, kPicHeightGoal, kPicScaleX,
+        kPicScaleY, kPicWidth, kPicHeight,
+    };
+};
+
+Keyword::Kind Classify(std::string_view word) {
+    using K = Keyword;
+    static const std::unordered_map<std::string_view, Keyword::Kind> kWords = {
+        {"fonttbl", K::kFontTable}, {"colortbl", K::kColourTable}, {"stylesheet", K::kStyleSheet},
+        {"info", K::kInfo}, {"pict", K::kPicture}, {"listtable", K::kListTable},
+        {"list", K::kList}, {"listlevel", K::kListLevel},
+        {"listoverridetable", K::kListOverrideTable}, {"listoverride", K::kListOverride},
+        {"pn", K::kOldList}, {"shppict", K::kShapePicture}, {"nonshppict", K::kNoShapePicture},
+        {"listtext", K::kListText}, {"pntext", K::kPnText}, {"field", K::kField},
+        {"fldrslt", K::kField},
+        {"header", K::kSkipDest}, {"headerl", K::kSkipDest}, {"headerr", K::kSkipDest},
+        {"headerf", K::kSkipDest}, {"footer", K::kSkipDest}, {"footerl", K::kSkipDest},
+        {"footerr", K::kSkipDest}, {"footerf", K::kSkipDest}, {"footnote", K::kSkipDest},
+        {"annotation", K::kSkipDest}, {"revtbl", K::kSkipDest}, {"filetbl", K::kSkipDest},
+        {"listname", K::kSkipDest}, {"leveltext", K::kSkipDest}, {"levelnumbers", K::kSkipDest},
+        {"pntxta", K::kSkipDest}, {"pntxtb", K::kSkipDest}, {"fldinst", K::kSkipDest},
+        {"object", K::kSkipDest}, {"objdata", K::kSkipDest}, {"xe", K::kSkipDest},
+        {"tc", K::kSkipDest}, {"txe", K::kSkipDest}, {"rxe", K::kSkipDest},
+        {"atnid", K::kSkipDest}, {"atnauthor", K::kSkipDest}, {"template", K::kSkipDest},
+        {"pgdsctbl", K::kSkipDest}, {"themedata", K::kSkipDest},
+        {"ansicpg", K::kAnsiCodePage}, {"deff", K::kDefaultFont}, {"uc", K::kUnicodeSkip},
+        {"u", K::kUnicode}, {"plain", K::kPlain}, {"f", K::kFont}, {"fs", K::kFontSize},
+        {"b", K::kBold}, {"i", K::kItalic}, {"ul", K::kUnderline}, {"uld", K::kUnderline},
+        {"uldash", K::kUnderline}, {"uldashd", K::kUnderline}, {"uldashdd", K::kUnderline},
+        {"uldb", K::kUnderline}, {"ulth", K::kUnderline}, {"ulw", K::kUnderline},
+        {"ulwave", K::kUnderline}, {"ulnone", K::kUnderlineNone}, {"strike", K::kStrike},
+        {"striked", K::kStrike}, {"super", K::kSuper}, {"sub", K::kSub},
+        {"nosupersub", K::kNoSuperSub}, {"cf", K::kForeground}, {"highlight", K::kHighlight},
+        {"cb", K::kBackground}, {"chcbpat", K::kBackground}, {"v", K::kHidden},
+        {"fcharset", K::kFontCharset}, {"cpg", K::kFontCodePage}, {"red", K::kRed},
+        {"green", K::kGreen}, {"blue", K::kBlue},
+        {"par", K::kPar}, {"line", K::kLine}, {"tab", K::kTab}, {"emdash", K::kEmDash},
+        {"endash", K::kEnDash}, {"emspace", K::kEmSpace}, {"enspace", K::kEnSpace},
+        {"lquote", K::kLeftQuote}, {"rquote", K::kRightQuote},
+        {"ldblquote", K::kLeftDoubleQuote}, {"rdblquote", K::kRightDoubleQuote},
+        {"bullet", K::kBullet}, {"page", K::kPage}, {"sect", K::kSect},
+        {"pard", K::kParDefaults}, {"ql", K::kAlignLeft}, {"qc", K::kAlignCentre},
+        {"qr", K::kAlignRight}, {"qj", K::kAlignJustify}, {"li", K::kLeftIndent},
+        {"lin", K::kLeftIndent}, {"ri", K::kRightIndent}, {"rin", K::kRightIndent},
+        {"fi", K::kFirstIndent}, {"sb", K::kSpaceBefore}, {"sa", K::kSpaceAfter},
+        {"intbl", K::kInTable}, {"trowd", K::kRowDefaults}, {"cellx", K::kCellX},
+        {"cell", K::kCell}, {"row", K::kRow}, {"nestcell", K::kNestCell},
+        {"nestrow", K::kNestRow},
+        {"ls", K::kListOverrideNumber}, {"ilvl", K::kListLevelNumber}, {"listid", K::kListId},
+        {"levelnfc", K::kLevelFormat}, {"levelnfcn", K::kLevelFormat},
+        {"pnlvlblt", K::kPnLevelBullet}, {"pnlvlbody", K::kPnLevelBody},
+        {"pnlvlcont", K::kPnLevelCont}, {"pnlvl", K::kPnLevel}, {"pndec", K::kPnDecimal},
+        {"pnlcltr", K::kPnLowerLetter}, {"pnucltr", K::kPnUpperLetter},
+        {"pnlcrm", K::kPnLowerRoman}, {"pnucrm", K::kPnUpperRoman},
+        {"pngblip", K::kPngBlip}, {"jpegblip", K::kJpegBlip}, {"emfblip", K::kOtherBlip},
+        {"wmetafile", K::kOtherBlip}, {"macpict", K::kOtherBlip}, {"dibitmap", K::kOtherBlip},
+        {"wbitmap", K::kOtherBlip}, {"pmmetafile", K::kOtherBlip}, {"bin", K::kBinary},
+        {"picwgoal", K::kPicWidthGoal}, {"pichgoal", K::kPicHeightGoal},
+        {"picscalex", K::kPicScaleX}, {"picscaley", K::kPicScaleY}, {"picw", K::kPicWidth},
+        {"pich", K::kPicHeight},
+    };
+    const auto found = kWords.find(word);
+    return found == kWords.end() ? K::kUnknown : found->second;
+}
+
+ListKind ListKindOfLevelFormat(int format) {
+    switch (format) {
+        case 0: return ListKind::kDecimal;
+        case 1: return ListKind::kUpperRoman;
+        case 2: return ListKind::kLowerRoman;
+        case 3: return ListKind::kUpperAlpha;
+        case 4: return ListKind::kLowerAlpha;
+        default: return ListKind::kBullet;
+    }
+}
+
+QTextListFormat::Style ListStyle(ListKind kind) {
+    switch (kind) {
+        case ListKind::kDecimal: return QTextListFormat::ListDecimal;
+        case ListKind::kLowerAlpha: return QTextListFormat::ListLowerAlpha;
+        case ListKind::kUpperAlpha: return QTextListFormat::ListUpperAlpha;
+        case ListKind::kLowerRoman: return QTextListFormat::ListLowerRoman;
+        case ListKind::kUpperRoman: return QTextListFormat::ListUpperRoman;
+        default: return QTextListFormat::ListDisc;
+    }
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Twips to the pixels of a 96 dpi screen, the unit of Qt's margins.
+qreal TwipsToPixels(int twips) { return twips / 15.0; }
+
+class Reader {
+public:
+    Reader(std::string_view input, QTextDocument& document)
+        : in_(input), document_(document), cursor_(&document) {}
+
+    void Run();
+    void Finish();
+
+private:
+    // Input.
+    void ReadControl();
+    void HandleWord(std::string_view word, bool hasParameter, int parameter);
+    void OpenGroup();
+    void CloseGroup();
+    void SkipRestOfGroup();
+    void SkipBinary(int count);
+
+    // Text.
+    void AddByte(char byte);
+    void AddCharacter(char16_t character);
+    void FlushBytes();
+    void DecodeFontBytes();
+    void AddBytes(std::string_view run);
+    void FlushText();
+    bool Skipping();
+    const QTextCharFormat& FormatOf(const CharState& chars);
+    int CodePageOfCurrentFont() const;
+
+    // Document structure.
+    bool InTable(const ParState& par) const { return (par.inTable || rowOpen_) && !tablesOff_; }
+    void PrepareContent(const ParState& par);
+    void EndParagraph();
+    void ApplyParagraph();
+    void EnsureCell();
+    void EndCell();
+    void EndRow();
+    void EndTable();
+    void InsertPicture();
+    QTextList* ListFor(const ParState& par);
+
+    Group& Top() { return groups_.back(); }
+    const Group& Top() const { return groups_.back(); }
+
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    QTextDocument& document_;
+    QTextCursor cursor_;
+
+    std::vector<Group> groups_;
+    int overflowDepth_ = 0;    // groups opened past kMaxGroupDepth
+    bool finished_ = false;
+    int pendingUnicodeSkip_ = 0;
+    bool destinationMark_ = false;  // "\*" seen at the start of the group
+
+    int ansiCodePage_ = 1252;
+    int defaultFont_ = 0;
+    std::map<int, Font> fonts_;
+    int fontNumber_ = -1;    // the font table entry being read
+    std::string fontBytes_;  // its name's bytes not yet decoded
+    QString fontName_;
+    std::vector<QColor> colours_;
+    std::array<int, 3> colour_{};
+    bool colourSet_ = false;
+
+    // Text waiting for insertion in one character format.
+    std::string bytes_;
+    int bytesCodePage_ = 1252;
+    QString text_;
+    CharState textChars_;
+    CodePageDecoder decoder_;
+    std::map<CharState, QTextCharFormat> formats_;
+
+    // Paragraphs.
+    bool paragraphPending_ = false;  // a \par waits for content after it
+    ParState lastPar_;
+    QTextList* lastOldList_ = nullptr;
+    ListKind lastOldListKind_ = ListKind::kNone;
+    int lastOldListLevel_ = 0;
+    std::map<std::pair<int, int>, QTextList*> overrideLists_;
+
+    // Tables.
+    QTextTable* table_ = nullptr;
+    int row_ = 0;
+    int column_ = 0;
+    int cursorRow_ = -1;  // the cell the cursor is in
+    int cursorColumn_ = -1;
+    bool rowPending_ = false;
+    bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
+    bool tablesOff_ = false;
+    std::vector<int> cellRights_;
+    std::size_t cellsMade_ = 0;
+
+    // Lists of the list table.
+    std::map<int, ListDefinition> listDefinitions_;
+    ListDefinition list_;
+    int listId_ = 0;
+    std::map<int, int> overrideToList_;
+    int overrideListId_ = 0;
+    int overrideNumber_ = 0;
+
+    // The picture being read.
+    enum class Blip { kNone, kPng, kJpeg, kOther } blip_ = Blip::kNone;
+    QByteArray picture_;
+    int pictureHighNibble_ = -1;
+    int picWidthGoal_ = 0, picHeightGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
+    int picWidth_ = 0, picHeight_ = 0;
+    int pictureCount_ = 0;
+};
+
+void Reader::Run() {
+    groups_.reserve(64);
+    groups_.push_back(Group{});
+    // The outer group of the document is this first entry; its "{" is read
+    // as a normal group start below.
+    while (pos_ < in_.size() && !finished_) {
+        const char c = in_[pos_];
+        if (c == '{') {
+            ++pos_;
+            OpenGroup();
+        } else if (c == '}') {
+            ++pos_;
+            CloseGroup();
+        } else if (c == '\\') {
+            ReadControl();
+        } else if (c == '\r' || c == '\n') {
+            ++pos_;
+        } else if (Top().dest == Dest::kPicture) {
+            ++pos_;
+            if (IsHexDigit(c)) {
+                if (pictureHighNibble_ < 0) {
+                    pictureHighNibble_ = HexValue(c);
+                } else if (picture_.size() < static_cast<qsizetype>(kMaxPictureBytes)) {
+                    picture_.append(static_cast<char>(pictureHighNibble_ * 16 + HexValue(c)));
+                    pictureHighNibble_ = -1;
+                } else {
+                    pictureHighNibble_ = -1;
+                }
+            }
+        } else if (Top().dest == Dest::kSkip) {
+            SkipRestOfGroup();
+        } else {
+            // A run of plain bytes: the common case, taken in one step.
+            std::size_t end = pos_ + 1;
+            while (end < in_.size() && in_[end] != '\\' && in_[end] != '{' && in_[end] != '}' &&
+                   in_[end] != '\r' && in_[end] != '\n') {
+                ++end;
+            }
+            std::string_view run = in_.substr(pos_, end - pos_);
+            pos_ = end;
+            const std::size_t skipped =
+                std::min<std::size_t>(run.size(), static_cast<std::size_t>(pendingUnicodeSkip_));
+            pendingUnicodeSkip_ -= static_cast<int>(skipped);
+            AddBytes(run.substr(skipped));
+        }
+    }
+    // Cut off: close what is open, so a picture being read still shows.
+    while (groups_.size() > 2 && !finished_) CloseGroup();
+    Finish();
+}
+
+// At the document's closing brace (or the end of a document cut off): the
+// last paragraph gets its format.
+void Reader::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    FlushText();
+    if (table_ != nullptr && (rowPending_ || !InTable(Top().par))) EndTable();
+    if (!paragraphPending_) ApplyParagraph();
+}
+
+void Reader::OpenGroup() {
+    pendingUnicodeSkip_ = 0;
+    if (groups_.size() >= kMaxGroupDepth) {
+        ++overflowDepth_;
+        return;
+    }
+    groups_.push_back(groups_.back());
+    destinationMark_ = false;
+    // A font table entry is a group of its own inside the table.
+    if (Top().dest == Dest::kFontTable) {
+        fontNumber_ = -1;
+        fontBytes_.clear();
+        fontName_.clear();
+    }
+}
+
+void Reader::CloseGroup() {
+    pendingUnicodeSkip_ = 0;
+    if (overflowDepth_ > 0) {
+        --overflowDepth_;
+        return;
+    }
+    if (groups_.size() <= 2) {
+        Finish();  // the document's own group ends: what follows is not read
+        return;
+    }
+    const Group closing = groups_.back();
+    const Dest outer = groups_[groups_.size() - 2].dest;
+    if (closing.dest != outer) {
+        switch (closing.dest) {
+            case Dest::kPicture: InsertPicture(); break;
+            case Dest::kList:
+                if (outer == Dest::kListTable) listDefinitions_[listId_] = list_;
+                break;
+            case Dest::kListOverride:
+                if (outer == Dest::kListOverrideTable) {
+                    overrideToList_[overrideNumber_] = overrideListId_;
+                }
+                break;
+            case Dest::kOldList: {
+                // The numbering it describes belongs to the paragraph.
+                ParState& par = groups_[groups_.size() - 2].par;
+                par.oldListKind = closing.par.oldListKind;
+                par.oldListLevel = closing.par.oldListLevel;
+                break;
+            }
+            default: break;
+        }
+    }
+    FlushBytes();
+    groups_.pop_back();
+}
+
+// Passes over the rest of a group that is not read, counting braces and
+// honouring escapes and binary data.
+void Reader::SkipRestOfGroup() {
+    int depth = 0;
+    while (pos_ < in_.size()) {
+        const char c = in_[pos_];
+        if (c == '\\') {
+            if (in_.compare(pos_, 4, "\\bin") == 0 && pos_ + 4 < in_.size() &&
+                IsDigit(in_[pos_ + 4])) {
+                pos_ += 4;
+                std::int64_t count = 0;
+                while (pos_ < in_.size() && IsDigit(in_[pos_])) {
+                    count = std::min<std::int64_t>(count * 10 + (in_[pos_] - '0'), 1LL << 40);
+                    ++pos_;
+                }
+                if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+                pos_ += static_cast<std::size_t>(
+                    std::min<std::int64_t>(count, static_cast<std::int64_t>(in_.size() - pos_)));
+                continue;
+            }
+            pos_ += 2;
+            continue;
+        }
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) return;  // the main loop closes the group
+            --depth;
+        }
+        ++pos_;
+    }
+    pos_ = std::min(pos_, in_.size());
+}
+
+void Reader::SkipBinary(int count) {
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
+                                                     in_.size() - pos_);
+    if (Top().dest == Dest::kPicture) {
+        const std::size_t room =
+            kMaxPictureBytes > static_cast<std::size_t>(picture_.size())
+                ? kMaxPictureBytes - static_cast<std::size_t>(picture_.size())
+                : 0;
+        picture_.append(in_.data() + pos_, static_cast<qsizetype>(std::min(length, room)));
+    }
+    pos_ += length;
+}
+
+void Reader::ReadControl() {
+    ++pos_;  // the backslash
+    if (pos_ >= in_.size()) return;
+    const char c = in_[pos_];
+    if (IsLetter(c)) {
+        const std::size_t start = pos_;
+        while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
+        const std::string_view word = in_.substr(start, pos_ - start);
+        bool hasParameter = false;
+        bool negative = false;
+        std::int64_t value = 0;
+        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() &&
+            IsDigit(in_[pos_ + 1])) {
+            negative = true;
+            ++pos_;
+        }
+        const std::size_t digits = pos_;
+        while (pos_ < in_.size() && IsDigit(in_[pos_])) {
+            if (pos_ - digits < 10) value = value * 10 + (in_[pos_] - '0');
+            ++pos_;
+        }
+        if (pos_ > digits) hasParameter = true;
+        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+        value = std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX);
+        const int parameter = static_cast<int>(value);
+        if (word == "bin" && hasParameter) {
+            // Binary data counts as one character for \uc skipping.
+            if (pendingUnicodeSkip_ > 0) --pendingUnicodeSkip_;
+            SkipBinary(parameter);
+            return;
+        }
+        if (pendingUnicodeSkip_ > 0) {
+            --pendingUnicodeSkip_;
+            return;
+        }
+        HandleWord(word, hasParameter, parameter);
+        destinationMark_ = false;
+        return;
+    }
+    ++pos_;
+    if (c == '\'') {
+        if (pos_ + 1 >= in_.size() || !IsHexDigit(in_[pos_]) || !IsHexDigit(in_[pos_ + 1])) {
+            // A broken escape shows nothing; its one hexadecimal digit goes too.
+            if (pos_ < in_.size() && IsHexDigit(in_[pos_])) ++pos_;
+            return;
+        }
+        {
+            const char byte = static_cast<char>(HexValue(in_[pos_]) * 16 + HexValue(in_[pos_ + 1]));
+            pos_ += 2;
+            if (pendingUnicodeSkip_ > 0) {
+                --pendingUnicodeSkip_;
+                return;
+            }
+            AddByte(byte);
+        }
+        return;
+    }
+    if (pendingUnicodeSkip_ > 0) {
+        --pendingUnicodeSkip_;
+        return;
+    }
+    switch (c) {
+        case '*': destinationMark_ = true; return;
+        case '\\':
+        case '{':
+        case '}': AddByte(c); return;
+        case '~': AddCharacter(0x00A0); return;
+        case '_': AddCharacter(0x2011); return;
+        case '\r':
+        case '\n': HandleWord("par", false, 0); return;
+        default: return;  // \- optional hyphen, \: and others show nothing
+    }
+}
+
+void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter) {
+    using K = Keyword;
+    const K::Kind kind = Classify(word);
+    Group& group = Top();
+    const bool on = !hasParameter || parameter != 0;
+
+    // Destinations first: they apply to the group just opened.
+    const auto enter = [&](Dest dest) {
+        FlushBytes();
+        group.dest = dest;
+    };
+    const bool body = group.dest == Dest::kBody;
+    switch (kind) {
+        case K::kFontTable: enter(Dest::kFontTable); return;
+        case K::kColourTable:
+            enter(Dest::kColourTable);
+            colours_.clear();
+            colourSet_ = false;
+            colour_ = {0, 0, 0};
+            return;
+        case K::kStyleSheet:
+        case K::kInfo:
+        case K::kSkipDest:
+        case K::kListText:
+        case K::kPnText:
+        case K::kNoShapePicture: enter(Dest::kSkip); return;
+        case K::kPicture:
+            if (group.dest == Dest::kSkip) return;
+            enter(Dest::kPicture);
+            blip_ = Blip::kNone;
+            picture_.clear();
+            pictureHighNibble_ = -1;
+            picWidthGoal_ = picHeightGoal_ = picWidth_ = picHeight_ = 0;
+            picScaleX_ = picScaleY_ = 100;
+            return;
+        case K::kListTable: enter(Dest::kListTable); return;
+        case K::kList:
+            if (group.dest == Dest::kListTable) {
+                group.dest = Dest::kList;
+                list_ = ListDefinition{};
+                listId_ = 0;
+            } else {
+                enter(Dest::kSkip);
+            }
+            return;
+        case K::kListLevel:
+            if (group.dest == Dest::kList) {
+                group.dest = Dest::kListLevel;
+                if (list_.levels.size() < 9) list_.levels.push_back(ListKind::kBullet);
+            } else {
+                enter(Dest::kSkip);
+            }
+            return;
+        case K::kListOverrideTable: enter(Dest::kListOverrideTable); return;
+        case K::kListOverride:
+            if (group.dest == Dest::kListOverrideTable) {
+                group.dest = Dest::kListOverride;
+                overrideListId_ = 0;
+                overrideNumber_ = 0;
+            } else {
+                enter(Dest::kSkip);
+            }
+            return;
+        case K::kOldList:
+            if (body) {
+                group.dest = Dest::kOldList;
+                group.par.oldListKind = ListKind::kBullet;
+                group.par.oldListLevel = 1;
+            } else {
+                enter(Dest::kSkip);
+            }
+            return;
+        case K::kShapePicture:
+        case K::kField: return;  // their content is read as the body
+        default: break;
+    }
+    if (destinationMark_ && group.dest != Dest::kOldList) {
+        // "{\*\word": a destination this reader does not know.
+        enter(Dest::kSkip);
+        return;
+    }
+
+    switch (group.dest) {
+        case Dest::kSkip: return;
+        case Dest::kFontTable:
+            if (kind == K::kFont) {
+                fontNumber_ = parameter;
+                fontBytes_.clear();
+                fontName_.clear();
+                fonts_[parameter] = Font{};
+            } else if (kind == K::kFontCharset && fontNumber_ >= 0) {
+                fonts_[fontNumber_].codePage = CodePageOfCharset(parameter);
+            } else if (kind == K::kFontCodePage && fontNumber_ >= 0) {
+                fonts_[fontNumber_].codePage = parameter;
+            } else if (kind == K::kUnicode || kind == K::kUnicodeSkip) {
+                break;  // handled below: a font name may hold \u
+            }
+            return;
+        case Dest::kColourTable:
+            if (kind == K::kRed || kind == K::kGreen || kind == K::kBlue) {
+                colour_[kind == K::kRed ? 0 : kind == K::kGreen ? 1 : 2] =
+                    std::clamp(parameter, 0, 255);
+                colourSet_ = true;
+            }
+            return;
+        case Dest::kPicture:
+            switch (kind) {
+                case K::kPngBlip: blip_ = Blip::kPng; return;
+                case K::kJpegBlip: blip_ = Blip::kJpeg; return;
+                case K::kOtherBlip: blip_ = Blip::kOther; return;
+                case K::kPicWidthGoal: picWidthGoal_ = parameter; return;
+                case K::kPicHeightGoal: picHeightGoal_ = parameter; return;
+                case K::kPicScaleX: picScaleX_ = parameter; return;
+                case K::kPicScaleY: picScaleY_ = parameter; return;
+                case K::kPicWidth: picWidth_ = parameter; return;
+                case K::kPicHeight: picHeight_ = parameter; return;
+                default: return;
+            }
+        case Dest::kListLevel:
+            if (kind == K::kLevelFormat && !list_.levels.empty()) {
+                list_.levels.back() = ListKindOfLevelFormat(parameter);
+            }
+            return;
+        case Dest::kList:
+            if (kind == K::kListId) listId_ = parameter;
+            return;
+        case Dest::kListOverride:
+            if (kind == K::kListId) overrideListId_ = parameter;
+            if (kind == K::kListOverrideNumber) overrideNumber_ = parameter;
+            return;
+        case Dest::kListTable:
+        case Dest::kListOverrideTable: return;
+        case Dest::kOldList:
+            switch (kind) {
+                case K::kPnLevelBullet:
+                    group.par.oldListKind = ListKind::kBullet;
+                    group.par.oldListLevel = 1;
+                    return;
+                case K::kPnLevelBody:
+                    if (group.par.oldListKind == ListKind::kBullet) {
+                        group.par.oldListKind = ListKind::kDecimal;
+                    }
+                    group.par.oldListLevel = 1;
+                    return;
+                case K::kPnLevelCont: group.par.oldListKind = ListKind::kNone; return;
+                case K::kPnLevel:
+                    group.par.oldListLevel = std::clamp(parameter, 1, 9);
+                    if (group.par.oldListKind == ListKind::kBullet && parameter < 10) {
+                        group.par.oldListKind = ListKind::kDecimal;
+                    }
+                    return;
+                case K::kPnDecimal: group.par.oldListKind = ListKind::kDecimal; return;
+                case K::kPnLowerLetter: group.par.oldListKind = ListKind::kLowerAlpha; return;
+                case K::kPnUpperLetter: group.par.oldListKind = ListKind::kUpperAlpha; return;
+                case K::kPnLowerRoman: group.par.oldListKind = ListKind::kLowerRoman; return;
+                case K::kPnUpperRoman: group.par.oldListKind = ListKind::kUpperRoman; return;
+                default: return;
+            }
+        case Dest::kBody: break;
+    }
+
+    CharState& chars = group.chars;
+    ParState& par = group.par;
+    const auto setChars = [&](auto member, auto value) {
+        if (chars.*member != value) {
+            FlushBytes();
+            chars.*member = value;
+        }
+    };
+    switch (kind) {
+        case K::kAnsiCodePage:
+            if (parameter > 0) ansiCodePage_ = parameter;
+            return;
+        case K::kDefaultFont:
+            defaultFont_ = parameter;
+            if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
+            return;
+        case K::kUnicodeSkip: group.unicodeSkip = std::clamp(parameter, 0, 16); return;
+        case K::kUnicode: {
+            const int unit = parameter < 0 ? parameter + 65536 : parameter;
+            if (unit >= 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
+            pendingUnicodeSkip_ = group.unicodeSkip;
+            return;
+        }
+        case K::kPlain: {
+            CharState plain;
+            plain.font = defaultFont_;
+            if (!(chars == plain)) {
+                FlushBytes();
+                chars = plain;
+            }
+            return;
+        }
+        case K::kFont: setChars(&CharState::font, parameter); return;
+        case K::kFontSize: setChars(&CharState::halfPoints, hasParameter ? std::clamp(parameter, 2, 3276) : 24); return;
+        case K::kBold: setChars(&CharState::bold, on); return;
+        case K::kItalic: setChars(&CharState::italic, on); return;
+        case K::kUnderline: setChars(&CharState::underline, on); return;
+        case K::kUnderlineNone: setChars(&CharState::underline, false); return;
+        case K::kStrike: setChars(&CharState::strike, on); return;
+        case K::kSuper: setChars(&CharState::vertical, std::int8_t{1}); return;
+        case K::kSub: setChars(&CharState::vertical, std::int8_t{-1}); return;
+        case K::kNoSuperSub: setChars(&CharState::vertical, std::int8_t{0}); return;
+        case K::kForeground: setChars(&CharState::foreground, parameter); return;
+        case K::kHighlight:
+        case K::kBackground: setChars(&CharState::background, parameter); return;
+        case K::kHidden: setChars(&CharState::hidden, on); return;
+        case K::kPar:
+        case K::kSect: EndParagraph(); return;
+        case K::kPage: return;
+        case K::kLine: AddCharacter(QChar::LineSeparator); return;
+        case K::kTab: AddCharacter(u'\t'); return;
+        case K::kEmDash: AddCharacter(0x2014); return;
+        case K::kEnDash: AddCharacter(0x2013); return;
+        case K::kEmSpace: AddCharacter(0x2003); return;
+        case K::kEnSpace: AddCharacter(0x2002); return;
+        case K::kLeftQuote: AddCharacter(0x2018); return;
+        case K::kRightQuote: AddCharacter(0x2019); return;
+        case K::kLeftDoubleQuote: AddCharacter(0x201C); return;
+        case K::kRightDoubleQuote: AddCharacter(0x201D); return;
+        case K::kBullet: AddCharacter(0x2022); return;
+        case K::kParDefaults: {
+            // \pard keeps the table state only for the words that follow it
+            // in a cell (\pard\intbl); the cell's end sees what is set then.
+            par = ParState{};
+            return;
+        }
+        case K::kAlignLeft: par.alignment = Qt::AlignLeft; return;
+        case K::kAlignCentre: par.alignment = Qt::AlignHCenter; return;
+        case K::kAlignRight: par.alignment = Qt::AlignRight; return;
+        case K::kAlignJustify: par.alignment = Qt::AlignJustify; return;
+        case K::kLeftIndent: par.leftIndent = parameter; return;
+        case K::kRightIndent: par.rightIndent = parameter; return;
+        case K::kFirstIndent: par.firstIndent = parameter; return;
+        case K::kSpaceBefore: par.spaceBefore = parameter; return;
+        case K::kSpaceAfter: par.spaceAfter = parameter; return;
+        case K::kInTable: par.inTable = on; return;
+        case K::kRowDefaults:
+            cellRights_.clear();
+            rowOpen_ = true;
+            return;
+        case K::kCellX:
+            if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
+            return;
+        case K::kCell: EndCell(); return;
+        case K::kRow: EndRow(); return;
+        case K::kNestCell:
+        case K::kNestRow: EndParagraph(); return;
+        case K::kListOverrideNumber: par.listOverride = parameter; return;
+        case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return;
+        default: return;
+    }
+}
+
+void Reader::AddByte(char byte) {
+    const Dest dest = Top().dest;
+    if (dest == Dest::kFontTable) {
+        if (fontNumber_ < 0) return;
+        if (byte == ';') {
+            Font& font = fonts_[fontNumber_];
+            DecodeFontBytes();
+            font.name = fontName_.trimmed();
+            fontName_.clear();
+        } else if (fontBytes_.size() < 256) {
+            fontBytes_ += byte;
+        }
+        return;
+    }
+    if (dest == Dest::kColourTable) {
+        if (byte == ';') {
+            colours_.push_back(colourSet_ ? QColor(colour_[0], colour_[1], colour_[2]) : QColor());
+            colourSet_ = false;
+            colour_ = {0, 0, 0};
+        }
+        return;
+    }
+    if (dest != Dest::kBody || Top().chars.hidden) return;
+    const int codePage = CodePageOfCurrentFont();
+    if (!bytes_.empty() && codePage != bytesCodePage_) FlushBytes();
+    if (bytes_.empty() && !(textChars_ == Top().chars)) {
+        FlushText();
+        textChars_ = Top().chars;
+    }
+    if (bytes_.empty() && text_.isEmpty()) PrepareContent(Top().par);
+    bytesCodePage_ = codePage;
+    bytes_ += byte;
+}
+
+void Reader::AddBytes(std::string_view run) {
+    if (run.empty()) return;
+    if (Top().dest != Dest::kBody) {
+        for (const char byte : run) AddByte(byte);
+        return;
+    }
+    if (Top().chars.hidden) return;
+    AddByte(run[0]);
+    bytes_.append(run.substr(1));
+}
+
+void Reader::AddCharacter(char16_t character) {
+    const Dest dest = Top().dest;
+    if (dest == Dest::kFontTable) {
+        if (fontNumber_ >= 0 && fontName_.size() < 256) {
+            DecodeFontBytes();
+            fontName_ += QChar(character);
+        }
+        return;
+    }
+    if (dest != Dest::kBody || Top().chars.hidden) return;
+    FlushBytes();
+    if (!(textChars_ == Top().chars)) {
+        FlushText();
+        textChars_ = Top().chars;
+    }
+    if (text_.isEmpty()) PrepareContent(Top().par);
+    text_ += QChar(character);
+}
+
+void Reader::DecodeFontBytes() {
+    const Font& font = fonts_[fontNumber_];
+    decoder_.Append(font.codePage > 0 ? font.codePage : ansiCodePage_, fontBytes_, fontName_);
+    fontBytes_.clear();
+}
+
+void Reader::FlushBytes() {
+    if (bytes_.empty()) return;
+    decoder_.Append(bytesCodePage_, bytes_, text_);
+    bytes_.clear();
+}
+
+void Reader::FlushText() {
+    FlushBytes();
+    if (text_.isEmpty()) return;
+    cursor_.insertText(text_, FormatOf(textChars_));
+    text_.clear();
+}
+
+int Reader::CodePageOfCurrentFont() const {
+    const auto found = fonts_.find(Top().chars.font);
+    if (found != fonts_.end() && found->second.codePage > 0 && found->second.codePage != 1) {
+        return found->second.codePage;
+    }
+    return ansiCodePage_;
+}
+
+const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
+    const auto found = formats_.find(chars);
+    if (found != formats_.end()) return found->second;
+    QTextCharFormat format;
+    const auto font = fonts_.find(chars.font);
+    if (font != fonts_.end() && !font->second.name.isEmpty()) {
+        format.setFontFamilies(QStringList{font->second.name});
+    }
+    format.setFontPointSize(chars.halfPoints / 2.0);
+    if (chars.bold) format.setFontWeight(QFont::Bold);
+    if (chars.italic) format.setFontItalic(true);
+    if (chars.underline) format.setFontUnderline(true);
+    if (chars.strike) format.setFontStrikeOut(true);
+    if (chars.vertical > 0) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (chars.vertical < 0) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    const auto colour = [this](int index) {
+        return index > 0 && static_cast<std::size_t>(index) < colours_.size()
+                   ? colours_[static_cast<std::size_t>(index)]
+                   : QColor();
+    };
+    if (const QColor foreground = colour(chars.foreground); foreground.isValid()) {
+        format.setForeground(foreground);
+    }
+    if (const QColor background = colour(chars.background); background.isValid()) {
+        format.setBackground(background);
+    }
+    if (formats_.size() > kMaxCachedFormats) formats_.clear();
+    return formats_.emplace(chars, format).first->second;
+}
+
+// Called before content goes into the document: a waiting paragraph break
+// and the table state of the paragraph decide where it goes.
+void Reader::PrepareContent(const ParState& par) {
+    const bool inTable = InTable(par);
+    if (table_ != nullptr && !inTable) EndTable();
+    if (inTable) {
+        EnsureCell();
+        if (!paragraphPending_) return;
+    }
+    if (paragraphPending_) {
+        paragraphPending_ = false;
+        cursor_.insertBlock();
+    }
+}
+
+void Reader::EndParagraph() {
+    FlushText();
+    const bool inTable = InTable(Top().par);
+    if (table_ != nullptr && !inTable) EndTable();
+    if (inTable) EnsureCell();
+    if (paragraphPending_) {
+        paragraphPending_ = false;
+        cursor_.insertBlock();
+    }
+    ApplyParagraph();
+    paragraphPending_ = true;
+}
+
+// Gives the paragraph that ends its format and list.
+void Reader::ApplyParagraph() {
+    const ParState& par = Top().par;
+    QTextBlockFormat format;
+    if (par.alignment != Qt::AlignLeft) format.setAlignment(par.alignment);
+    ListKind kind = ListKind::kNone;
+    int level = 1;
+    if (par.listOverride > 0) {
+        const auto id = overrideToList_.find(par.listOverride);
+        const auto definition =
+            id == overrideToList_.end() ? listDefinitions_.end() : listDefinitions_.find(id->second);
+        kind = ListKind::kBullet;
+        if (definition != listDefinitions_.end() &&
+            static_cast<std::size_t>(par.listLevel) < definition->second.levels.size()) {
+            kind = definition->second.levels[static_cast<std::size_t>(par.listLevel)];
+        }
+        level = par.listLevel + 1;
+    } else if (par.oldListKind != ListKind::kNone) {
+        kind = par.oldListKind;
+        level = par.oldListLevel;
+    }
+    if (kind == ListKind::kNone) {
+        // The indents of a list item are the list's own.
+        if (par.leftIndent != 0) format.setLeftMargin(TwipsToPixels(par.leftIndent));
+        if (par.rightIndent != 0) format.setRightMargin(TwipsToPixels(par.rightIndent));
+        if (par.firstIndent != 0) format.setTextIndent(TwipsToPixels(par.firstIndent));
+    }
+    if (par.spaceBefore != 0) format.setTopMargin(TwipsToPixels(par.spaceBefore));
+    if (par.spaceAfter != 0) format.setBottomMargin(TwipsToPixels(par.spaceAfter));
+    cursor_.setBlockFormat(format);
+
+    if (kind == ListKind::kNone) {
+        lastOldList_ = nullptr;
+        return;
+    }
+    QTextList* list = nullptr;
+    if (par.listOverride > 0) {
+        QTextList*& known = overrideLists_[{par.listOverride, par.listLevel}];
+        if (known == nullptr || known->format().style() != ListStyle(kind)) {
+            QTextListFormat listFormat;
+            listFormat.setStyle(ListStyle(kind));
+            listFormat.setIndent(level);
+            known = cursor_.createList(listFormat);
+        } else {
+            known->add(cursor_.block());
+        }
+        list = known;
+        lastOldList_ = nullptr;
+    } else {
+        if (lastOldList_ != nullptr && lastOldListKind_ == kind && lastOldListLevel_ == level) {
+            lastOldList_->add(cursor_.block());
+            list = lastOldList_;
+        } else {
+            QTextListFormat listFormat;
+            listFormat.setStyle(ListStyle(kind));
+            listFormat.setIndent(level);
+            list = cursor_.createList(listFormat);
+        }
+        lastOldList_ = list;
+        lastOldListKind_ = kind;
+        lastOldListLevel_ = level;
+    }
+}
+
+// Puts the cursor into the cell that the next content belongs to, making
+// the table, its next row or a further column as needed.
+void Reader::EnsureCell() {
+    if (table_ == nullptr) {
+        paragraphPending_ = false;  // the table itself ends the paragraph before it
+        const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
+        QTextTableFormat format;
+        format.setCellPadding(2);
+        format.setBorder(1);
+        format.setCellSpacing(0);
+        if (!cellRights_.empty()) {
+            QList<QTextLength> widths;
+            int left = 0;
+            for (const int right : cellRights_) {
+                widths.append(QTextLength(QTextLength::FixedLength,
+                                          TwipsToPixels(std::max(right - left, 15))));
+                left = right;
+            }
+            format.setColumnWidthConstraints(widths);
+        }
+        table_ = cursor_.insertTable(1, columns, format);
+        cellsMade_ += static_cast<std::size_t>(columns);
+        row_ = 0;
+        column_ = 0;
+        cursorRow_ = 0;
+        cursorColumn_ = 0;
+        rowPending_ = false;
+        lastOldList_ = nullptr;
+        return;
+    }
+    if (rowPending_) {
+        rowPending_ = false;
+        ++row_;
+        if (row_ >= table_->rows()) {
+            // Rows are added in growing batches (Qt recounts the whole table
+            // on every change of its rows), the unused ones taken off at the end.
+            const int batch = std::min(table_->rows(), 256);
+            table_->appendRows(batch);
+            cellsMade_ += static_cast<std::size_t>(batch) * static_cast<std::size_t>(table_->columns());
+        }
+        column_ = 0;
+        cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
+        cursorRow_ = row_;
+        cursorColumn_ = 0;
+        paragraphPending_ = false;
+        return;
+    }
+    if (column_ >= table_->columns()) {
+        table_->appendColumns(1);
+        cellsMade_ += static_cast<std::size_t>(table_->rows());
+    }
+    if (cursorColumn_ != column_ || cursorRow_ != row_) {
+        cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
+        cursorRow_ = row_;
+        cursorColumn_ = column_;
+        paragraphPending_ = false;
+    }
+}
+
+void Reader::EndCell() {
+    if (tablesOff_) {
+        EndParagraph();
+        return;
+    }
+    FlushText();
+    EnsureCell();
+    if (paragraphPending_) {
+        paragraphPending_ = false;
+        cursor_.insertBlock();
+    }
+    ApplyParagraph();
+    paragraphPending_ = false;
+    if (column_ + 1 < kMaxTableColumns) {
+        ++column_;
+    } else {
+        paragraphPending_ = true;  // more cells than a row may hold: paragraphs of the last
+    }
+    if (cellsMade_ > kMaxTableCells) {
+        // A hostile number of cells: the rest is read as paragraphs.
+        EndTable();
+        tablesOff_ = true;
+    }
+}
+
+void Reader::EndRow() {
+    FlushText();
+    if (table_ == nullptr || tablesOff_) return;
+    rowPending_ = true;
+    rowOpen_ = false;
+}
+
+void Reader::EndTable() {
+    FlushText();
+    if (table_ == nullptr) return;
+    if (table_->rows() > row_ + 1) {
+        // Taking the rows off merges the last cell's paragraph end with
+        // them; its format is put back.
+        const int lastColumn = table_->columns() - 1;
+        const QTextBlockFormat kept =
+            table_->cellAt(row_, lastColumn).lastCursorPosition().blockFormat();
+        table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
+        table_->cellAt(row_, lastColumn).lastCursorPosition().setBlockFormat(kept);
+    }
+    cursor_.setPosition(table_->lastPosition() + 1);
+    table_ = nullptr;
+    rowPending_ = false;
+    rowOpen_ = false;
+    paragraphPending_ = false;
+    lastOldList_ = nullptr;
+}
+
+void Reader::InsertPicture() {
+    if (blip_ != Blip::kPng && blip_ != Blip::kJpeg) return;
+    if (picture_.isEmpty() || Top().chars.hidden) return;
+    if (groups_.size() < 2) return;
+    // The content goes where the group around the picture puts text.
+    const Group& outer = groups_[groups_.size() - 2];
+    if (outer.dest != Dest::kBody) return;
+    FlushText();
+    PrepareContent(outer.par);
+    ++pictureCount_;
+    const QUrl name(QStringLiteral("rtfimage:%1").arg(pictureCount_));
+    document_.addResource(QTextDocument::ImageResource, name, picture_);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    if (picWidthGoal_ > 0 && picHeightGoal_ > 0) {
+        format.setWidth(TwipsToPixels(picWidthGoal_) * std::clamp(picScaleX_, 1, 1000) / 100.0);
+        format.setHeight(TwipsToPixels(picHeightGoal_) * std::clamp(picScaleY_, 1, 1000) / 100.0);
+    }
+    cursor_.insertImage(format);
+    picture_.clear();
+}
+
+}  // namespace
+
+bool LooksLikeRtf(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' ||
+                                 bytes[at] == '\n' || bytes[at] == '\f' || bytes[at] == '\v')) {
+        ++at;
+    }
+    return bytes.substr(at).starts_with("{\\rtf");
+}
+
+void LoadRtf(std::string_view bytes, QTextDocument& document) {
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    if (LooksLikeRtf(bytes)) {
+        QTextCursor batch(&document);
+        batch.beginEditBlock();
+        Reader(bytes.substr(bytes.find('{')), document).Run();
+        batch.endEditBlock();
+    } else {
+        QString text;
+        text.reserve(static_cast<qsizetype>(bytes.size()));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char byte = bytes[i];
+            if (byte == '\r') {
+                if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+                text += QChar::ParagraphSeparator;
+            } else if (byte == '\n') {
+                text += QChar::ParagraphSeparator;
+            } else {
+                text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(byte)));
+            }
+        }
+        QTextCursor cursor(&document);
+        cursor.insertText(text);
+    }
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+}
+
+QString PlainText(const QTextDocument& document) {
+    QString text;
+    bool first = true;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!first) text += QStringLiteral("\r\n");
+        first = false;
+        QString line = block.text();
+        line.remove(QChar::ObjectReplacementCharacter);
+        line.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+        text += line;
+    }
+    return text;
+}
+
+QString RtfToPlainText(std::string_view bytes) {
+    QTextDocument document;
+    LoadRtf(bytes, document);
+    return PlainText(document);
+}
+
+}  // namespace dovrel::richtext

@@ -1,0 +1,446 @@
+// Writes a QTextDocument as RTF in the shape a rich-text control gives it:
+// a font and a colour table, then paragraphs with only the changes of
+// character format written before each run.
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "richtext/code_page.h"
+#include "richtext/rtf.h"
+
+namespace dovrel::richtext {
+namespace {
+
+struct RunState {
+    int font = 0;
+    int halfPoints = 24;
+    int foreground = 0;
+    int background = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int vertical = 0;
+};
+
+struct ParagraphState {
+    int alignment = 0;  // 0 left, 1 centre, 2 right, 3 justify
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int firstIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    bool inTable = false;
+    const QTextList* list = nullptr;
+
+    bool operator==(const ParagraphState&) const = default;
+};
+
+int PixelsToTwips(qreal pixels) { return static_cast<int>(std::lround(pixels * 15.0)); }
+
+void AppendNumber(std::string& out, long long value) { out += std::to_string(value); }
+
+void AppendWord(std::string& out, std::string_view word, long long value) {
+    out += '\\';
+    out += word;
+    AppendNumber(out, value);
+}
+
+bool IsJpeg(const QByteArray& data) {
+    return data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
+           static_cast<unsigned char>(data[1]) == 0xD8;
+}
+
+bool IsPng(const QByteArray& data) { return data.startsWith("\x89PNG\r\n\x1a\n"); }
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& document) : document_(document) {
+        const QFont font = document.defaultFont();
+        defaultFamily_ = font.family();
+        defaultHalfPoints_ = font.pointSizeF() > 0 ? static_cast<int>(std::lround(font.pointSizeF() * 2)) : 24;
+        FontIndex(defaultFamily_);
+    }
+
+    std::string Write();
+
+private:
+    void WriteFrame(const QTextFrame* frame, bool inTable);
+    void WriteTable(const QTextTable* table);
+    void WriteBlock(const QTextBlock& block, bool inTable, std::string_view end);
+    void WriteParagraphStart(const QTextBlock& block, bool inTable);
+    void WriteRun(const QTextCharFormat& format);
+    void WriteText(QStringView text);
+    void WritePicture(const QTextImageFormat& format);
+    int FontIndex(const QString& family);
+    int ColourIndex(const QColor& colour);
+    void AppendEscapedName(std::string& out, const QString& text);
+
+    const QTextDocument& document_;
+    std::string body_;
+    QString defaultFamily_;
+    int defaultHalfPoints_ = 24;
+    std::vector<QString> fonts_;
+    std::map<QString, int> fontIndex_;
+    std::vector<QRgb> colours_;
+    std::map<QRgb, int> colourIndex_;
+    RunState run_;
+    ParagraphState paragraph_;
+    bool paragraphWritten_ = false;
+    bool afterWord_ = false;  // the body ends in a control word that text must not continue
+};
+
+std::string Writer::Write() {
+    body_.reserve(static_cast<std::size_t>(document_.characterCount()) * 2 + 256);
+    WriteFrame(document_.rootFrame(), false);
+
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        rtf += "{\\f";
+        AppendNumber(rtf, static_cast<long long>(i));
+        rtf += "\\fnil\\fcharset0 ";
+        AppendEscapedName(rtf, fonts_[i]);
+        rtf += ";}";
+    }
+    rtf += "}\r\n";
+    if (!colours_.empty()) {
+        // The space before the first ";" marks the empty first entry as the
+        // automatic colour, not a colour of its own.
+        rtf += "{\\colortbl ;";
+        for (const QRgb colour : colours_) {
+            AppendWord(rtf, "red", qRed(colour));
+            AppendWord(rtf, "green", qGreen(colour));
+            AppendWord(rtf, "blue", qBlue(colour));
+            rtf += ';';
+        }
+        rtf += "}\r\n";
+    }
+    rtf += "\\viewkind4\\uc1";
+    rtf += body_;
+    rtf += "}\r\n";
+    return rtf;
+}
+
+void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame* child = it.currentFrame()) {
+            const auto* table = qobject_cast<const QTextTable*>(child);
+            if (table != nullptr && !inTable) {
+                WriteTable(table);
+            } else {
+                WriteFrame(child, inTable);  // other frames: their paragraphs in place
+            }
+        } else {
+            WriteBlock(it.currentBlock(), inTable, "\\par\r\n");
+        }
+    }
+}
+
+void Writer::WriteTable(const QTextTable* table) {
+    const int rows = table->rows();
+    const int columns = table->columns();
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    std::string definition = "\\trowd\\trgaph108\\trleft-108";
+    int right = 0;
+    for (int column = 0; column < columns; ++column) {
+        const bool fixed = column < widths.size() &&
+                           widths[column].type() == QTextLength::FixedLength;
+        right += fixed ? std::max(PixelsToTwips(widths[column].rawValue()), 15) : 9000 / columns;
+        AppendWord(definition, "cellx", right);
+    }
+    for (int row = 0; row < rows; ++row) {
+        body_ += definition;
+        paragraphWritten_ = false;  // every row starts with \pard\intbl
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column) {
+                // Covered by a merged cell: an empty cell keeps the grid.
+                if (!paragraphWritten_ || !paragraph_.inTable) {
+                    body_ += "\\pard\\intbl";
+                    paragraph_ = ParagraphState{};
+                    paragraph_.inTable = true;
+                    paragraphWritten_ = true;
+                }
+                body_ += "\\cell ";
+                continue;
+            }
+            // The cell's paragraphs; the last one ends with \cell.
+            std::vector<QTextBlock> blocks;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (it.currentFrame() == nullptr) blocks.push_back(it.currentBlock());
+            }
+            if (blocks.empty()) {
+                body_ += "\\pard\\intbl\\cell ";
+                paragraph_ = ParagraphState{};
+                paragraph_.inTable = true;
+                paragraphWritten_ = true;
+                continue;
+            }
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                WriteBlock(blocks[i], true, i + 1 == blocks.size() ? "\\cell " : "\\par\r\n");
+            }
+        }
+        body_ += "\\row\r\n";
+    }
+}
+
+void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
+    const QTextBlockFormat format = block.blockFormat();
+    ParagraphState state;
+    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter) {
+        state.alignment = 1;
+    } else if (alignment & (Qt::AlignRight)) {
+        state.alignment = 2;
+    } else if (alignment & Qt::AlignJustify) {
+        state.alignment = 3;
+    }
+    state.inTable = inTable;
+    state.list = block.textList();
+    if (state.list == nullptr) {
+        state.leftIndent = PixelsToTwips(format.leftMargin());
+        state.rightIndent = PixelsToTwips(format.rightMargin());
+        state.firstIndent = PixelsToTwips(format.textIndent());
+    }
+    state.spaceBefore = PixelsToTwips(format.topMargin());
+    state.spaceAfter = PixelsToTwips(format.bottomMargin());
+
+    const bool sameList = paragraphWritten_ && state == paragraph_;
+    if (!sameList) {
+        body_ += "\\pard";
+        if (inTable) body_ += "\\intbl";
+    }
+    if (state.list != nullptr) {
+        // The number or bullet as text for readers without lists, then (at
+        // the list's start) the list's definition.
+        const QTextListFormat::Style style = state.list->format().style();
+        const bool bullet = style == QTextListFormat::ListDisc ||
+                            style == QTextListFormat::ListCircle ||
+                            style == QTextListFormat::ListSquare;
+        body_ += "{\\pntext\\f0 ";
+        if (bullet) {
+            body_ += "\\'b7";
+        } else {
+            WriteText(state.list->itemText(block));
+        }
+        body_ += "\\tab}";
+        if (!sameList) {
+            if (bullet) {
+                body_ += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}";
+            } else {
+                std::string_view kind = "\\pndec";
+                if (style == QTextListFormat::ListLowerAlpha) kind = "\\pnlcltr";
+                if (style == QTextListFormat::ListUpperAlpha) kind = "\\pnucltr";
+                if (style == QTextListFormat::ListLowerRoman) kind = "\\pnlcrm";
+                if (style == QTextListFormat::ListUpperRoman) kind = "\\pnucrm";
+                // Body level, style, then the start number: the order in
+                // which our HTML converter reads the start.
+                body_ += "{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0";
+                body_ += kind;
+                body_ += "\\pnstart1{\\pntxta.}}";
+            }
+            body_ += "\\fi-360\\li360";
+        }
+    }
+    if (!sameList) {
+        if (state.alignment == 1) body_ += "\\qc";
+        if (state.alignment == 2) body_ += "\\qr";
+        if (state.alignment == 3) body_ += "\\qj";
+        if (state.leftIndent != 0) AppendWord(body_, "li", state.leftIndent);
+        if (state.rightIndent != 0) AppendWord(body_, "ri", state.rightIndent);
+        if (state.firstIndent != 0) AppendWord(body_, "fi", state.firstIndent);
+        if (state.spaceBefore != 0) AppendWord(body_, "sb", state.spaceBefore);
+        if (state.spaceAfter != 0) AppendWord(body_, "sa", state.spaceAfter);
+    }
+    paragraph_ = state;
+    paragraphWritten_ = true;
+    const char last = body_.empty() ? ' ' : body_.back();
+    afterWord_ = (last >= 'a' && last <= 'z') || (last >= '0' && last <= '9');
+}
+
+void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view end) {
+    WriteParagraphStart(block, inTable);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid()) continue;
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat()) {
+            const QTextImageFormat image = format.toImageFormat();
+            for (int i = 0; i < fragment.length(); ++i) WritePicture(image);
+            continue;
+        }
+        WriteRun(format);
+        WriteText(fragment.text());
+    }
+    body_ += end;
+}
+
+void Writer::WriteRun(const QTextCharFormat& format) {
+    RunState state;
+    QString family = format.fontFamilies().toStringList().value(0);
+    if (family.isEmpty()) family = format.property(QTextFormat::FontFamily).toString();
+    if (family.isEmpty()) family = defaultFamily_;
+    state.font = FontIndex(family);
+    state.halfPoints = format.hasProperty(QTextFormat::FontPointSize)
+                           ? static_cast<int>(std::lround(format.fontPointSize() * 2))
+                           : defaultHalfPoints_;
+    state.halfPoints = std::max(state.halfPoints, 2);
+    state.bold = format.fontWeight() >= QFont::DemiBold;
+    state.italic = format.fontItalic();
+    state.underline = format.fontUnderline();
+    state.strike = format.fontStrikeOut();
+    state.vertical = format.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+                     : format.verticalAlignment() == QTextCharFormat::AlignSubScript ? -1
+                                                                                      : 0;
+    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+        format.foreground().style() != Qt::NoBrush) {
+        state.foreground = ColourIndex(format.foreground().color());
+    }
+    if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+        format.background().style() != Qt::NoBrush) {
+        state.background = ColourIndex(format.background().color());
+    }
+
+    const std::size_t before = body_.size();
+    if (state.font != run_.font) AppendWord(body_, "f", state.font);
+    if (state.halfPoints != run_.halfPoints) AppendWord(body_, "fs", state.halfPoints);
+    if (state.foreground != run_.foreground) AppendWord(body_, "cf", state.foreground);
+    if (state.background != run_.background) AppendWord(body_, "highlight", state.background);
+    if (state.bold != run_.bold) body_ += state.bold ? "\\b" : "\\b0";
+    if (state.italic != run_.italic) body_ += state.italic ? "\\i" : "\\i0";
+    if (state.underline != run_.underline) body_ += state.underline ? "\\ul" : "\\ulnone";
+    if (state.strike != run_.strike) body_ += state.strike ? "\\strike" : "\\strike0";
+    if (state.vertical != run_.vertical) {
+        body_ += state.vertical > 0 ? "\\super" : state.vertical < 0 ? "\\sub" : "\\nosupersub";
+    }
+    run_ = state;
+    // A control word before text ends with a space.
+    if (body_.size() != before || afterWord_) body_ += ' ';
+    afterWord_ = false;
+}
+
+void Writer::WriteText(QStringView text) {
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' || c == '{' || c == '}') body_ += '\\';
+            body_ += static_cast<char>(c);
+            continue;
+        }
+        if (c == u'\t') {
+            body_ += "\\tab ";
+        } else if (c == QChar::LineSeparator) {
+            body_ += "\\line ";
+        } else if (c == QChar::ObjectReplacementCharacter || c == QChar::ParagraphSeparator) {
+            // Not text: an object without a picture, or a stray break.
+        } else if (const int byte = UnicodeToCp1252(c); byte >= 0) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            body_ += "\\'";
+            body_ += kHex[byte >> 4];
+            body_ += kHex[byte & 15];
+        } else {
+            AppendWord(body_, "u", static_cast<std::int16_t>(c));
+            body_ += '?';
+        }
+    }
+}
+
+void Writer::WritePicture(const QTextImageFormat& format) {
+    const QVariant resource =
+        document_.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QByteArray data;
+    QImage image;
+    if (resource.userType() == QMetaType::QByteArray) {
+        data = resource.toByteArray();
+    } else if (resource.userType() == QMetaType::QImage) {
+        image = resource.value<QImage>();
+    } else if (resource.userType() == QMetaType::QPixmap) {
+        image = resource.value<QPixmap>().toImage();
+    } else {
+        return;  // nothing to write: a picture that cannot be found
+    }
+    QSize size;
+    if (!data.isEmpty() && (IsJpeg(data) || IsPng(data))) {
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        size = reader.size();
+    } else {
+        if (image.isNull() && !data.isEmpty()) image.loadFromData(data);
+        if (image.isNull()) return;
+        data.clear();
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        size = image.size();
+    }
+    if (data.isEmpty()) return;
+    const qreal width = format.width() > 0 ? format.width() : size.width();
+    const qreal height = format.height() > 0 ? format.height() : size.height();
+    body_ += IsJpeg(data) ? "{\\pict\\jpegblip" : "{\\pict\\pngblip";
+    AppendWord(body_, "picw", std::max(size.width(), 1));
+    AppendWord(body_, "pich", std::max(size.height(), 1));
+    AppendWord(body_, "picwgoal", std::max(PixelsToTwips(width), 1));
+    AppendWord(body_, "pichgoal", std::max(PixelsToTwips(height), 1));
+    body_ += "\r\n";
+    static constexpr char kHex[] = "0123456789abcdef";
+    body_.reserve(body_.size() + static_cast<std::size_t>(data.size()) * 2 + data.size() / 64 * 2);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        body_ += kHex[byte >> 4];
+        body_ += kHex[byte & 15];
+        if (i % 64 == 63) body_ += "\r\n";
+    }
+    body_ += "}";
+    afterWord_ = false;
+}
+
+int Writer::FontIndex(const QString& family) {
+    const auto found = fontIndex_.find(family);
+    if (found != fontIndex_.end()) return found->second;
+    const int index = static_cast<int>(fonts_.size());
+    fonts_.push_back(family);
+    fontIndex_.emplace(family, index);
+    return index;
+}
+
+int Writer::ColourIndex(const QColor& colour) {
+    const QRgb rgb = colour.rgb() | 0xFF000000u;
+    const auto found = colourIndex_.find(rgb);
+    if (found != colourIndex_.end()) return found->second;
+    colours_.push_back(rgb);
+    const int index = static_cast<int>(colours_.size());
+    colourIndex_.emplace(rgb, index);
+    return index;
+}
+
+// A font name in the table: ";", braces and backslashes cannot be part of
+// it, so they are left out.
+void Writer::AppendEscapedName(std::string& out, const QString& text) {
+    std::swap(out, body_);
+    QString clean = text;
+    clean.remove(u';');
+    clean.remove(u'{');
+    clean.remove(u'}');
+    clean.remove(u'\\');
+    WriteText(clean);
+    std::swap(out, body_);
+}
+
+}  // namespace
+
+std::string WriteRtf(const QTextDocument& document) { return Writer(document).Write(); }
+
+}  // namespace dovrel::richtext
