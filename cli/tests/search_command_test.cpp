@@ -107,5 +107,44 @@ TEST(CliSearch, ReportsMalformedPatternsAndUsage) {
     EXPECT_EQ(RunCli("search " + Temp("missing.brd") + " x").status, 1);
 }
 
+TEST(CliSearch, SearchesThePlainTextOfBodies) {
+    const std::string path = Temp("bodies.brd");
+    DiaryTable table;
+    table.OpenEmpty();
+    const auto add = [&](int key, int type, const char* title, const std::string& data) {
+        table.StartInsert();
+        table.StoreInt("Key", key);
+        table.StoreInt("eKey", 1);
+        table.StoreDateTime("Date", At(2003, 3, 5, 8));
+        table.StoreInt("Type", type);
+        table.StoreText("Title", title);
+        if (!data.empty()) table.StoreBytes("Data", data);
+        table.PostRecord();
+    };
+    add(4, rkEntry, "Entry", "");
+    add(5, rkText, "Formatted",
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Walked to the "
+        "{\\b lighthouse}\\par Second line with M\\'fchle\\par}");
+    add(6, rkText, "Plain", "Type here");
+    table.WriteToFile(path);
+
+#ifdef DOVREL_CLI_READS_BODIES
+    const std::string body = "search " + path + " --field Body ";
+    EXPECT_EQ(RunCli(body + "'the lighthouse'").out, "5\t5 Mar 2003\tFormatted\n");
+    // Paragraphs are separated by CR LF; control words and the font table
+    // are not text.
+    EXPECT_EQ(RunCli(body + "'lighthouse??second'").out, "5\t5 Mar 2003\tFormatted\n");
+    EXPECT_EQ(RunCli(body + "'M\xc3\xbchle'").out, "5\t5 Mar 2003\tFormatted\n");
+    EXPECT_EQ(RunCli(body + "ansicpg").out, "");
+    EXPECT_EQ(RunCli(body + "Arial").out, "");
+    EXPECT_EQ(RunCli(body + "'type here'").out, "6\t5 Mar 2003\tPlain\n");
+    EXPECT_EQ(RunCli(body + "''").out, "5\t5 Mar 2003\tFormatted\n6\t5 Mar 2003\tPlain\n");
+#else
+    // A build without the rich-text reader refuses rather than search RTF
+    // control words.
+    EXPECT_EQ(RunCli("search " + path + " --field Body x").status, 1);
+#endif
+}
+
 }  // namespace
 }  // namespace dovrel
