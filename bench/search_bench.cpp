@@ -60,8 +60,8 @@ Timing MedianTiming(int repeats, const std::function<void()>& work) {
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
-double MedianSeconds(int repeats, const std::function<void()>& work) {
-    return MedianTiming(repeats, work).wall;
+double MedianCpuSeconds(int repeats, const std::function<void()>& work) {
+    return MedianTiming(repeats, work).cpu;
 }
 
 void Insert(DiaryTable& table, int key, int entry, RecordKind kind, double date, const std::string& title,
@@ -139,13 +139,13 @@ int main(int argc, char** argv) {
     typed += U"b";
     const search::Mask manyStars = search::SearchMask(typed);
     const search::Mask lateFail = search::SearchMask(std::u32string(20, U'a') + U"b");
-    std::printf("Mask matcher over a text of a's (no b):\n");
+    std::printf("Mask matcher over a text of a's (no b), processor time:\n");
     std::printf("  %10s  %18s  %18s\n", "characters", "\"*a*a*...*a*b*\"", "\"*aaa...ab*\"");
     for (std::size_t length : {10000u, 100000u, 1000000u}) {
         const std::u32string text(length, U'a');
         bool matched = false;
-        const double t1 = MedianSeconds(repeats, [&] { matched = manyStars.Matches(text) || matched; });
-        const double t2 = MedianSeconds(repeats, [&] { matched = lateFail.Matches(text) || matched; });
+        const double t1 = MedianTiming(repeats, [&] { matched = manyStars.Matches(text) || matched; }).cpu;
+        const double t2 = MedianTiming(repeats, [&] { matched = lateFail.Matches(text) || matched; }).cpu;
         std::printf("  %10zu  %15.3f ms  %15.3f ms%s\n", length, t1 * 1000, t2 * 1000,
                     matched ? "  (wrong: matched)" : "");
         if (matched) status = 1;
@@ -156,14 +156,14 @@ int main(int argc, char** argv) {
         FillTitles(table, 10000);
         search::ApplyTreeView(table, true, "");
         search::TreeListing listing;
-        const double listAll = MedianSeconds(repeats, [&] {
+        const double listAll = MedianCpuSeconds(repeats, [&] {
             search::ApplyTreeView(table, true, "");
             listing = search::TreeListing::FromTable(table);
         });
         std::size_t found = 0;
-        const double title = MedianSeconds(
+        const double title = MedianCpuSeconds(
             repeats, [&] { found = Search(table, listing, search::SearchField::Title, U"holiday", {}); });
-        std::printf("\nTitle search over %d records: %.1f ms (%zu found)\n", table.RecordCount(), title * 1000,
+        std::printf("\nProcessor times:\nTitle search over %d records: %.1f ms (%zu found)\n", table.RecordCount(), title * 1000,
                     found);
 
         search::FilterParts parts;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         parts.Set(search::FilterParts::KindSlot, search::KindFilterExpression(search::KindChoice::Images));
         const std::string filter = parts.Combined();
         std::size_t entries = 0;
-        const double relist = MedianSeconds(repeats, [&] {
+        const double relist = MedianCpuSeconds(repeats, [&] {
             search::ApplyTreeView(table, true, filter);
             entries = search::TreeListing::FromTable(table).entries.size();
         });
