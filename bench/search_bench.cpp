@@ -6,8 +6,9 @@
 //   - relisting the tree under a date and kind filter on the same diary;
 //   - a "Body" search over 1,000 and 10,000 text attachments of about 5 KB of
 //     editor-like RTF each.
-// Prints medians and exits with 1 when the 10,000-attachment Body search
-// takes 2 s or more of processor time, or more than 12 times the 1,000 one.
+// Prints medians. With the rich-text reader in the build, exits with 1 when
+// the 10,000-attachment Body search takes 2 s or more of processor time, or
+// more than 12 times the 1,000 one.
 //   bench_search [repeats]
 #include <algorithm>
 #include <chrono>
@@ -207,10 +208,14 @@ int main(int argc, char** argv) {
     }
     const double ratio = bodyTimes[1].cpu / bodyTimes[0].cpu;
     std::printf("  ratio 10,000 / 1,000 (processor time): %.2f (limit 12)\n", ratio);
-    std::printf("  limits are checked on processor time: under 2 s for 10,000 attachments, ratio at most 12\n");
-    if (ratio > 12 || bodyTimes[1].cpu >= 2.0) {
-        std::printf("FAILED: the Body search is too slow\n");
-        status = 1;
+    if (!bench::BodyReader::kReal) {
+        std::printf("  (the limits hold for the rich-text reader; build with -DDOVREL_GUI=ON to check them)\n");
+    } else {
+        std::printf("  limits, on processor time: under 2 s for 10,000 attachments, ratio at most 12\n");
+        if (ratio > 12 || bodyTimes[1].cpu >= 2.0) {
+            std::printf("FAILED: the Body search is too slow\n");
+            status = 1;
+        }
     }
     return status;
 }

@@ -83,6 +83,7 @@ public:
         application_ = std::make_unique<QGuiApplication>(argc, argv);
     }
     const char* Name() const { return "the rich-text reader (RtfToPlainText)"; }
+    static constexpr bool kReal = true;
     search::PlainTextReader Reader() const {
         return [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
     }
@@ -95,6 +96,7 @@ class BodyReader {
 public:
     BodyReader(int&, char**) {}
     const char* Name() const { return "stand-in RTF text pass (the rich-text reader is not in this build)"; }
+    static constexpr bool kReal = false;
     search::PlainTextReader Reader() const { return PlainTextStandIn; }
 };
 #endif
