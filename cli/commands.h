@@ -11,5 +11,11 @@ int RunResave(int argc, char** argv);
 int RunRtf2Html(int argc, char** argv);
 // search DIARY [--field F] [--kind K] [--from DATE] [--to DATE] TEXT
 int RunSearch(int argc, char** argv);
+#ifdef DOVREL_CLI_RICHTEXT
+// rtf2text [FILE|-]
+int RunRtf2Text(int argc, char** argv);
+// rtf-resave [FILE|-]
+int RunRtfResave(int argc, char** argv);
+#endif
 
 }  // namespace dovrel::cli

@@ -27,6 +27,15 @@ const char kUsage[] =
     "      Options (names as written, repeatable): noFonts (ignore fonts),\n"
     "      optimize (drop redundant tag pairs), onlyDefiniteOpt (with optimize:\n"
     "      leave out the face merge that is not always safe).\n"
+#ifdef DOVREL_CLI_RICHTEXT
+    "  rtf2text [FILE|-]\n"
+    "      Print the plain text of one RTF body (FILE, or standard input for '-'\n"
+    "      or no FILE) as the text editor shows it, UTF-8, paragraphs separated\n"
+    "      by CR LF. Input that is not RTF is read as plain text.\n"
+    "  rtf-resave [FILE|-]\n"
+    "      Read one RTF body as the text editor does and print what its Save\n"
+    "      stores.\n"
+#endif
     "  search DIARY [--field Title|Description|Body] [--kind Entries|Text|Images]\n"
     "         [--from YYYY-MM-DD] [--to YYYY-MM-DD] TEXT\n"
     "      Filter and search the diary as the search window does, one line per\n"
@@ -59,6 +68,10 @@ int main(int argc, char** argv) {
     if (command == "dump") return dovrel::cli::RunDump(argc - 2, argv + 2);
     if (command == "resave") return dovrel::cli::RunResave(argc - 2, argv + 2);
     if (command == "rtf2html") return dovrel::cli::RunRtf2Html(argc - 2, argv + 2);
+#ifdef DOVREL_CLI_RICHTEXT
+    if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
+    if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
+#endif
     if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);
     std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
     return 2;

@@ -1,6 +1,7 @@
 // Reads RTF into a QTextDocument: what rich-text controls, word processors
 // and converters write. Damaged input shows what could be read.
 #include <QByteArray>
+#include <QPointer>
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -300,10 +301,11 @@ private:
     // Paragraphs.
     bool paragraphPending_ = false;  // a \par waits for content after it
     ParState lastPar_;
-    QTextList* lastOldList_ = nullptr;
+    // Qt deletes a list when its last paragraph leaves it.
+    QPointer<QTextList> lastOldList_;
     ListKind lastOldListKind_ = ListKind::kNone;
     int lastOldListLevel_ = 0;
-    std::map<std::pair<int, int>, QTextList*> overrideLists_;
+    std::map<std::pair<int, int>, QPointer<QTextList>> overrideLists_;
 
     // Tables.
     QTextTable* table_ = nullptr;
@@ -1009,7 +1011,7 @@ void Reader::ApplyParagraph() {
     }
     QTextList* list = nullptr;
     if (par.listOverride > 0) {
-        QTextList*& known = overrideLists_[{par.listOverride, par.listLevel}];
+        QPointer<QTextList>& known = overrideLists_[{par.listOverride, par.listLevel}];
         if (known == nullptr || known->format().style() != ListStyle(kind)) {
             QTextListFormat listFormat;
             listFormat.setStyle(ListStyle(kind));
@@ -1048,10 +1050,11 @@ void Reader::EnsureCell() {
         format.setCellSpacing(0);
         if (!cellRights_.empty()) {
             QList<QTextLength> widths;
-            int left = 0;
+            std::int64_t left = 0;
             for (const int right : cellRights_) {
+                const std::int64_t width = std::clamp<std::int64_t>(right - left, 15, 31680);
                 widths.append(QTextLength(QTextLength::FixedLength,
-                                          TwipsToPixels(std::max(right - left, 15))));
+                                          TwipsToPixels(static_cast<int>(width))));
                 left = right;
             }
             format.setColumnWidthConstraints(widths);

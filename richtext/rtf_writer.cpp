@@ -2,6 +2,7 @@
 // a font and a colour table, then paragraphs with only the changes of
 // character format written before each run.
 #include <QBuffer>
+#include <algorithm>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -49,7 +50,9 @@ struct ParagraphState {
     bool operator==(const ParagraphState&) const = default;
 };
 
-int PixelsToTwips(qreal pixels) { return static_cast<int>(std::lround(pixels * 15.0)); }
+int PixelsToTwips(qreal pixels) {
+    return static_cast<int>(std::lround(std::clamp(pixels * 15.0, -1e9, 1e9)));
+}
 
 void AppendNumber(std::string& out, long long value) { out += std::to_string(value); }
 
@@ -100,7 +103,9 @@ private:
     RunState run_;
     ParagraphState paragraph_;
     bool paragraphWritten_ = false;
-    bool afterWord_ = false;  // the body ends in a control word that text must not continue
+    bool afterWord_ = false;
+    bool restate_ = false;
+    bool afterTable_ = false;  // the last thing written is a table  // the next run writes its whole format  // the body ends in a control word that text must not continue
 };
 
 std::string Writer::Write() {
@@ -158,7 +163,10 @@ void Writer::WriteTable(const QTextTable* table) {
     for (int column = 0; column < columns; ++column) {
         const bool fixed = column < widths.size() &&
                            widths[column].type() == QTextLength::FixedLength;
-        right += fixed ? std::max(PixelsToTwips(widths[column].rawValue()), 15) : 9000 / columns;
+        // Widths beyond a page's (22 inches) are written as that.
+        right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)),
+                                    15, 31680)
+                       : 9000 / columns;
         AppendWord(definition, "cellx", right);
     }
     for (int row = 0; row < rows; ++row) {
@@ -189,12 +197,14 @@ void Writer::WriteTable(const QTextTable* table) {
                 paragraphWritten_ = true;
                 continue;
             }
+            restate_ = true;
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 WriteBlock(blocks[i], true, i + 1 == blocks.size() ? "\\cell " : "\\par\r\n");
             }
         }
         body_ += "\\row\r\n";
     }
+    afterTable_ = true;
 }
 
 void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
@@ -220,8 +230,17 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
 
     const bool sameList = paragraphWritten_ && state == paragraph_;
     if (!sameList) {
+        restate_ = true;
+        // Readers that find a table's end by looking ahead for a second
+        // \\pard (our HTML converter) then know it before the next paragraph.
+        if (afterTable_) body_ += "\\pard";
         body_ += "\\pard";
         if (inTable) body_ += "\\intbl";
+        // Alignment before the list number, so a reader that shows the
+        // number first aligns it with its paragraph.
+        if (state.alignment == 1) body_ += "\\qc";
+        if (state.alignment == 2) body_ += "\\qr";
+        if (state.alignment == 3) body_ += "\\qj";
     }
     if (state.list != nullptr) {
         // The number or bullet as text for readers without lists, then (at
@@ -250,15 +269,15 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
                 // which our HTML converter reads the start.
                 body_ += "{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0";
                 body_ += kind;
-                body_ += "\\pnstart1{\\pntxta.}}";
+                // A list that goes on after a change of paragraph format
+                // starts at the item's own number.
+                AppendWord(body_, "pnstart", state.list->itemNumber(block) + 1);
+                body_ += "{\\pntxta.}}";
             }
             body_ += "\\fi-360\\li360";
         }
     }
     if (!sameList) {
-        if (state.alignment == 1) body_ += "\\qc";
-        if (state.alignment == 2) body_ += "\\qr";
-        if (state.alignment == 3) body_ += "\\qj";
         if (state.leftIndent != 0) AppendWord(body_, "li", state.leftIndent);
         if (state.rightIndent != 0) AppendWord(body_, "ri", state.rightIndent);
         if (state.firstIndent != 0) AppendWord(body_, "fi", state.firstIndent);
@@ -267,6 +286,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
     }
     paragraph_ = state;
     paragraphWritten_ = true;
+    afterTable_ = false;
     const char last = body_.empty() ? ' ' : body_.back();
     afterWord_ = (last >= 'a' && last <= 'z') || (last >= '0' && last <= '9');
 }
@@ -314,16 +334,29 @@ void Writer::WriteRun(const QTextCharFormat& format) {
         state.background = ColourIndex(format.background().color());
     }
 
+    // After \\pard and at a cell's start the whole format is written again
+    // from \\plain: readers that take table cells apart, or go back to the
+    // format from before a table (our HTML converter), then agree.
+    const bool all = restate_;
+    restate_ = false;
     const std::size_t before = body_.size();
-    if (state.font != run_.font) AppendWord(body_, "f", state.font);
-    if (state.halfPoints != run_.halfPoints) AppendWord(body_, "fs", state.halfPoints);
-    if (state.foreground != run_.foreground) AppendWord(body_, "cf", state.foreground);
-    if (state.background != run_.background) AppendWord(body_, "highlight", state.background);
-    if (state.bold != run_.bold) body_ += state.bold ? "\\b" : "\\b0";
-    if (state.italic != run_.italic) body_ += state.italic ? "\\i" : "\\i0";
-    if (state.underline != run_.underline) body_ += state.underline ? "\\ul" : "\\ulnone";
-    if (state.strike != run_.strike) body_ += state.strike ? "\\strike" : "\\strike0";
-    if (state.vertical != run_.vertical) {
+    if (all) {
+        body_ += "\\plain";
+        run_ = RunState{};
+    }
+    if (all || state.font != run_.font) AppendWord(body_, "f", state.font);
+    if (all || state.halfPoints != run_.halfPoints) AppendWord(body_, "fs", state.halfPoints);
+    if (all || state.foreground != run_.foreground) AppendWord(body_, "cf", state.foreground);
+    if (state.background != run_.background || (all && state.background != 0)) {
+        AppendWord(body_, "highlight", state.background);
+    }
+    if (state.bold != run_.bold || (all && state.bold)) body_ += state.bold ? "\\b" : "\\b0";
+    if (state.italic != run_.italic || (all && state.italic)) body_ += state.italic ? "\\i" : "\\i0";
+    if (state.underline != run_.underline || (all && state.underline)) {
+        body_ += state.underline ? "\\ul" : "\\ulnone";
+    }
+    if (state.strike != run_.strike || (all && state.strike)) body_ += state.strike ? "\\strike" : "\\strike0";
+    if (state.vertical != run_.vertical || (all && state.vertical != 0)) {
         body_ += state.vertical > 0 ? "\\super" : state.vertical < 0 ? "\\sub" : "\\nosupersub";
     }
     run_ = state;

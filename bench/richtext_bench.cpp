@@ -1,0 +1,90 @@
+// Speed of the editor's RTF reader and writer on editor-like documents of
+// 1 MB and 10 MB, with Qt's own QTextDocument::setHtml on the same
+// document's HTML side by side. Prints medians and the ratios: 10 MB / 1 MB
+// (linear: at most 12) and reading / setHtml (target: at most 3).
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/rtf_document.h"
+#include "richtext/rtf.h"
+
+namespace {
+
+double MedianSeconds(int rounds, const std::function<void()>& run) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct Figures {
+    double read = 0, setHtml = 0, write = 0, plainText = 0;
+    std::size_t rtfBytes = 0, htmlBytes = 0;
+};
+
+Figures Measure(std::size_t megabytes, int rounds) {
+    Figures figures;
+    const std::string rtf = dovrel::bench::MakeEditorRtf(megabytes * 1000 * 1000);
+    figures.rtfBytes = rtf.size();
+    QTextDocument loaded;
+    dovrel::richtext::LoadRtf(rtf, loaded);
+    const QString html = loaded.toHtml();
+    figures.htmlBytes = static_cast<std::size_t>(html.toUtf8().size());
+    figures.read = MedianSeconds(rounds, [&] {
+        QTextDocument document;
+        dovrel::richtext::LoadRtf(rtf, document);
+    });
+    figures.setHtml = MedianSeconds(rounds, [&] {
+        QTextDocument document;
+        document.setHtml(html);
+    });
+    figures.write = MedianSeconds(rounds, [&] {
+        const std::string written = dovrel::richtext::WriteRtf(loaded);
+        if (written.size() < 16) std::abort();
+    });
+    figures.plainText = MedianSeconds(rounds, [&] {
+        if (dovrel::richtext::RtfToPlainText(rtf).isEmpty()) std::abort();
+    });
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QGuiApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const Figures small = Measure(1, rounds);
+    const Figures large = Measure(10, rounds);
+    const auto ms = [](double seconds) { return seconds * 1000.0; };
+    std::printf("%-28s %12s %12s %10s\n", "", "1 MB", "10 MB", "ratio");
+    std::printf("%-28s %9zu kB %9zu kB\n", "RTF size", small.rtfBytes / 1000, large.rtfBytes / 1000);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "LoadRtf", ms(small.read), ms(large.read),
+                large.read / small.read);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "setHtml (same document)", ms(small.setHtml),
+                ms(large.setHtml), large.setHtml / small.setHtml);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "WriteRtf", ms(small.write), ms(large.write),
+                large.write / small.write);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "RtfToPlainText", ms(small.plainText),
+                ms(large.plainText), large.plainText / small.plainText);
+    std::printf("%-28s %12.2f %12.2f\n", "LoadRtf / setHtml", small.read / small.setHtml,
+                large.read / large.setHtml);
+    const bool ok = large.read / small.read <= 12 && large.write / small.write <= 12 &&
+                    small.read / small.setHtml <= 3 && large.read / large.setHtml <= 3;
+    std::printf("%s\n", ok ? "within the targets" : "OUTSIDE the targets");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,112 @@
+// dovrel-cli rtf2text and rtf-resave: a text attachment's body read as the
+// editor reads it, shown as plain text or written back as the editor's Save
+// writes it. These need Qt Gui (the rich-text document), started only here.
+#include <QFont>
+#include <QGuiApplication>
+#include <QString>
+#include <QTextDocument>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+#include "richtext/rtf.h"
+
+namespace dovrel::cli {
+namespace {
+
+bool ReadAll(std::FILE* file, std::string& out) {
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, got);
+    return std::ferror(file) == 0;
+}
+
+// Reads FILE, or standard input for "-" or no FILE. Prints the error and
+// returns the exit status when it fails, else -1.
+int ReadInput(const char* command, int argc, char** argv, std::string& bytes) {
+    const char* path = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("-") && arg != "-") {
+            std::fprintf(stderr, "dovrel-cli %s: unknown option '%s'\n\nUsage: dovrel-cli %s [FILE|-]\n",
+                         command, argv[i], command);
+            return 2;
+        }
+        if (path != nullptr) {
+            std::fprintf(stderr, "dovrel-cli %s: more than one input file\n\nUsage: dovrel-cli %s [FILE|-]\n",
+                         command, command);
+            return 2;
+        }
+        path = argv[i];
+    }
+    if (path == nullptr || std::string_view(path) == "-") {
+        if (!ReadAll(stdin, bytes)) {
+            std::fprintf(stderr, "dovrel-cli %s: cannot read standard input: %s\n", command,
+                         std::strerror(errno));
+            return 1;
+        }
+        return -1;
+    }
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "dovrel-cli %s: cannot open '%s': %s\n", command, path,
+                     std::strerror(errno));
+        return 1;
+    }
+    const bool ok = ReadAll(file, bytes);
+    const int error = errno;
+    std::fclose(file);
+    if (!ok) {
+        std::fprintf(stderr, "dovrel-cli %s: cannot read '%s': %s\n", command, path,
+                     std::strerror(error));
+        return 1;
+    }
+    return -1;
+}
+
+// Without a display the offscreen platform serves: the commands draw nothing.
+void SelectPlatform() {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+int Write(const char* command, std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "dovrel-cli %s: cannot write the output: %s\n", command,
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+int RunRichText(const char* command, int argc, char** argv, bool resave) {
+    std::string bytes;
+    if (const int status = ReadInput(command, argc, argv, bytes); status >= 0) return status;
+    SelectPlatform();
+    int appArgc = 1;
+    char name[] = "dovrel-cli";
+    char* appArgv[] = {name, nullptr};
+    QGuiApplication application(appArgc, appArgv);
+    QTextDocument document;
+    // The editor's default font, as the diary's opening sets it.
+    document.setDefaultFont(QFont(QStringLiteral("Verdana"), 8));
+    richtext::LoadRtf(bytes, document);
+    if (resave) return Write(command, richtext::WriteRtf(document));
+    const QByteArray text = richtext::PlainText(document).toUtf8();
+    return Write(command, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+}  // namespace
+
+int RunRtf2Text(int argc, char** argv) { return RunRichText("rtf2text", argc, argv, false); }
+
+int RunRtfResave(int argc, char** argv) { return RunRichText("rtf-resave", argc, argv, true); }
+
+}  // namespace dovrel::cli

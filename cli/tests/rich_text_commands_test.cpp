@@ -1,0 +1,92 @@
+// dovrel-cli rtf2text and rtf-resave, run as built.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace dovrel {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Temp(const std::string& name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the tool without a display or platform set: it must choose one itself.
+Result RunCli(const std::string& arguments, const std::string& input = {}) {
+    const std::string in = Temp("stdin"), err = Temp("stderr");
+    WriteFile(in, input);
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                std::string(DOVREL_CLI) + " " + arguments + " <" + in + " 2>" + err;
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = ReadFile(err);
+    return result;
+}
+
+const char kRtf[] =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello \\b bold\\b0  "
+    "K\\'e4se \\u954?\\u945?\\par Second line\\par}";
+
+TEST(CliRichText, Rtf2TextPrintsTheEditorsPlainText) {
+    const std::string path = Temp("a.rtf");
+    WriteFile(path, kRtf);
+    const Result fromFile = RunCli("rtf2text " + path);
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, "Hello bold K\xc3\xa4se \xce\xba\xce\xb1\r\nSecond line");
+    EXPECT_EQ(RunCli("rtf2text -", kRtf).out, fromFile.out);
+    EXPECT_EQ(RunCli("rtf2text", kRtf).out, fromFile.out);
+    // Not RTF: plain text in Windows-1252, line breaks as CR LF.
+    EXPECT_EQ(RunCli("rtf2text -", "Type here\nK\xe4se\r").out, "Type here\r\nK\xc3\xa4se\r\n");
+}
+
+TEST(CliRichText, RtfResavePrintsWhatSaveStores) {
+    const Result resaved = RunCli("rtf-resave -", kRtf);
+    ASSERT_EQ(resaved.status, 0) << resaved.err;
+    EXPECT_TRUE(resaved.out.starts_with("{\\rtf1\\ansi\\ansicpg1252\\deff0")) << resaved.out;
+    EXPECT_NE(resaved.out.find("\\b bold"), std::string::npos) << resaved.out;
+    EXPECT_EQ(RunCli("rtf2text -", resaved.out).out, RunCli("rtf2text -", kRtf).out);
+    // Saving what was saved changes nothing.
+    EXPECT_EQ(RunCli("rtf-resave -", resaved.out).out, resaved.out);
+    // Plain text becomes RTF at the first save.
+    const Result plain = RunCli("rtf-resave -", "Type here");
+    EXPECT_TRUE(plain.out.starts_with("{\\rtf1")) << plain.out;
+    EXPECT_NE(plain.out.find("Type here"), std::string::npos) << plain.out;
+}
+
+TEST(CliRichText, UnreadableFileAndWrongUsage) {
+    for (const char* command : {"rtf2text", "rtf-resave"}) {
+        const Result missing = RunCli(std::string(command) + " " + Temp("missing.rtf"));
+        EXPECT_EQ(missing.status, 1) << command;
+        EXPECT_TRUE(missing.out.empty()) << command;
+        EXPECT_NE(missing.err.find("missing.rtf"), std::string::npos) << missing.err;
+        EXPECT_EQ(RunCli(std::string(command) + " a b").status, 2) << command;
+        EXPECT_EQ(RunCli(std::string(command) + " --bogus").status, 2) << command;
+    }
+    const Result help = RunCli("--help");
+    EXPECT_NE(help.out.find("\n  rtf2text [FILE|-]\n"), std::string::npos);
+    EXPECT_NE(help.out.find("\n  rtf-resave [FILE|-]\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dovrel

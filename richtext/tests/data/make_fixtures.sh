@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Remakes the RTF fixtures from sample.md with the programs that write them
+# (Debian packages pandoc, libreoffice-writer-nogui, abiword), each beside the
+# plain text that the same program makes of its own RTF.
+set -euo pipefail
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+# pandoc does not embed pictures in RTF: its fixture is the text without one.
+grep -v '^!\[' sample.md > "$work/nopicture.md"
+pandoc -s --metadata title=Ferien "$work/nopicture.md" -o pandoc.rtf
+pandoc -s --metadata title=Ferien "$work/nopicture.md" -t plain -o pandoc.txt
+
+pandoc -s --metadata title=Ferien sample.md -o "$work/sample.odt"
+cp dot.png "$work/"
+pandoc -s --metadata title=Ferien sample.md -o "$work/sample.html"
+soffice --headless --convert-to rtf --outdir "$work" "$work/sample.odt" >/dev/null
+cp "$work/sample.rtf" libreoffice.rtf
+soffice --headless --convert-to "txt:Text (encoded):UTF8" --outdir "$work" libreoffice.rtf >/dev/null
+cp "$work/libreoffice.txt" libreoffice.txt
+
+abiword --to=rtf -o abiword.rtf "$work/sample.html"
+abiword --to=txt -o abiword.txt abiword.rtf
