@@ -42,11 +42,22 @@ const char kUsage[] =
     "      Read one RTF body as the text editor does and print what its Save\n"
     "      stores.\n"
 #endif
+    "  search DIARY [--field Title|Description|Body] [--kind Entries|Text|Images]\n"
+    "         [--from YYYY-MM-DD] [--to YYYY-MM-DD] TEXT\n"
+    "      Filter and search the diary as the search window does, one line per\n"
+    "      match in table order: Key, the date as 'd MMM yyyy' and Title (escaped\n"
+    "      as dump does), separated by tabs. TEXT is matched anywhere in the\n"
+    "      chosen field (default Title) with '*', '?' and '[...]' as wildcards;\n"
+    "      letters a to z match either case. --kind and --from/--to restrict the\n"
+    "      records as the window's filters do (one date alone keeps the diary's\n"
+    "      first or last day as the other end). A malformed pattern prints the\n"
+    "      window's message on standard error and exits with 1.\n"
     "  --help\n"
     "      Show this text.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, converted or\n"
-    "exported, 2 for wrong usage or a malformed selection expression.\n";
+    "exported or a search pattern is malformed, 2 for wrong usage or a\n"
+    "malformed selection expression.\n";
 
 }  // namespace
 
@@ -68,6 +79,7 @@ int main(int argc, char** argv) {
     if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
     if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
 #endif
+    if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);
     std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
     return 2;
 }

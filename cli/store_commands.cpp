@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
@@ -15,30 +16,6 @@ namespace dovrel::cli {
 namespace {
 
 constexpr const char* kFields[] = {"Key", "eKey", "Date", "Type", "Title", "Description", "Data"};
-
-std::string Escaped(std::string_view bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7f) {
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
-}
 
 std::string Sha256Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -83,17 +60,6 @@ std::string FieldText(const DiaryTable& table, std::uint32_t slot, std::string_v
     return "null";
 }
 
-bool Load(DiaryTable& table, const std::string& path) {
-    try {
-        table.ReadFromFile(path);
-        return true;
-    } catch (const std::exception& e) {
-        std::fputs("error: bad file\n", stdout);
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
-        return false;
-    }
-}
-
 }  // namespace
 
 int RunDump(int argc, char** argv) {
@@ -117,7 +83,7 @@ int RunDump(int argc, char** argv) {
         return 2;
     }
     DiaryTable table;
-    if (!Load(table, path)) return 1;
+    if (!LoadDiary(table, path)) return 1;
     try {
         if (filtered) {
             table.SetFilter(filter);
@@ -161,7 +127,7 @@ int RunResave(int argc, char** argv) {
         return 2;
     }
     DiaryTable table;
-    if (!Load(table, in)) return 1;
+    if (!LoadDiary(table, in)) return 1;
     try {
         if (merge) table.MergeChanges();
         table.WriteToFile(out);

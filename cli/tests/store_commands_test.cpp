@@ -1,34 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "cli/tests/cli_runner.h"
 #include "store/diary_table.h"
 
 namespace dovrel {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result RunCli(const std::string& arguments) {
-    Result result;
-    const std::string command = std::string(DOVREL_CLI) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
-std::string Temp(const std::string& name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
 void WriteFixture(const std::string& path) {
     DiaryTable table;

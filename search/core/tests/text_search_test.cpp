@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <stdexcept>
+#include <vector>
+
+#include "search/core/filter_expressions.h"
+#include "search/core/tests/test_tables.h"
+#include "search/core/text_points.h"
+#include "search/core/text_search.h"
+#include "search/core/tree_listing.h"
+
+namespace dovrel::search {
+namespace {
+
+// Stands in for the rich-text reader: drops braces and control words.
+std::u32string FakeRtfText(std::string_view data) {
+    if (data.starts_with("broken")) throw std::runtime_error("not a document");
+    if (!data.starts_with("{\\rtf1")) return FromWindows1252(data);
+    std::string text;
+    for (std::size_t i = 0; i < data.size();) {
+        if (data[i] == '{' || data[i] == '}') {
+            ++i;
+        } else if (data[i] == '\\') {
+            ++i;
+            while (i < data.size() && std::isalnum(static_cast<unsigned char>(data[i]))) ++i;
+            if (i < data.size() && data[i] == ' ') ++i;
+        } else {
+            text += data[i++];
+        }
+    }
+    return FromWindows1252(text);
+}
+
+class TextSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.OpenEmpty();
+        AddRow(table, {1, 0, rkDiary, At(2003, 1, 1), "Holiday diary"});
+        AddRow(table, {4, 1, rkEntry, At(2003, 3, 5, 9), "Summer Holiday"});
+        AddRow(table, {5, 1, rkImage, At(2003, 3, 5, 9), "HOLIDAY PICS", "Beach at noon"});
+        AddRow(table, {6, 1, rkText, At(2003, 3, 5, 9), "Notes", "", "{\\rtf1 we went to the beach}"});
+        AddRow(table, {7, 2, rkEntry, At(2003, 4, 1), "Work"});
+        AddRow(table, {8, 2, rkText, At(2003, 4, 1), "Plain", "", "holiday plans\r\nbold words"});
+        AddRow(table, {9, 2, rkImage, At(2003, 4, 1), "Office", "Beach ball on my desk"});
+        AddRow(table, {10, 2, rkText, At(2003, 4, 1), "Formatted", "", "{\\rtf1 \\b nothing bold\\b0}"});
+        AddRow(table, {11, 9, rkText, At(2003, 4, 2), "Holiday orphan", "", "beach"});
+        AddRow(table, {12, 2, rkText, At(2003, 4, 1), "Damaged", "", "broken beach"});
+        Relist("");
+    }
+
+    void Relist(const std::string& filter) {
+        ApplyTreeView(table, true, filter);
+        listing = TreeListing::FromTable(table);
+    }
+
+    std::vector<int> Keys(SearchField field, std::u32string_view text) {
+        SearchRequest request;
+        request.field = field;
+        request.text = text;
+        request.hasNode = [this](std::int32_t key) { return listing.HasNode(key); };
+        request.bodyText = FakeRtfText;
+        std::vector<int> keys;
+        for (const TResult& result : RunTextSearch(table, request)) keys.push_back(result.Key);
+        return keys;
+    }
+
+    DiaryTable table;
+    TreeListing listing;
+};
+
+TEST_F(TextSearch, EachFieldSearchesItsRecords) {
+    EXPECT_EQ(Keys(SearchField::Title, U"holiday"), (std::vector<int>{4, 5}));
+    EXPECT_EQ(Keys(SearchField::Title, U"h?liday"), (std::vector<int>{4, 5}));
+    EXPECT_EQ(Keys(SearchField::Title, U""), (std::vector<int>{4, 5, 6, 7, 8, 9, 10, 12}));
+    EXPECT_EQ(Keys(SearchField::Description, U"beach"), (std::vector<int>{5, 9}));
+    EXPECT_EQ(Keys(SearchField::Description, U"beach a[!t]*"), std::vector<int>{});
+    // Body: the plain text only, never the control words; a body that cannot
+    // be read as a document is searched as it stands.
+    EXPECT_EQ(Keys(SearchField::Body, U"beach"), (std::vector<int>{6, 12}));
+    EXPECT_EQ(Keys(SearchField::Body, U"bold"), (std::vector<int>{8, 10}));
+    EXPECT_EQ(Keys(SearchField::Body, U"b0"), std::vector<int>{});
+    EXPECT_EQ(Keys(SearchField::Body, U"plans?\n"), (std::vector<int>{8}));
+    EXPECT_EQ(Keys(SearchField::Body, U"plans*words"), (std::vector<int>{8}));
+    // The selection of the field's records stays in force.
+    EXPECT_EQ(table.Filter(), "(Type = 2)");
+    EXPECT_TRUE(table.Filtered());
+}
+
+TEST_F(TextSearch, FindsOnlyWhatTheTreeLists) {
+    Relist(KindFilterExpression(KindChoice::Images));
+    EXPECT_EQ(Keys(SearchField::Title, U"o"), (std::vector<int>{4, 5, 7, 9}));
+    Relist(DateFilterExpression(Day(2003, 3, 5), Day(2003, 3, 5), table.Locale()));
+    EXPECT_EQ(Keys(SearchField::Title, U""), (std::vector<int>{4, 5, 6}));
+    FilterParts parts;
+    parts.Set(FilterParts::DateSlot, DateFilterExpression(Day(2003, 4, 1), Day(2003, 4, 30), table.Locale()));
+    parts.Set(FilterParts::KindSlot, KindFilterExpression(KindChoice::Text));
+    Relist(parts.Combined());
+    EXPECT_EQ(Keys(SearchField::Title, U"*"), (std::vector<int>{7, 8, 10, 12}));
+    EXPECT_EQ(Keys(SearchField::Description, U""), std::vector<int>{});
+}
+
+TEST_F(TextSearch, KeepsWhatTheResultsListShows) {
+    SearchRequest request;
+    request.text = U"HOLIDAY";
+    request.hasNode = [this](std::int32_t key) { return listing.HasNode(key); };
+    const std::vector<TResult> results = RunTextSearch(table, request);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].Key, 5);
+    EXPECT_EQ(results[1].Title, "HOLIDAY PICS");
+    EXPECT_EQ(results[1].Text, "HOLIDAY PICS");
+    EXPECT_EQ(results[1].Type, rkImage);
+    EXPECT_EQ(results[1].Date, At(2003, 3, 5, 9));
+    EXPECT_EQ(FormatResultDate(results[1].Date, table.Locale()), "5 Mar 2003");
+    EXPECT_EQ(FormatResultDate(At(2026, 12, 31, 23), table.Locale()), "31 Dec 2026");
+
+    // The searched text of a body is its plain text.
+    request.field = SearchField::Body;
+    request.text = U"went";
+    request.bodyText = FakeRtfText;
+    const std::vector<TResult> bodies = RunTextSearch(table, request);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].Text, "we went to the beach");
+    EXPECT_EQ(bodies[0].Title, "Notes");
+}
+
+TEST_F(TextSearch, AMalformedPatternStopsBeforeAnyRecord) {
+    // Even with no record to search, and before the selection changes.
+    table.SetFilter("Type = 1");
+    int calls = 0;
+    SearchRequest request;
+    request.field = SearchField::Description;
+    request.text = U"[";
+    request.progress.searching = [&](int) { ++calls; };
+    table.RemoveAll();
+    try {
+        RunTextSearch(table, request);
+        FAIL();
+    } catch (const InvalidMaskError& e) {
+        EXPECT_STREQ(e.what(), "'*[*' is an invalid mask at (4)");
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(table.Filter(), "Type = 1");
+    // 29 typed stars and the two the search adds make 31.
+    request.text = U"*****************************";
+    EXPECT_THROW(RunTextSearch(table, request), InvalidMaskError);
+    request.text = U"****************************";
+    EXPECT_NO_THROW(RunTextSearch(table, request));
+}
+
+TEST_F(TextSearch, ReportsProgressPerRecord) {
+    std::vector<int> percents;
+    std::vector<std::size_t> found;
+    SearchRequest request;
+    request.field = SearchField::Body;
+    request.text = U"beach";
+    request.bodyText = FakeRtfText;
+    request.progress.searching = [&](int p) { percents.push_back(p); };
+    request.progress.searched = [&](std::size_t n) { found.push_back(n); };
+    RunTextSearch(table, request);
+    // Five text attachments: 20, 40, ... percent. Without a node lookup every
+    // record counts as listed, the orphan too.
+    EXPECT_EQ(percents, (std::vector<int>{20, 40, 60, 80, 100}));
+    EXPECT_EQ(found, (std::vector<std::size_t>{1, 1, 1, 2, 3}));
+
+    // No record: no progress at all, so the status row stays empty.
+    percents.clear();
+    request.field = SearchField::Description;
+    request.text = U"nothing";
+    table.RemoveAll();
+    EXPECT_TRUE(RunTextSearch(table, request).empty());
+    EXPECT_TRUE(percents.empty());
+}
+
+TEST(SearchTexts, PercentRoundsHalvesToEven) {
+    EXPECT_EQ(SearchPercent(1, 8), 12);    // 12.5
+    EXPECT_EQ(SearchPercent(3, 8), 38);    // 37.5
+    EXPECT_EQ(SearchPercent(1, 200), 0);   // 0.5
+    EXPECT_EQ(SearchPercent(3, 200), 2);   // 1.5
+    EXPECT_EQ(SearchPercent(2, 3), 67);
+    EXPECT_EQ(SearchPercent(1, 3), 33);
+    EXPECT_EQ(SearchPercent(7, 7), 100);
+    EXPECT_EQ(SearchingText(42), "Searching... (42%)");
+    EXPECT_EQ(FoundText(3), "Found 3 results.");
+    EXPECT_EQ(FieldSelection(SearchField::Title), "(Type = 1) OR (Type = 2) OR (Type = 3)");
+    EXPECT_EQ(FieldSelection(SearchField::Description), "(Type = 3)");
+    EXPECT_EQ(FieldSelection(SearchField::Body), "(Type = 2)");
+}
+
+}  // namespace
+}  // namespace dovrel::search
