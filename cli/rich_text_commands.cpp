@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/gui_session.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::cli {
@@ -68,14 +69,6 @@ int ReadInput(const char* command, int argc, char** argv, std::string& bytes) {
     return -1;
 }
 
-// Without a display the offscreen platform serves: the commands draw nothing.
-void SelectPlatform() {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-}
-
 int Write(const char* command, std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
         std::fflush(stdout) != 0) {
@@ -89,11 +82,7 @@ int Write(const char* command, std::string_view bytes) {
 int RunRichText(const char* command, int argc, char** argv, bool resave) {
     std::string bytes;
     if (const int status = ReadInput(command, argc, argv, bytes); status >= 0) return status;
-    SelectPlatform();
-    int appArgc = 1;
-    char name[] = "dovrel-cli";
-    char* appArgv[] = {name, nullptr};
-    QGuiApplication application(appArgc, appArgv);
+    const auto application = StartGuiSession();
     QTextDocument document;
     // The editor's default font, as the diary's opening sets it.
     document.setDefaultFont(QFont(QStringLiteral("Verdana"), 8));
