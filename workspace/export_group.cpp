@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "controls/skinned_button.h"
 #include "export/site/data_folder.h"
@@ -96,10 +97,14 @@ void ExportGroup::ButtonxClick() {
             return;
         }
     }
-    const auto dataFolder = site::FindDataFolder(FsPath(ProgramFolder()));
-    if (!dataFolder) {
+    // The templates ship beside the program (or in its share folder);
+    // DOVREL_DATA_DIR names another place, for a relocated program and tests.
+    const QString dataOverride = qEnvironmentVariable("DOVREL_DATA_DIR");
+    const auto dataFolder =
+        dataOverride.isEmpty() ? site::FindDataFolder(FsPath(ProgramFolder())) : std::optional(FsPath(dataOverride));
+    if (!dataFolder || !site::IsDataFolder(*dataFolder)) {
         throw site::ExportError("The page templates were not found beside the program (" +
-                                PathBytes(ProgramFolder()) + ").");
+                                PathBytes(dataOverride.isEmpty() ? ProgramFolder() : dataOverride) + ").");
     }
     DiaryTable& table = context_.Table();
     site::ExportOptions options;

@@ -1,0 +1,109 @@
+// The Main page's "Export as HTML" group: choosing the output folder, the
+// export into it and the start page opened afterwards.
+#include <QDir>
+#include <QFileInfo>
+
+#include "store/diary_records.h"
+#include "workspace/export_group.h"
+#include "workspace/tests/workspace_fixture.h"
+
+namespace dovrel {
+
+using testing::WorkspaceFixture;
+
+class ExportGroupTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("DOVREL_DATA_DIR", DOVREL_SITE_DATA_DIR); }
+    void exportWithoutFolderAsksForOneFirst();
+    void exportWritesTheSiteAndOpensItsStartPage();
+    void folderLastsForTheRunNotTheWindow();
+    void missingFolderIsCreatedAfterAsking();
+    void badTitleIsRefusedBeforeWriting();
+};
+
+void ExportGroupTest::exportWithoutFolderAsksForOneFirst() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    // The chooser is cancelled: nothing is written, nothing opened.
+    WorkspaceFixture::Press(fx.Button("Buttonx"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+    QVERIFY(fx.host.dialogs.opened.empty());
+    QVERIFY(fx.host.OutputFolder().isEmpty());
+}
+
+void ExportGroupTest::exportWritesTheSiteAndOpensItsStartPage() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    const QString out = fx.dir.filePath(QStringLiteral("site"));
+    QDir().mkpath(out);
+    fx.host.dialogs.QueueFileName(out);
+    WorkspaceFixture::Press(fx.Button("Buttonx"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+    QCOMPARE(fx.Box("Edit7")->text(), out);
+    const QString start = out + QStringLiteral("/My Diary/index.html");
+    QVERIFY(QFileInfo::exists(start));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/My Diary/html/4.html")));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/My Diary/html/image/dir.jpg")));
+    QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(1));
+    QCOMPARE(fx.host.dialogs.opened[0], QUrl::fromLocalFile(start));
+    // The diary file is not changed by an export.
+    const QByteArray before = testing::FileBytes(fx.path);
+    WorkspaceFixture::Press(fx.Button("Buttonx"));
+    QCOMPARE(testing::FileBytes(fx.path), before);
+    QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(2));
+}
+
+void ExportGroupTest::folderLastsForTheRunNotTheWindow() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    const QString out = fx.dir.filePath(QStringLiteral("kept"));
+    QDir().mkpath(out);
+    fx.host.dialogs.QueueFileName(out);
+    WorkspaceFixture::Press(fx.Button("browsebutton"));
+    QCOMPARE(fx.Box("Edit7")->text(), out);
+
+    // A workspace opened later shows an empty box but exports into the
+    // folder chosen earlier.
+    fx.Open();
+    QVERIFY(fx.Box("Edit7")->text().isEmpty());
+    WorkspaceFixture::Press(fx.Button("Buttonx"));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/My Diary/index.html")));
+
+    // Cancelling the chooser forgets the folder.
+    WorkspaceFixture::Press(fx.Button("browsebutton"));
+    QVERIFY(fx.host.OutputFolder().isEmpty());
+}
+
+void ExportGroupTest::missingFolderIsCreatedAfterAsking() {
+    WorkspaceFixture fx;
+    const QString out = fx.dir.filePath(QStringLiteral("new/deeper"));
+    fx.host.dialogs.QueueFileName(out);
+    fx.host.dialogs.QueueQuestionAnswer(Answer::No);
+    WorkspaceFixture::Press(fx.Button("browsebutton"));
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(fx.host.OutputFolder().isEmpty());
+
+    fx.host.dialogs.QueueFileName(out);
+    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+    WorkspaceFixture::Press(fx.Button("browsebutton"));
+    QVERIFY(QFileInfo(out).isDir());
+    QCOMPARE(fx.host.OutputFolder(), out);
+    QCOMPARE(fx.host.dialogs.questions.size(), 2);
+    QCOMPARE(fx.host.dialogs.questions[0], QString::fromLatin1(kCreateFolderQuestion).arg(out));
+}
+
+void ExportGroupTest::badTitleIsRefusedBeforeWriting() {
+    WorkspaceFixture fx(testing::NewDiary({}, ".."));
+    const QString out = fx.dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    fx.host.SetOutputFolder(out);
+    WorkspaceFixture::Press(fx.Button("Buttonx"));
+    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    QVERIFY(fx.host.dialogs.errors[0].contains(QStringLiteral("..")));
+    QVERIFY(QDir(out).isEmpty());
+    QVERIFY(fx.host.dialogs.opened.empty());
+}
+
+}  // namespace dovrel
+
+QTEST_MAIN(dovrel::ExportGroupTest)
+#include "export_group_test.moc"
