@@ -162,11 +162,13 @@ void DrawDiary(QPainter& p, const QRectF& r) {
         QRectF(lock.center().x() - keyhole * 0.45, lock.center().y() - keyhole * 0.4, keyhole * 0.9, keyhole * 2.2));
 }
 
-QImage ProgramPicture() {
-    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+// Drawn on a 96 x 96 grid and scaled to `size`.
+QImage ProgramPicture(int size = 96, QColor background = Qt::white) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 96.0, size / 96.0);
     // A soft shadow under the book.
     QRadialGradient shadow(QPointF(48, 88), 40);
     shadow.setColorAt(0.0, QColor(0, 0, 0, 70));
@@ -467,6 +469,12 @@ int main(int argc, char** argv) {
     ok &= Save(DiaryIcon(16), dir, "diary16.png");
     ok &= Save(DiaryIcon(32), dir, "diary32.png");
     ok &= Save(DiaryIcon(64), dir, "diary64.png");
+    // The desktop's icon of the program in the usual sizes; the smallest
+    // show the plain book, which stays clear at a few pixels.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon = size < 32 ? DiaryIcon(size) : ProgramPicture(size, Qt::transparent);
+        ok &= Save(icon, dir, QStringLiteral("app-%1.png").arg(size).toLatin1().constData());
+    }
     for (const NamedIcon& icon : kIcons) {
         const QByteArray name(icon.name);
         ok &= Save(Icon(20, icon.draw), dir, (name + ".png").constData());
