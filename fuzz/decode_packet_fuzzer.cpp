@@ -20,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = table.CountSelected();
     for (int i = 1; i <= count; ++i) {
         table.GoToRecord(i);
-        for (const auto& column : table.Data().columns) {
+        // By place, not by name: a wide table would make every name lookup
+        // a walk over all its columns.
+        for (std::size_t column = 0; column < table.Data().columns.size(); ++column) {
             try {
-                (void)table.ReadText(column.name);
-                (void)table.ReadInt(column.name);
-                (void)table.ReadDateTime(column.name);
+                (void)table.ReadTextAt(column);
+                (void)table.ReadIntAt(column);
+                (void)table.ReadDateTimeAt(column);
             } catch (const dovrel::DiaryError&) {
                 // Invalid dates and non-numeric text are reported as errors.
             }

@@ -214,6 +214,12 @@ std::size_t DiaryTable::FieldIndex(std::string_view field) const {
     throw DiaryError("Field '" + std::string(field) + "' not found");
 }
 
+std::size_t DiaryTable::ColumnAt(std::size_t column) const {
+    RequireOpen();
+    if (column >= data_.columns.size()) throw DiaryError("Field number " + std::to_string(column) + " not found");
+    return column;
+}
+
 DiaryTable::FieldView DiaryTable::View(std::size_t column) {
     FieldView view;
     const Column& def = data_.columns[column];
@@ -243,16 +249,20 @@ bool DiaryTable::IsNull(std::string_view field) {
     return view.null;
 }
 
-std::int64_t DiaryTable::ReadInt(std::string_view field) {
-    const FieldView view = View(FieldIndex(field));
+std::int64_t DiaryTable::ReadInt(std::string_view field) { return ReadIntAt(FieldIndex(field)); }
+
+std::int64_t DiaryTable::ReadIntAt(std::size_t column) {
+    const FieldView view = View(ColumnAt(column));
     if (view.null) return 0;
     if (view.bytes) return ParseInteger(*view.bytes);
-    if (view.column->IsDateTime()) return static_cast<std::int64_t>(ReadDateTime(field));
+    if (view.column->IsDateTime()) return static_cast<std::int64_t>(ReadDateTimeAt(column));
     return view.number;
 }
 
-std::string DiaryTable::ReadText(std::string_view field) {
-    const FieldView view = View(FieldIndex(field));
+std::string DiaryTable::ReadText(std::string_view field) { return ReadTextAt(FieldIndex(field)); }
+
+std::string DiaryTable::ReadTextAt(std::size_t column) {
+    const FieldView view = View(ColumnAt(column));
     if (view.null) return {};
     if (view.bytes) return *view.bytes;
     if (view.column->IsDateTime()) {
@@ -263,8 +273,10 @@ std::string DiaryTable::ReadText(std::string_view field) {
     return std::to_string(view.number);
 }
 
-double DiaryTable::ReadDateTime(std::string_view field) {
-    const FieldView view = View(FieldIndex(field));
+double DiaryTable::ReadDateTime(std::string_view field) { return ReadDateTimeAt(FieldIndex(field)); }
+
+double DiaryTable::ReadDateTimeAt(std::size_t column) {
+    const FieldView view = View(ColumnAt(column));
     if (view.null || view.bytes) return 0.0;
     if (!view.column->IsDateTime()) return static_cast<double>(view.number);
     const auto dateTime = TimestampToDateTime(view.number);

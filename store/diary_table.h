@@ -78,6 +78,11 @@ public:
     std::string ReadText(std::string_view field);
     double ReadDateTime(std::string_view field);
     std::string ReadBytes(std::string_view field);
+    // The same by the column's place in Data().columns, for tools that walk
+    // every column of a wide table.
+    std::int64_t ReadIntAt(std::size_t column);
+    std::string ReadTextAt(std::size_t column);
+    double ReadDateTimeAt(std::size_t column);
 
     void StoreInt(std::string_view field, std::int64_t value);
     void StoreText(std::string_view field, std::string_view value);
@@ -115,6 +120,8 @@ public:
 private:
     void RequireOpen() const;
     std::size_t FieldIndex(std::string_view field) const;
+    // `column` when the table has it; raises DiaryError otherwise.
+    std::size_t ColumnAt(std::size_t column) const;
     // A field of the current record (or of the record being edited).
     struct FieldView {
         const Column* column = nullptr;

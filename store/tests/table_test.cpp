@@ -224,6 +224,7 @@ TEST(DiaryTable, ReportsMisuseWithItsMessages) {
         EXPECT_STREQ(e.what(), "Field 'Colour' not found");
     }
     EXPECT_THROW(table.StoreText("Title", "x"), DiaryError);  // not editing
+    EXPECT_THROW(table.ReadTextAt(7), DiaryError);             // seven fields: 0 to 6
     try {
         table.ReadFromFile(test::TempPath("missing.brd"));
         FAIL();
@@ -231,6 +232,28 @@ TEST(DiaryTable, ReportsMisuseWithItsMessages) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + test::TempPath("missing.brd"));
     }
     EXPECT_FALSE(table.IsOpen());
+}
+
+TEST(DiaryTable, ReadsFieldsByPlaceAsByName) {
+    DiaryTable table;
+    table.OpenEmpty();
+    test::Add(table, {5, 2, 37787.5, rkText, "Walk"});
+    table.GoToRecord(1);
+    // A value, or the error reading it raises.
+    const auto outcome = [](auto read) {
+        try {
+            return std::to_string(read());
+        } catch (const DiaryError& e) {
+            return std::string(e.what());
+        }
+    };
+    for (std::size_t column = 0; column < table.Data().columns.size(); ++column) {
+        const std::string& name = table.Data().columns[column].name;
+        EXPECT_EQ(table.ReadTextAt(column), table.ReadText(name)) << name;
+        EXPECT_EQ(outcome([&] { return table.ReadIntAt(column); }), outcome([&] { return table.ReadInt(name); }));
+        EXPECT_EQ(outcome([&] { return table.ReadDateTimeAt(column); }),
+                  outcome([&] { return table.ReadDateTime(name); }));
+    }
 }
 
 TEST(DiaryTable, RemoveAllKeepsTheTableOpen) {
