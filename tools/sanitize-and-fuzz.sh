@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The second half of CI: the libraries without Qt under AddressSanitizer and
+# UndefinedBehaviorSanitizer with leak detection, then a short run of each
+# fuzz target from its seed corpus. Usage: tools/sanitize-and-fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+tools/install-deps.sh clang libclang-rt-14-dev
+
+# Sanitized tests of the store, the converter, the site export, the JPEG
+# library, the search core and the command-line tool.
+cmake -S . -B build-asan-core -G Ninja -DDOVREL_GUI=OFF -DDOVREL_BENCH=OFF -DDOVREL_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan-core -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan-core --output-on-failure -j "$(nproc)"
+
+# Fuzz targets, each for a fixed time from its seeds; a finding fails CI.
+cmake -S . -B build-fuzz -G Ninja -DDOVREL_FUZZ=ON -DDOVREL_GUI=OFF -DDOVREL_BENCH=OFF \
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run() {
+  local target=$1
+  shift
+  mkdir -p "$work/$target"
+  echo "fuzzing $target for ${seconds}s"
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$OLDPWD/build-fuzz/fuzz/$target" -max_total_time="$seconds" \
+    -print_final_stats=1 -rss_limit_mb=2048 "$@" "$work/$target" "${seeds[@]}" 2>&1 | tail -n 12)
+}
+seeds=()
+for diary in build/shell/Samples/*.brd; do [ -f "$diary" ] && seeds+=("$(dirname "$diary")"); done
+run fuzz_decode_packet
+seeds=()
+printf '(Type = 2) OR (Type = 3)' > "$work/expr-seed"
+mkdir -p "$work/expr-seeds" && mv "$work/expr-seed" "$work/expr-seeds/"
+seeds=("$work/expr-seeds")
+run fuzz_expression
+seeds=(fuzz/rtf_corpus)
+run fuzz_rtf2html -max_len=4096
+seeds=(imaging/tests/data)
+run fuzz_jpeg
+echo "sanitizers and fuzzing: done"
