@@ -79,6 +79,8 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
         {"text after the document's end is not read", "{\\rtf1 a}}}b}", "a"},
         {"cut off in a control word and an escape", "{\\rtf1 a\\'e", "a"},
         {"empty RTF", "{\\rtf1}", ""},
+        {"escaped line breaks and separators are paragraph breaks",
+         "{\\rtf1 a\\'0d\\'0ab\\'0dc\\u8233?d\\u8232?e}", "a\r\nb\r\nc\r\nd\r\ne"},
         {"empty input", "", ""},
         {"table cells and the paragraph after",
          "{\\rtf1 before\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
@@ -87,6 +89,10 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(Utf8(RtfToPlainText(c.input)), c.text) << c.name;
+        // The text-only reading agrees with the document's text.
+        QTextDocument document;
+        LoadRtf(c.input, document);
+        EXPECT_EQ(Utf8(PlainText(document)), c.text) << c.name;
     }
 }
 
