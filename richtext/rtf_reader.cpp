@@ -873,7 +873,8 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
         case K::kUnicodeSkip: group.unicodeSkip = std::clamp(parameter, 0, 16); return;
         case K::kUnicode: {
             const int unit = parameter < 0 ? parameter + 65536 : parameter;
-            if (unit >= 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
+            if (!hasParameter) return;  // not a character: no fallback follows
+            if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
             pendingUnicodeSkip_ = group.unicodeSkip;
             return;
         }

@@ -57,6 +57,7 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
         {"\\uc2 skips two, \\uc0 none", "{\\rtf1{\\uc2\\u1044\\'3f\\'3fa}{\\uc0\\u1044 b}}",
          "\xd0\x94" "a\xd0\x94" "b"},
         {"the fallback ends with the group", "{\\rtf1{\\uc3\\u1044}xyz}", "\xd0\x94xyz"},
+        {"\\u without a number or of zero", "{\\rtf1 a\\u b\\u0?c}", "abc"},
         {"Cyrillic through \\ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}",
          "\xd0\x9c\xd0\xb8\xd1\x80"},
         {"a font's charset selects its code page",
