@@ -106,7 +106,7 @@ struct Keyword {
         kListLevel, kListOverrideTable, kListOverride, kOldList, kShapePicture, kNoShapePicture,
         kListText, kPnText, kField,
         // Document.
-        kAnsiCodePage, kDefaultFont, kUnicodeSkip, kUnicode,
+        kAnsiCodePage, kMacCharset, kPcCharset, kPcaCharset, kDefaultFont, kUnicodeSkip, kUnicode,
         // Characters.
         kPlain, kFont, kFontSize, kBold, kItalic, kUnderline, kUnderlineNone, kStrike,
         kSuper, kSub, kNoSuperSub, kForeground, kHighlight, kBackground, kHidden,
@@ -149,7 +149,8 @@ Keyword::Kind Classify(std::string_view word) {
         {"tc", K::kSkipDest}, {"txe", K::kSkipDest}, {"rxe", K::kSkipDest},
         {"atnid", K::kSkipDest}, {"atnauthor", K::kSkipDest}, {"template", K::kSkipDest},
         {"pgdsctbl", K::kSkipDest}, {"themedata", K::kSkipDest},
-        {"ansicpg", K::kAnsiCodePage}, {"deff", K::kDefaultFont}, {"uc", K::kUnicodeSkip},
+        {"ansicpg", K::kAnsiCodePage}, {"mac", K::kMacCharset}, {"pc", K::kPcCharset},
+        {"pca", K::kPcaCharset}, {"deff", K::kDefaultFont}, {"uc", K::kUnicodeSkip},
         {"u", K::kUnicode}, {"plain", K::kPlain}, {"f", K::kFont}, {"fs", K::kFontSize},
         {"b", K::kBold}, {"i", K::kItalic}, {"ul", K::kUnderline}, {"uld", K::kUnderline},
         {"uldash", K::kUnderline}, {"uldashd", K::kUnderline}, {"uldashdd", K::kUnderline},
@@ -866,6 +867,9 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
         case K::kAnsiCodePage:
             if (parameter > 0) ansiCodePage_ = parameter;
             return;
+        case K::kMacCharset: ansiCodePage_ = 10000; return;
+        case K::kPcCharset: ansiCodePage_ = 437; return;
+        case K::kPcaCharset: ansiCodePage_ = 850; return;
         case K::kDefaultFont:
             defaultFont_ = parameter;
             if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;

@@ -60,6 +60,8 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
         {"\\u without a number or of zero", "{\\rtf1 a\\u b\\u0?c}", "abc"},
         {"Cyrillic through \\ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}",
          "\xd0\x9c\xd0\xb8\xd1\x80"},
+        {"the Macintosh and PC character sets", "{\\rtf1\\mac \\'8a{\\rtf1\\pc \\'84}}",
+         "\xc3\xa4\xc3\xa4"},
         {"a font's charset selects its code page",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset161 Greek;}}\\f1\\'e1\\'e2\\f0\\'e1}",
          "\xce\xb1\xce\xb2\xc3\xa1"},
