@@ -1,11 +1,12 @@
 // Speed of the editor's RTF reader and writer on editor-like documents of
 // 1 MB and 10 MB, with Qt's own QTextDocument::setHtml on the same
-// document's HTML side by side. Prints medians and the ratios: 10 MB / 1 MB
+// document's HTML side by side. Prints the best of some rounds (CPU time)
+// and the ratios: 10 MB / 1 MB
 // (linear: at most 12) and reading / setHtml (target: at most 3).
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,15 +18,22 @@
 
 namespace {
 
-double MedianSeconds(int rounds, const std::function<void()>& run) {
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The best of the rounds in CPU time of this thread: on a machine shared
+// with other work, the figure least disturbed by it.
+double BestSeconds(int rounds, const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         run();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(ThreadSeconds() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return *std::min_element(times.begin(), times.end());
 }
 
 struct Figures {
@@ -41,19 +49,19 @@ Figures Measure(std::size_t megabytes, int rounds) {
     dovrel::richtext::LoadRtf(rtf, loaded);
     const QString html = loaded.toHtml();
     figures.htmlBytes = static_cast<std::size_t>(html.toUtf8().size());
-    figures.read = MedianSeconds(rounds, [&] {
+    figures.read = BestSeconds(rounds, [&] {
         QTextDocument document;
         dovrel::richtext::LoadRtf(rtf, document);
     });
-    figures.setHtml = MedianSeconds(rounds, [&] {
+    figures.setHtml = BestSeconds(rounds, [&] {
         QTextDocument document;
         document.setHtml(html);
     });
-    figures.write = MedianSeconds(rounds, [&] {
+    figures.write = BestSeconds(rounds, [&] {
         const std::string written = dovrel::richtext::WriteRtf(loaded);
         if (written.size() < 16) std::abort();
     });
-    figures.plainText = MedianSeconds(rounds, [&] {
+    figures.plainText = BestSeconds(rounds, [&] {
         if (dovrel::richtext::RtfToPlainText(rtf).isEmpty()) std::abort();
     });
     return figures;

@@ -1,6 +1,6 @@
 // dovrel-cli rtf2text and rtf-resave: a text attachment's body read as the
 // editor reads it, shown as plain text or written back as the editor's Save
-// writes it. These need Qt Gui (the rich-text document), started only here.
+// writes it. Only rtf-resave needs Qt Gui (the rich-text document).
 #include <QFont>
 #include <QGuiApplication>
 #include <QString>
@@ -82,14 +82,18 @@ int Write(const char* command, std::string_view bytes) {
 int RunRichText(const char* command, int argc, char** argv, bool resave) {
     std::string bytes;
     if (const int status = ReadInput(command, argc, argv, bytes); status >= 0) return status;
+    if (!resave) {
+        // The text alone needs no document and so no application.
+        const QByteArray text = richtext::RtfToPlainText(bytes).toUtf8();
+        return Write(command,
+                     std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
     const auto application = StartGuiSession();
     QTextDocument document;
     // The editor's default font, as the diary's opening sets it.
     document.setDefaultFont(QFont(QStringLiteral("Verdana"), 8));
     richtext::LoadRtf(bytes, document);
-    if (resave) return Write(command, richtext::WriteRtf(document));
-    const QByteArray text = richtext::PlainText(document).toUtf8();
-    return Write(command, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    return Write(command, richtext::WriteRtf(document));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,7 +106,7 @@ struct Keyword {
         kListLevel, kListOverrideTable, kListOverride, kOldList, kShapePicture, kNoShapePicture,
         kListText, kPnText, kField,
         // Document.
-        kAnsiCodePage, kDefaultFont, kUnicodeSkip, kUnicode,
+        kAnsiCodePage, kMacCharset, kPcCharset, kPcaCharset, kDefaultFont, kUnicodeSkip, kUnicode,
         // Characters.
         kPlain, kFont, kFontSize, kBold, kItalic, kUnderline, kUnderlineNone, kStrike,
         kSuper, kSub, kNoSuperSub, kForeground, kHighlight, kBackground, kHidden,
@@ -148,7 +149,8 @@ Keyword::Kind Classify(std::string_view word) {
         {"tc", K::kSkipDest}, {"txe", K::kSkipDest}, {"rxe", K::kSkipDest},
         {"atnid", K::kSkipDest}, {"atnauthor", K::kSkipDest}, {"template", K::kSkipDest},
         {"pgdsctbl", K::kSkipDest}, {"themedata", K::kSkipDest},
-        {"ansicpg", K::kAnsiCodePage}, {"deff", K::kDefaultFont}, {"uc", K::kUnicodeSkip},
+        {"ansicpg", K::kAnsiCodePage}, {"mac", K::kMacCharset}, {"pc", K::kPcCharset},
+        {"pca", K::kPcaCharset}, {"deff", K::kDefaultFont}, {"uc", K::kUnicodeSkip},
         {"u", K::kUnicode}, {"plain", K::kPlain}, {"f", K::kFont}, {"fs", K::kFontSize},
         {"b", K::kBold}, {"i", K::kItalic}, {"ul", K::kUnderline}, {"uld", K::kUnderline},
         {"uldash", K::kUnderline}, {"uldashd", K::kUnderline}, {"uldashdd", K::kUnderline},
@@ -226,10 +228,137 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Twips to the pixels of a 96 dpi screen, the unit of Qt's margins.
 qreal TwipsToPixels(int twips) { return twips / 15.0; }
 
+// Where the reader puts what it reads: a document, or only its text.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual bool WantsFormats() const = 0;
+    virtual void InsertText(const QString& text, const QTextCharFormat& format) = 0;
+    virtual void InsertBlock() = 0;
+    // The format of the paragraph the cursor is in; a list item unless kind
+    // is kNone.
+    virtual void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level,
+                                 int listOverride) = 0;
+    // A table after the cursor's paragraph, the cursor in its first cell.
+    virtual void InsertTable(int columns, const std::vector<int>& cellRights) = 0;
+    virtual int Rows() const = 0;
+    virtual int Columns() const = 0;
+    virtual void AppendRows(int count) = 0;
+    virtual void AppendColumn() = 0;
+    virtual void MoveToCell(int row, int column) = 0;
+    // Takes off the rows after lastRow and puts the cursor after the table.
+    virtual void EndTable(int lastRow) = 0;
+    virtual void InsertPicture(const QByteArray& data, qreal width, qreal height) = 0;
+};
+
+class DocumentSink final : public Sink {
+public:
+    explicit DocumentSink(QTextDocument& document) : document_(document), cursor_(&document) {}
+
+    bool WantsFormats() const override { return true; }
+    void InsertText(const QString& text, const QTextCharFormat& format) override {
+        cursor_.insertText(text, format);
+    }
+    void InsertBlock() override { cursor_.insertBlock(); }
+    void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level,
+                         int listOverride) override;
+    void InsertTable(int columns, const std::vector<int>& cellRights) override;
+    int Rows() const override { return table_->rows(); }
+    int Columns() const override { return table_->columns(); }
+    void AppendRows(int count) override { table_->appendRows(count); }
+    void AppendColumn() override { table_->appendColumns(1); }
+    void MoveToCell(int row, int column) override {
+        cursor_ = table_->cellAt(row, column).firstCursorPosition();
+    }
+    void EndTable(int lastRow) override;
+    void InsertPicture(const QByteArray& data, qreal width, qreal height) override;
+
+private:
+    QTextDocument& document_;
+    QTextCursor cursor_;
+    QTextTable* table_ = nullptr;
+    // Qt deletes a list when its last paragraph leaves it.
+    QPointer<QTextList> lastOldList_;
+    ListKind lastOldListKind_ = ListKind::kNone;
+    int lastOldListLevel_ = 0;
+    std::map<std::pair<int, int>, QPointer<QTextList>> overrideLists_;
+    int pictureCount_ = 0;
+};
+
+// The text alone, as the document would hold it: search and rtf2text need
+// no formats, tables or pictures, only their paragraphs in order.
+class TextSink final : public Sink {
+public:
+    TextSink() { flow_.emplace_back(); }
+
+    bool WantsFormats() const override { return false; }
+    void InsertText(const QString& text, const QTextCharFormat&) override;
+    void InsertBlock() override { Blocks().emplace_back(); }
+    void FormatParagraph(const QTextBlockFormat&, ListKind, int, int) override {}
+    void InsertTable(int columns, const std::vector<int>&) override {
+        flow_.back().table = std::make_unique<Table>();
+        flow_.back().table->columns = columns;
+        flow_.back().table->rows.emplace_back(static_cast<std::size_t>(columns));
+        flow_.emplace_back();
+        row_ = column_ = 0;
+        inCell_ = true;
+    }
+    int Rows() const override { return static_cast<int>(CurrentTable().rows.size()); }
+    int Columns() const override { return CurrentTable().columns; }
+    void AppendRows(int count) override {
+        Table& table = CurrentTable();
+        for (int i = 0; i < count; ++i) table.rows.emplace_back(static_cast<std::size_t>(table.columns));
+    }
+    void AppendColumn() override {
+        Table& table = CurrentTable();
+        ++table.columns;
+        for (auto& row : table.rows) row.emplace_back();
+    }
+    void MoveToCell(int row, int column) override {
+        row_ = row;
+        column_ = column;
+        inCell_ = true;
+    }
+    void EndTable(int lastRow) override {
+        CurrentTable().rows.resize(static_cast<std::size_t>(lastRow) + 1);
+        inCell_ = false;
+    }
+    void InsertPicture(const QByteArray&, qreal, qreal) override {}
+
+    QString Text() const;
+
+private:
+    using Cell = std::vector<QString>;  // its paragraphs
+    struct Table {
+        int columns = 0;
+        std::vector<std::vector<Cell>> rows;
+    };
+    // One paragraph of the main text, and the table that follows it.
+    struct Item {
+        std::vector<QString> blocks{QString()};
+        std::unique_ptr<Table> table;
+    };
+
+    Table& CurrentTable() const { return *flow_[flow_.size() - 2].table; }
+    std::vector<QString>& Blocks() {
+        if (inCell_) {
+            Cell& cell = CurrentTable().rows[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)];
+            if (cell.empty()) cell.emplace_back();
+            return cell;
+        }
+        return flow_.back().blocks;
+    }
+
+    std::vector<Item> flow_;
+    bool inCell_ = false;
+    int row_ = 0;
+    int column_ = 0;
+};
+
 class Reader {
 public:
-    Reader(std::string_view input, QTextDocument& document)
-        : in_(input), document_(document), cursor_(&document) {}
+    Reader(std::string_view input, Sink& sink)
+        : in_(input), sink_(sink), wantsFormats_(sink.WantsFormats()) {}
 
     void Run();
     void Finish();
@@ -271,8 +400,8 @@ private:
 
     std::string_view in_;
     std::size_t pos_ = 0;
-    QTextDocument& document_;
-    QTextCursor cursor_;
+    Sink& sink_;
+    const bool wantsFormats_;
 
     std::vector<Group> groups_;
     int overflowDepth_ = 0;    // groups opened past kMaxGroupDepth
@@ -301,14 +430,9 @@ private:
     // Paragraphs.
     bool paragraphPending_ = false;  // a \par waits for content after it
     ParState lastPar_;
-    // Qt deletes a list when its last paragraph leaves it.
-    QPointer<QTextList> lastOldList_;
-    ListKind lastOldListKind_ = ListKind::kNone;
-    int lastOldListLevel_ = 0;
-    std::map<std::pair<int, int>, QPointer<QTextList>> overrideLists_;
 
     // Tables.
-    QTextTable* table_ = nullptr;
+    bool haveTable_ = false;
     int row_ = 0;
     int column_ = 0;
     int cursorRow_ = -1;  // the cell the cursor is in
@@ -333,7 +457,6 @@ private:
     int pictureHighNibble_ = -1;
     int picWidthGoal_ = 0, picHeightGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
     int picWidth_ = 0, picHeight_ = 0;
-    int pictureCount_ = 0;
 };
 
 void Reader::Run() {
@@ -393,7 +516,7 @@ void Reader::Finish() {
     if (finished_) return;
     finished_ = true;
     FlushText();
-    if (table_ != nullptr && (rowPending_ || !InTable(Top().par))) EndTable();
+    if (haveTable_ && (rowPending_ || !InTable(Top().par))) EndTable();
     if (!paragraphPending_) ApplyParagraph();
 }
 
@@ -744,6 +867,9 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
         case K::kAnsiCodePage:
             if (parameter > 0) ansiCodePage_ = parameter;
             return;
+        case K::kMacCharset: ansiCodePage_ = 10000; return;
+        case K::kPcCharset: ansiCodePage_ = 437; return;
+        case K::kPcaCharset: ansiCodePage_ = 850; return;
         case K::kDefaultFont:
             defaultFont_ = parameter;
             if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
@@ -751,7 +877,8 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
         case K::kUnicodeSkip: group.unicodeSkip = std::clamp(parameter, 0, 16); return;
         case K::kUnicode: {
             const int unit = parameter < 0 ? parameter + 65536 : parameter;
-            if (unit >= 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
+            if (!hasParameter) return;  // not a character: no fallback follows
+            if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
             pendingUnicodeSkip_ = group.unicodeSkip;
             return;
         }
@@ -904,7 +1031,8 @@ void Reader::FlushBytes() {
 void Reader::FlushText() {
     FlushBytes();
     if (text_.isEmpty()) return;
-    cursor_.insertText(text_, FormatOf(textChars_));
+    static const QTextCharFormat kNoFormat;
+    sink_.InsertText(text_, wantsFormats_ ? FormatOf(textChars_) : kNoFormat);
     text_.clear();
 }
 
@@ -950,25 +1078,25 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
 // and the table state of the paragraph decide where it goes.
 void Reader::PrepareContent(const ParState& par) {
     const bool inTable = InTable(par);
-    if (table_ != nullptr && !inTable) EndTable();
+    if (haveTable_ && !inTable) EndTable();
     if (inTable) {
         EnsureCell();
         if (!paragraphPending_) return;
     }
     if (paragraphPending_) {
         paragraphPending_ = false;
-        cursor_.insertBlock();
+        sink_.InsertBlock();
     }
 }
 
 void Reader::EndParagraph() {
     FlushText();
     const bool inTable = InTable(Top().par);
-    if (table_ != nullptr && !inTable) EndTable();
+    if (haveTable_ && !inTable) EndTable();
     if (inTable) EnsureCell();
     if (paragraphPending_) {
         paragraphPending_ = false;
-        cursor_.insertBlock();
+        sink_.InsertBlock();
     }
     ApplyParagraph();
     paragraphPending_ = true;
@@ -1003,95 +1131,48 @@ void Reader::ApplyParagraph() {
     }
     if (par.spaceBefore != 0) format.setTopMargin(TwipsToPixels(par.spaceBefore));
     if (par.spaceAfter != 0) format.setBottomMargin(TwipsToPixels(par.spaceAfter));
-    cursor_.setBlockFormat(format);
-
-    if (kind == ListKind::kNone) {
-        lastOldList_ = nullptr;
-        return;
-    }
-    QTextList* list = nullptr;
-    if (par.listOverride > 0) {
-        QPointer<QTextList>& known = overrideLists_[{par.listOverride, par.listLevel}];
-        if (known == nullptr || known->format().style() != ListStyle(kind)) {
-            QTextListFormat listFormat;
-            listFormat.setStyle(ListStyle(kind));
-            listFormat.setIndent(level);
-            known = cursor_.createList(listFormat);
-        } else {
-            known->add(cursor_.block());
-        }
-        list = known;
-        lastOldList_ = nullptr;
-    } else {
-        if (lastOldList_ != nullptr && lastOldListKind_ == kind && lastOldListLevel_ == level) {
-            lastOldList_->add(cursor_.block());
-            list = lastOldList_;
-        } else {
-            QTextListFormat listFormat;
-            listFormat.setStyle(ListStyle(kind));
-            listFormat.setIndent(level);
-            list = cursor_.createList(listFormat);
-        }
-        lastOldList_ = list;
-        lastOldListKind_ = kind;
-        lastOldListLevel_ = level;
-    }
+    sink_.FormatParagraph(format, kind, level, par.listOverride > 0 ? par.listOverride : 0);
 }
 
 // Puts the cursor into the cell that the next content belongs to, making
 // the table, its next row or a further column as needed.
 void Reader::EnsureCell() {
-    if (table_ == nullptr) {
+    if (!haveTable_) {
         paragraphPending_ = false;  // the table itself ends the paragraph before it
         const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
-        QTextTableFormat format;
-        format.setCellPadding(2);
-        format.setBorder(1);
-        format.setCellSpacing(0);
-        if (!cellRights_.empty()) {
-            QList<QTextLength> widths;
-            std::int64_t left = 0;
-            for (const int right : cellRights_) {
-                const std::int64_t width = std::clamp<std::int64_t>(right - left, 15, 31680);
-                widths.append(QTextLength(QTextLength::FixedLength,
-                                          TwipsToPixels(static_cast<int>(width))));
-                left = right;
-            }
-            format.setColumnWidthConstraints(widths);
-        }
-        table_ = cursor_.insertTable(1, columns, format);
+        sink_.InsertTable(columns, cellRights_);
+        haveTable_ = true;
         cellsMade_ += static_cast<std::size_t>(columns);
         row_ = 0;
         column_ = 0;
         cursorRow_ = 0;
         cursorColumn_ = 0;
         rowPending_ = false;
-        lastOldList_ = nullptr;
         return;
     }
     if (rowPending_) {
         rowPending_ = false;
         ++row_;
-        if (row_ >= table_->rows()) {
+        if (row_ >= sink_.Rows()) {
             // Rows are added in growing batches (Qt recounts the whole table
             // on every change of its rows), the unused ones taken off at the end.
-            const int batch = std::min(table_->rows(), 256);
-            table_->appendRows(batch);
-            cellsMade_ += static_cast<std::size_t>(batch) * static_cast<std::size_t>(table_->columns());
+            const int batch = std::min(sink_.Rows(), 256);
+            sink_.AppendRows(batch);
+            cellsMade_ += static_cast<std::size_t>(batch) * static_cast<std::size_t>(sink_.Columns());
         }
         column_ = 0;
-        cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
+        sink_.MoveToCell(row_, 0);
         cursorRow_ = row_;
         cursorColumn_ = 0;
         paragraphPending_ = false;
         return;
     }
-    if (column_ >= table_->columns()) {
-        table_->appendColumns(1);
-        cellsMade_ += static_cast<std::size_t>(table_->rows());
+    if (column_ >= sink_.Columns()) {
+        sink_.AppendColumn();
+        cellsMade_ += static_cast<std::size_t>(sink_.Rows());
     }
     if (cursorColumn_ != column_ || cursorRow_ != row_) {
-        cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
+        sink_.MoveToCell(row_, column_);
         cursorRow_ = row_;
         cursorColumn_ = column_;
         paragraphPending_ = false;
@@ -1107,7 +1188,7 @@ void Reader::EndCell() {
     EnsureCell();
     if (paragraphPending_) {
         paragraphPending_ = false;
-        cursor_.insertBlock();
+        sink_.InsertBlock();
     }
     ApplyParagraph();
     paragraphPending_ = false;
@@ -1125,29 +1206,19 @@ void Reader::EndCell() {
 
 void Reader::EndRow() {
     FlushText();
-    if (table_ == nullptr || tablesOff_) return;
+    if (!haveTable_ || tablesOff_) return;
     rowPending_ = true;
     rowOpen_ = false;
 }
 
 void Reader::EndTable() {
     FlushText();
-    if (table_ == nullptr) return;
-    if (table_->rows() > row_ + 1) {
-        // Taking the rows off merges the last cell's paragraph end with
-        // them; its format is put back.
-        const int lastColumn = table_->columns() - 1;
-        const QTextBlockFormat kept =
-            table_->cellAt(row_, lastColumn).lastCursorPosition().blockFormat();
-        table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
-        table_->cellAt(row_, lastColumn).lastCursorPosition().setBlockFormat(kept);
-    }
-    cursor_.setPosition(table_->lastPosition() + 1);
-    table_ = nullptr;
+    if (!haveTable_) return;
+    sink_.EndTable(row_);
+    haveTable_ = false;
     rowPending_ = false;
     rowOpen_ = false;
     paragraphPending_ = false;
-    lastOldList_ = nullptr;
 }
 
 void Reader::InsertPicture() {
@@ -1159,17 +1230,142 @@ void Reader::InsertPicture() {
     if (outer.dest != Dest::kBody) return;
     FlushText();
     PrepareContent(outer.par);
+    qreal width = 0;
+    qreal height = 0;
+    if (picWidthGoal_ > 0 && picHeightGoal_ > 0) {
+        width = TwipsToPixels(picWidthGoal_) * std::clamp(picScaleX_, 1, 1000) / 100.0;
+        height = TwipsToPixels(picHeightGoal_) * std::clamp(picScaleY_, 1, 1000) / 100.0;
+    }
+    sink_.InsertPicture(picture_, width, height);
+    picture_.clear();
+}
+
+void DocumentSink::FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level,
+                                   int listOverride) {
+    cursor_.setBlockFormat(format);
+    if (kind == ListKind::kNone) {
+        lastOldList_ = nullptr;
+        return;
+    }
+    QTextListFormat listFormat;
+    listFormat.setStyle(ListStyle(kind));
+    listFormat.setIndent(level);
+    if (listOverride > 0) {
+        // Every paragraph of a list-table list belongs to one list, wherever
+        // it stands: its numbers go on.
+        QPointer<QTextList>& known = overrideLists_[{listOverride, level}];
+        if (known == nullptr || known->format().style() != ListStyle(kind)) {
+            known = cursor_.createList(listFormat);
+        } else {
+            known->add(cursor_.block());
+        }
+        lastOldList_ = nullptr;
+        return;
+    }
+    if (lastOldList_ != nullptr && lastOldListKind_ == kind && lastOldListLevel_ == level) {
+        lastOldList_->add(cursor_.block());
+    } else {
+        lastOldList_ = cursor_.createList(listFormat);
+    }
+    lastOldListKind_ = kind;
+    lastOldListLevel_ = level;
+}
+
+void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights) {
+    QTextTableFormat format;
+    format.setCellPadding(2);
+    format.setBorder(1);
+    format.setCellSpacing(0);
+    if (!cellRights.empty()) {
+        QList<QTextLength> widths;
+        std::int64_t left = 0;
+        for (const int right : cellRights) {
+            const std::int64_t width = std::clamp<std::int64_t>(right - left, 15, 31680);
+            widths.append(
+                QTextLength(QTextLength::FixedLength, TwipsToPixels(static_cast<int>(width))));
+            left = right;
+        }
+        format.setColumnWidthConstraints(widths);
+    }
+    table_ = cursor_.insertTable(1, columns, format);
+    lastOldList_ = nullptr;
+}
+
+void DocumentSink::EndTable(int lastRow) {
+    if (table_->rows() > lastRow + 1) {
+        // Taking the rows off merges the last cell's paragraph end with
+        // them; its format is put back.
+        const int lastColumn = table_->columns() - 1;
+        const QTextBlockFormat kept =
+            table_->cellAt(lastRow, lastColumn).lastCursorPosition().blockFormat();
+        table_->removeRows(lastRow + 1, table_->rows() - lastRow - 1);
+        table_->cellAt(lastRow, lastColumn).lastCursorPosition().setBlockFormat(kept);
+    }
+    cursor_.setPosition(table_->lastPosition() + 1);
+    table_ = nullptr;
+    lastOldList_ = nullptr;
+}
+
+void DocumentSink::InsertPicture(const QByteArray& data, qreal width, qreal height) {
     ++pictureCount_;
     const QUrl name(QStringLiteral("rtfimage:%1").arg(pictureCount_));
-    document_.addResource(QTextDocument::ImageResource, name, picture_);
+    document_.addResource(QTextDocument::ImageResource, name, data);
     QTextImageFormat format;
     format.setName(name.toString());
-    if (picWidthGoal_ > 0 && picHeightGoal_ > 0) {
-        format.setWidth(TwipsToPixels(picWidthGoal_) * std::clamp(picScaleX_, 1, 1000) / 100.0);
-        format.setHeight(TwipsToPixels(picHeightGoal_) * std::clamp(picScaleY_, 1, 1000) / 100.0);
+    if (width > 0 && height > 0) {
+        format.setWidth(width);
+        format.setHeight(height);
     }
     cursor_.insertImage(format);
-    picture_.clear();
+}
+
+// Splits the text where QTextCursor::insertText starts a new paragraph.
+void TextSink::InsertText(const QString& text, const QTextCharFormat&) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != 0xFDD0 &&
+            c != 0xFDD1) {
+            continue;
+        }
+        Blocks().back() += QStringView(text).mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        Blocks().emplace_back();
+        start = i + 1;
+    }
+    Blocks().back() += QStringView(text).mid(start);
+}
+
+void AppendLine(QString& text, bool& first, const QString& block) {
+    if (!first) text += QStringLiteral("\r\n");
+    first = false;
+    for (const QChar c : block) {
+        if (c == QChar::ObjectReplacementCharacter) continue;
+        if (c == QChar::LineSeparator) {
+            text += QStringLiteral("\r\n");
+        } else {
+            text += c;
+        }
+    }
+}
+
+QString TextSink::Text() const {
+    QString text;
+    bool first = true;
+    for (const Item& item : flow_) {
+        for (const QString& block : item.blocks) AppendLine(text, first, block);
+        if (!item.table) continue;
+        for (const auto& row : item.table->rows) {
+            for (const Cell& cell : row) {
+                if (cell.empty()) {
+                    AppendLine(text, first, QString());
+                    continue;
+                }
+                for (const QString& block : cell) AppendLine(text, first, block);
+            }
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -1190,7 +1386,8 @@ void LoadRtf(std::string_view bytes, QTextDocument& document) {
     if (LooksLikeRtf(bytes)) {
         QTextCursor batch(&document);
         batch.beginEditBlock();
-        Reader(bytes.substr(bytes.find('{')), document).Run();
+        DocumentSink sink(document);
+        Reader(bytes.substr(bytes.find('{')), sink).Run();
         batch.endEditBlock();
     } else {
         QString text;
@@ -1228,9 +1425,23 @@ QString PlainText(const QTextDocument& document) {
 }
 
 QString RtfToPlainText(std::string_view bytes) {
-    QTextDocument document;
-    LoadRtf(bytes, document);
-    return PlainText(document);
+    if (LooksLikeRtf(bytes)) {
+        TextSink sink;
+        Reader(bytes.substr(bytes.find('{')), sink).Run();
+        return sink.Text();
+    }
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char byte = bytes[i];
+        if (byte == '\r' || byte == '\n') {
+            if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            text += QStringLiteral("\r\n");
+        } else {
+            text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(byte)));
+        }
+    }
+    return text;
 }
 
 }  // namespace dovrel::richtext

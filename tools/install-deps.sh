@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Dovrel need, when
 # any of them is missing. Usage: tools/install-deps.sh [extra packages...]
+# Extras: unrtf (the converter benchmark's comparison); pandoc,
+# libreoffice-writer-nogui and abiword (remaking the RTF fixtures with
+# richtext/tests/data/make_fixtures.sh); clang (the fuzz targets).
 set -euo pipefail
 
 packages=(

@@ -57,8 +57,11 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
         {"\\uc2 skips two, \\uc0 none", "{\\rtf1{\\uc2\\u1044\\'3f\\'3fa}{\\uc0\\u1044 b}}",
          "\xd0\x94" "a\xd0\x94" "b"},
         {"the fallback ends with the group", "{\\rtf1{\\uc3\\u1044}xyz}", "\xd0\x94xyz"},
+        {"\\u without a number or of zero", "{\\rtf1 a\\u b\\u0?c}", "abc"},
         {"Cyrillic through \\ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}",
          "\xd0\x9c\xd0\xb8\xd1\x80"},
+        {"the Macintosh and PC character sets", "{\\rtf1\\mac \\'8a{\\rtf1\\pc \\'84}}",
+         "\xc3\xa4\xc3\xa4"},
         {"a font's charset selects its code page",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset161 Greek;}}\\f1\\'e1\\'e2\\f0\\'e1}",
          "\xce\xb1\xce\xb2\xc3\xa1"},
@@ -79,6 +82,8 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
         {"text after the document's end is not read", "{\\rtf1 a}}}b}", "a"},
         {"cut off in a control word and an escape", "{\\rtf1 a\\'e", "a"},
         {"empty RTF", "{\\rtf1}", ""},
+        {"escaped line breaks and separators are paragraph breaks",
+         "{\\rtf1 a\\'0d\\'0ab\\'0dc\\u8233?d\\u8232?e}", "a\r\nb\r\nc\r\nd\r\ne"},
         {"empty input", "", ""},
         {"table cells and the paragraph after",
          "{\\rtf1 before\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
@@ -87,6 +92,10 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(Utf8(RtfToPlainText(c.input)), c.text) << c.name;
+        // The text-only reading agrees with the document's text.
+        QTextDocument document;
+        LoadRtf(c.input, document);
+        EXPECT_EQ(Utf8(PlainText(document)), c.text) << c.name;
     }
 }
 
