@@ -330,6 +330,7 @@ TEST(Conversion, Errors) {
 // whole line buffer on every emit would take minutes; the work must stay in
 // proportion to the input.
 TEST(Conversion, LongParagraphTakesLinearTime) {
+    if (!test::TimingIsMeaningful()) GTEST_SKIP() << "time limits need an optimised build without sanitizers";
     std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\colortbl ;\\red9\\green9\\blue9;}\\f0\\fs20 ";
     while (rtf.size() < 600000) rtf += "word {\\b bold} \\cf1 grey\\cf0  K\\'e4se {\\f1 other} \\li300 ";
     rtf += "\\par}";
@@ -347,6 +348,7 @@ TEST(Conversion, LongParagraphTakesLinearTime) {
 // Groups passed over on one long line must not each search or copy the rest
 // of the line: these lines took from 10 seconds to minutes that way.
 TEST(Conversion, LongLineTakesLinearTime) {
+    if (!test::TimingIsMeaningful()) GTEST_SKIP() << "time limits need an optimised build without sanitizers";
     const auto repeat = [](std::string_view part, std::size_t count) {
         std::string text;
         text.reserve(part.size() * count);

@@ -24,4 +24,14 @@ inline std::string Convert(std::string_view rtf, const std::vector<std::string>&
     return RtfToHtml(rtf, options);
 }
 
+// A time limit only says something in an optimised build without
+// sanitizers; elsewhere the tests that set one are skipped.
+inline bool TimingIsMeaningful() {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace dovrel::r2h::test
