@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,9 +17,10 @@ struct Result {
     std::string out;
 };
 
+// The tool runs under a time limit, so one that hangs fails with status 124.
 Result RunCli(const std::string& arguments) {
     Result result;
-    const std::string command = std::string(DOVREL_CLI) + " " + arguments + " 2>/dev/null";
+    const std::string command = "timeout 20 " + std::string(DOVREL_CLI) + " " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
     std::size_t n = 0;
@@ -96,6 +98,15 @@ TEST(CliResave, MergesPendingChanges) {
     EXPECT_NE(merged.find("pending 0\n"), std::string::npos);
     EXPECT_EQ(RunCli("resave " + Temp("missing.brd") + " " + out).out, "error: bad file\n");
     EXPECT_EQ(RunCli("resave " + in + " " + Temp("no/folder/x.brd")).status, 1);
+}
+
+TEST(CliDump, NamedPipeIsABadFile) {
+    const std::string pipe = Temp("pipe.brd");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const Result dump = RunCli("dump " + pipe);
+    EXPECT_EQ(dump.out, "error: bad file\n");
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(RunCli("resave " + pipe + " " + Temp("out.brd")).out, "error: bad file\n");
 }
 
 }  // namespace
