@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void recentValueOfWrongTypeIsReported();
     void commandLineDiaryOpensOnce();
     void damagedCommandLineDiaryShowsOneMessage();
+    void missingPathMeansTheDataFolder();
+    void longRecentRowsAreElided();
 };
 
 void ControlPanelTest::firstAndSecondRun() {
@@ -317,6 +320,40 @@ void ControlPanelTest::damagedCommandLineDiaryShowsOneMessage() {
     QVERIFY(fx.opened.empty());
     QVERIFY(panel->isVisible());
     QCOMPARE(fx.settings.ReadLastDiary(), bad);
+}
+
+void ControlPanelTest::missingPathMeansTheDataFolder() {
+    for (const bool empty : {false, true}) {
+        ShellFixture fx;
+        QFile::remove(fx.store.FilePath());
+        fx.store.CreateKey(kProgramKey);
+        fx.store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Integer(1));
+        if (empty) {
+            fx.store.SetValue(kProgramKey, QStringLiteral("Path"), StoreValue::Text(QString()));
+        }
+        fx.store.CreateKey(kRecentKey);
+        auto panel = fx.MakeControlPanel();
+        QVERIFY(!panel->Terminated());
+        QCOMPARE(panel->FAppPath, UserDataFolder());
+        QVERIFY(!UserDataFolder().isEmpty() && UserDataFolder() != QLatin1String("/"));
+    }
+}
+
+void ControlPanelTest::longRecentRowsAreElided() {
+    ShellFixture fx;
+    const QString path = fx.WriteDiary(QStringLiteral("long.brd"), QString(70, u'W'));
+    fx.settings.TopRecentList(QString(70, u'W') + u'\\' + path);
+    auto panel = fx.MakeControlPanel();
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QListWidget* list = panel->ListView1;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QTRY_VERIFY(list->visualItemRect(list->item(0)).width() > 0);
+    // The row fits the list, so its text is drawn with an ellipsis.
+    QVERIFY(list->visualItemRect(list->item(0)).right() < list->viewport()->width());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(list->textElideMode(), Qt::ElideRight);
 }
 
 }  // namespace dovrel
