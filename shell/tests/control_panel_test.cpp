@@ -1,11 +1,13 @@
 // The control panel: start-up, the routes of "Next", the recent-diaries list,
 // the command line and unreadable settings.
+#include <unistd.h>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void recentValueOfWrongTypeIsReported();
     void commandLineDiaryOpensOnce();
     void damagedCommandLineDiaryShowsOneMessage();
+    void namedPipeIsRefused();
     void missingPathMeansTheDataFolder();
     void longRecentRowsAreElided();
 };
@@ -320,6 +323,29 @@ void ControlPanelTest::damagedCommandLineDiaryShowsOneMessage() {
     QVERIFY(fx.opened.empty());
     QVERIFY(panel->isVisible());
     QCOMPARE(fx.settings.ReadLastDiary(), bad);
+}
+
+void ControlPanelTest::namedPipeIsRefused() {
+    ShellFixture fx;
+    const QString pipe = fx.Path(QStringLiteral("pipe.brd"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A read that waits on the pipe ends the test instead of hanging it.
+    alarm(20);
+    // As the last diary at start-up, named on the command line and typed on
+    // the Load page: each time the load message, nothing opened.
+    fx.settings.WriteLastDiary(pipe);
+    auto panel = fx.MakeControlPanel(pipe);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage)});
+    panel->show();
+    QTRY_COMPARE(fx.dialogs.infos.size(), size_t(2));
+    panel->Rad2->SetChecked(true);
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    panel->Edit1->setText(pipe);
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    alarm(0);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList(3, QString::fromLatin1(kLoadErrorMessage)));
+    QVERIFY(fx.opened.empty());
+    QVERIFY(!panel->Table1.IsOpen());
 }
 
 void ControlPanelTest::missingPathMeansTheDataFolder() {
