@@ -374,11 +374,11 @@ void ControlPanelTest::longRecentRowsAreElided() {
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
     QListWidget* list = panel->ListView1;
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QTRY_VERIFY(list->visualItemRect(list->item(0)).width() > 0);
     // The row fits the list, so its text is drawn with an ellipsis.
     QVERIFY(list->visualItemRect(list->item(0)).right() < list->viewport()->width());
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(list->textElideMode(), Qt::ElideRight);
 }
 

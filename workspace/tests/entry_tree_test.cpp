@@ -1,8 +1,10 @@
 // The entry tree: listing, order, expansion and selection over rebuilds,
 // pages chosen by selection, the Entry page and the Main page's "Save".
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QTextEdit>
 
 #include "workspace/tests/workspace_fixture.h"
@@ -315,12 +317,19 @@ void EntryTreeTest::dockingLeavesNoStaleHover() {
     WorkspaceFixture fx;
     auto* bar = fx.Get<QToolBar>("ToolBar1");
     QWidget* button = bar->widgetForAction(fx.Action("SpeedButton4"));
-    QTest::mouseMove(button, button->rect().center());
-    QTRY_VERIFY(button->underMouse());
-    // Dropped on the tree's left edge, the button moves from under the
-    // pointer without the pointer leaving it.
+    QCursor::setPos(fx.window->mapToGlobal(QPoint(fx.window->width() - 5, fx.window->height() - 5)));
+    // The test platform cannot drag a toolbar, so the state a drag leaves
+    // behind is made by hand: the toolbar docked on the tree's left edge and
+    // a button still marked as under the pointer, which is elsewhere.
     fx.Get<QMainWindow>("Dock97")->addToolBar(Qt::LeftToolBarArea, bar);
     QCOMPARE(bar->orientation(), Qt::Vertical);
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QTRY_VERIFY(!button->underMouse());
+    // The end of a drag on the handle clears it as well.
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), bar->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
     QTRY_VERIFY(!button->underMouse());
 }
 
