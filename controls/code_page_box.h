@@ -12,7 +12,8 @@ namespace dovrel {
 
 // Shown at a box the first time it refuses a character.
 inline constexpr char kCodePageRefusal[] =
-    "Diaries keep text in the Western (Windows-1252) character set; characters outside it cannot be stored.";
+    "Diaries keep text in the Western (Windows-1252) character set;\n"
+    "characters outside it cannot be stored.";
 
 // Drops every character the diary's code page cannot hold from what is typed,
 // pasted or set, so that no character silently becomes "?" on saving. The
