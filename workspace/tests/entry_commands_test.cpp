@@ -366,6 +366,7 @@ void EntryCommandsTest::closingAsksAboutUnsavedChanges() {
 
     fx.window->close();
     QCOMPARE(fx.host.dialogs.questions, answer >= 0 ? QStringList({kSaveBeforeClosingQuestion}) : QStringList());
+    QCOMPARE(fx.host.dialogs.questionTitles, answer >= 0 ? QStringList({"Dovrel"}) : QStringList());
     QCOMPARE(fx.window->isVisible(), !closes);
     QCOMPARE(fx.host.closedWith.size(), closes ? 1 : 0);
     QCOMPARE(testing::FileBytes(fx.path) != before, writes && change != "saved");
