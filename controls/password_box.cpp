@@ -2,24 +2,29 @@
 
 #include <QLineEdit>
 #include <QProxyStyle>
-#include <QValidator>
+
+#include "controls/code_page_box.h"
+#include "platform/code_page.h"
 
 namespace dovrel {
 namespace {
 
-class UpperCaseValidator : public QValidator {
+// Capitals where the code page has them; a character the code page cannot
+// hold is refused, so two passwords never differ only in what is lost when
+// stored.
+class UpperCaseValidator : public CodePageValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        for (QChar& ch : input) {
-            if (ch.isLower()) {
-                const QChar upper = ch.toUpper();
-                if (upper.isUpper()) {
-                    ch = upper;
-                }
+    using CodePageValidator::CodePageValidator;
+
+protected:
+    QChar Adjust(QChar ch) const override {
+        if (ch.isLower()) {
+            const QChar upper = ch.toUpper();
+            if (upper.isUpper() && InCodePage(upper)) {
+                return upper;
             }
         }
-        return Acceptable;
+        return ch;
     }
 };
 

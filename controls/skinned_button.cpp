@@ -1,6 +1,7 @@
 #include "controls/skinned_button.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -17,6 +18,22 @@ constexpr int kEndColumns = 10;
 std::size_t IndexOf(TbrButtonV2State state) { return static_cast<std::size_t>(state); }
 
 }  // namespace
+
+bool IsActivationKey(const QKeyEvent& event) {
+    if (event.isAutoRepeat() || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+void DrawFocusFrame(QPainter& painter, const QRect& rect) {
+    painter.save();
+    QPen pen(Qt::black, 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
 
 QImage FitButtonImage(const QImage& source, int width) {
     const QImage src = source.convertToFormat(QImage::Format_RGB32);
@@ -50,7 +67,8 @@ QImage FitButtonImage(const QImage& source, int width) {
 TbrButtonV2::TbrButtonV2(QWidget* parent) : QWidget(parent) {
     sources_ = {SkinBitmap(QStringLiteral("ID_1_UP")), SkinBitmap(QStringLiteral("ID_1_OVR")),
                 SkinBitmap(QStringLiteral("ID_1_DWN"))};
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the button; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, false);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSize(8);
@@ -114,6 +132,29 @@ void TbrButtonV2::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Active, QPalette::ButtonText));
     painter.drawText(x, y + metrics.ascent(), caption_);
+    if (hasFocus()) {
+        DrawFocusFrame(painter, QRect(4, 4, width() - 8, sources_[0].height() - 8));
+    }
+}
+
+void TbrButtonV2::keyPressEvent(QKeyEvent* event) {
+    if (!IsActivationKey(*event)) {
+        // Escape, Tab and the rest go on to the window.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    Click();
+}
+
+void TbrButtonV2::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TbrButtonV2::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TbrButtonV2::resizeEvent(QResizeEvent*) {

@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <array>
 
+class QKeyEvent;
+class QPainter;
+
 namespace dovrel {
 
 enum class TbrButtonV2State { bsUp, bsHighlight, bsDown };
@@ -15,8 +18,16 @@ enum class TbrButtonV2State { bsUp, bsHighlight, bsDown };
 // one to one.
 QImage FitButtonImage(const QImage& source, int width);
 
-// Drawn on its parent's surface, never takes the keyboard focus and is worked
-// with the mouse only. The height is always that of the "ID_1_UP" image.
+// Whether a key press works a skinned control as a click: Space, Enter or
+// Return, not repeated.
+bool IsActivationKey(const QKeyEvent& event);
+
+// The dotted keyboard-focus frame of a skinned control, inside `rect`.
+void DrawFocusFrame(QPainter& painter, const QRect& rect);
+
+// Drawn on its parent's surface. The mouse works it without moving the
+// keyboard focus; Tab reaches it (a dotted frame shows the focus), and Space
+// or Enter then clicks it. The height is always that of the "ID_1_UP" image.
 class TbrButtonV2 : public QWidget {
     Q_OBJECT
 
@@ -53,6 +64,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void BuildFittedImages();

@@ -1,11 +1,14 @@
 #include "controls/skinned_check.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 #include "controls/skin_painting.h"
+#include "controls/skinned_button.h"
 #include "resources/bitmaps.h"
 
 namespace dovrel {
@@ -14,7 +17,8 @@ TbrCheckV2::TbrCheckV2(QWidget* parent)
     : QWidget(parent),
       unchecked_(SkinBitmap(QStringLiteral("CHK_0"))),
       checkedImage_(SkinBitmap(QStringLiteral("CHK_1"))) {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the box; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSize(8);
     setFont(tahoma);
@@ -60,6 +64,34 @@ void TbrCheckV2::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
     painter.drawText(x, y + metrics.ascent(), caption_);
+    if (hasFocus()) {
+        const int textWidth = metrics.horizontalAdvance(caption_);
+        DrawFocusFrame(painter, QRect(x - 2, y, std::min(textWidth + 4, width() - x + 2), metrics.height() + 2));
+    }
+}
+
+void TbrCheckV2::keyPressEvent(QKeyEvent* event) {
+    if (!IsActivationKey(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // As a click: the press toggles and notifies, the release notifies again.
+    const QPointer<TbrCheckV2> self(this);
+    Press();
+    if (self) {
+        Click();
+    }
+}
+
+void TbrCheckV2::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TbrCheckV2::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TbrCheckV2::enterEvent(QEnterEvent*) {

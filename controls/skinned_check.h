@@ -9,10 +9,11 @@ namespace dovrel {
 
 enum class TbrCheckV2State { bsUp, bsHighlight, bsDown };
 
-// Drawn on its parent's surface, never takes the keyboard focus and is worked
-// with the mouse only. With Group set it is one of a set of exclusive options
-// among its siblings. Every mouse click gives the click notification twice,
-// once on the press and once on the release.
+// Drawn on its parent's surface. The mouse works it without moving the
+// keyboard focus; Tab reaches it (a dotted frame shows the focus), and Space
+// or Enter then works it as a click. With Group set it is one of a set of
+// exclusive options among its siblings. Every click gives the click
+// notification twice, once on the press and once on the release.
 class TbrCheckV2 : public QWidget {
     Q_OBJECT
 
@@ -51,6 +52,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Press();

@@ -55,4 +55,6 @@ std::string ToCodePage(QStringView text) {
     return bytes;
 }
 
+bool InCodePage(QChar ch) { return ch == u'?' || ByteFor(ch.unicode()) != '?'; }
+
 }  // namespace dovrel

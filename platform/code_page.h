@@ -17,4 +17,7 @@ QString FromCodePage(std::string_view bytes);
 // (including a surrogate pair) becomes one "?".
 std::string ToCodePage(QStringView text);
 
+// Whether the code page holds the character (a surrogate never is).
+bool InCodePage(QChar ch);
+
 }  // namespace dovrel

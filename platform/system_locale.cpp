@@ -120,7 +120,9 @@ QString FormatCreatedOn(double dateTime, const QLocale& locale) {
     }
     const QDate date(civil->year, civil->month, civil->day);
     const QTime time(civil->hour, civil->minute, civil->second, civil->millisecond);
-    return locale.toString(date, ShortDatePattern(locale)) + QStringLiteral(" at ") +
+    // Labels show the locale's own short date; the four-digit-year form is
+    // for selection expressions only.
+    return locale.toString(date, QLocale::ShortFormat) + QStringLiteral(" at ") +
            locale.toString(time, LongTimePattern(locale));
 }
 

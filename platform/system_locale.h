@@ -20,7 +20,8 @@ QString LongTimePattern(const QLocale& locale);
 DiaryLocale MakeDiaryLocale(const QLocale& locale);
 
 // "<short date> at <long time>" of a diary date-time, as the diary details
-// show when a diary was created.
+// show when a diary was created: the locale's own short date, as it writes
+// it.
 QString FormatCreatedOn(double dateTime, const QLocale& locale);
 
 }  // namespace dovrel

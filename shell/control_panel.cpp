@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "controls/skinned_button.h"
@@ -58,6 +60,21 @@ TbrCheckV2* Option(const QString& caption, const char* name, int top, QWidget* p
     option->setGeometry(kPageLeft + 8, top, 250, option->height());
     return option;
 }
+
+// Rows as wide as the list shows, so a long row is elided instead of widening
+// the list.
+class ViewportWideDelegate : public QStyledItemDelegate {
+public:
+    explicit ViewportWideDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), view_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
 
 }  // namespace
 
@@ -130,6 +147,11 @@ QWidget* TForm1::BuildMainPage() {
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setIconSize(QSize(16, 16));
     ListView1->setUniformItemSizes(true);
+    // A long row ends in an ellipsis; the list never scrolls sideways.
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView1->setTextElideMode(Qt::ElideRight);
+    ListView1->setResizeMode(QListView::Adjust);
+    ListView1->setItemDelegate(new ViewportWideDelegate(ListView1));
     ListView1->hide();
 
     brButtonV21 = CommandButton(QStringLiteral("Exit"), "brButtonV21", {200, 248, 75, 24}, page);
@@ -362,6 +384,11 @@ bool TForm1::CreateDiary(const QString& title, const QString& path, const QStrin
 
 void TForm1::PopulateRecent() {
     FAppPath = settings_.sGetSetting(QStringLiteral("Path"));
+    // Without a stored folder, diaries go where the install step puts them,
+    // never at the root of the file system.
+    if (FAppPath.isEmpty()) {
+        FAppPath = UserDataFolder();
+    }
     const QStringList items = settings_.ListRecent();
     ListView1->clear();
     for (const QString& stored : items) {

@@ -1,5 +1,6 @@
 #include "shell/message_dialog.h"
 
+#include <QKeyEvent>
 #include <QTextEdit>
 
 #include "controls/skinned_button.h"
@@ -54,9 +55,31 @@ void TForm8::ShowButtons(InfoButtons buttons) {
     ok->setVisible((buttons & ibOk) != 0);
 }
 
+TbrButtonV2* TForm8::DefaultButton() const {
+    if (!ok->isHidden()) {
+        return ok;
+    }
+    return yes->isHidden() ? nullptr : yes;
+}
+
 void TForm8::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(this);
+    // The default button starts with the focus, so Enter and Space answer
+    // with it and Tab moves on to the others.
+    if (TbrButtonV2* button = DefaultButton()) {
+        button->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void TForm8::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    TbrButtonV2* button = DefaultButton();
+    if (enter && button && !event->isAutoRepeat()) {
+        button->Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 int RunInfoDialog(QWidget* parent, const QString& text, InfoButtons buttons) {

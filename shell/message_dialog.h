@@ -25,7 +25,7 @@ public:
     void yesClick() { done(mrYes); }
     void noClick() { done(mrNo); }
     void okClick() { done(mrOk); }
-    // The close box (or Escape) closes with mrCancel.
+    // The close box and Escape close with mrCancel, with or without buttons.
     void reject() override { done(mrCancel); }
 
     QTextEdit* RichEdit1 = nullptr;
@@ -33,8 +33,13 @@ public:
     TbrButtonV2* no = nullptr;
     TbrButtonV2* ok = nullptr;
 
+    // The button Enter answers with: "OK" when shown, else "Yes"; none
+    // without buttons.
+    TbrButtonV2* DefaultButton() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Creates a message dialog, shows it modally and returns its result.

@@ -5,7 +5,9 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
+#include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "controls/window_style.h"
 #include "platform/dialog_service.h"
@@ -33,6 +35,7 @@ TForm9::TForm9(DialogService& dialogs, const QString& appPath, QWidget* parent)
     Edit1 = new QLineEdit(QStringLiteral("MyDiary"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(kTitleLimit);
+    LimitToCodePage(Edit1);
     Edit1->setGeometry(65, 9, 357, 23);
 
     auto* descriptionCaption = new QLabel(QStringLiteral("Description :"), this);
@@ -42,6 +45,7 @@ TForm9::TForm9(DialogService& dialogs, const QString& appPath, QWidget* parent)
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setGeometry(105, 40, 317, 89);
     RichEdit1->setPlainText(QStringLiteral("What is your name?\n\nWhat is the purpose of this diary?"));
+    LimitToCodePage(RichEdit1);
     connect(RichEdit1, &QTextEdit::textChanged, this, &TForm9::LimitDescription);
 
     Button1 = MakeCommandButton(QStringLiteral("Cancel"), "Button1", this);
@@ -63,11 +67,16 @@ void TForm9::Button2Click() {
     CreateDirectory(DiariesFolder());
 
     const QString title = Edit1->text();
-    for (const QChar ch : title) {
-        if (kForbiddenTitleCharacters.contains(ch)) {
-            dialogs_.ShowInfoDialog(this, ForbiddenCharactersMessage(), ibOk);
-            return;
-        }
+    // The title names the file: line breaks and other control characters
+    // would make a file that cannot be opened again, and an empty title a
+    // hidden ".brd".
+    const bool forbidden = title.isEmpty() || std::any_of(title.begin(), title.end(), [](QChar ch) {
+                               return kForbiddenTitleCharacters.contains(ch) || ch.unicode() < 0x20 ||
+                                      ch.unicode() == 0x7F || ch.category() == QChar::Other_Control;
+                           });
+    if (forbidden) {
+        dialogs_.ShowInfoDialog(this, ForbiddenCharactersMessage(), ibOk);
+        return;
     }
     if (FileExists(DiaryPath(title))) {
         const int answer = dialogs_.ShowInfoDialog(

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "store/errors.h"
 
@@ -59,6 +61,14 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// A write that takes nothing without an error means the disk is full.
+[[noreturn]] void ThrowWriteError(ssize_t written) {
+    throw std::system_error(written < 0 ? errno : ENOSPC, std::generic_category());
+}
+
+// The system's own text for an error number, as the second line of a message.
+std::string Reason(int error) { return std::strerror(error); }
+
 class FileSink : public OutputSink {
 public:
     explicit FileSink(int fd) : fd_(fd) {}
@@ -66,7 +76,7 @@ public:
         while (!bytes.empty()) {
             const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw std::runtime_error("write failed");
+            if (n <= 0) ThrowWriteError(n);
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
     }
@@ -82,7 +92,7 @@ public:
             const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
             ssize_t n = ::writev(fd_, vectors.data() + first, count);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw std::runtime_error("write failed");
+            if (n <= 0) ThrowWriteError(n);
             // Skip what was written, part of a piece included.
             while (n > 0 && first < vectors.size()) {
                 iovec& v = vectors[first];
@@ -107,32 +117,53 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     const std::size_t slash = target.rfind('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = folder + "/." + name + ".XXXXXX";
-    const auto fail = [&path]() { throw DiaryError("Cannot create file " + path); };
+    // The first line names the file; the second says why, in the system's
+    // words.
+    const auto fail = [&path](const std::string& reason) {
+        throw DiaryError("Cannot create file " + path + "\n" + reason);
+    };
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) fail();
+    if (exists && !S_ISREG(old.st_mode)) fail(S_ISDIR(old.st_mode) ? Reason(EISDIR) : "Not a regular file");
     // Writing must be allowed where the old file stands, as for an in-place
     // overwrite; the folder must take the new file.
-    if (exists && ::access(target.c_str(), W_OK) != 0) fail();
+    if (exists && ::access(target.c_str(), W_OK) != 0) fail(Reason(errno));
 
     FileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0) fail();
-    bool ok = ::fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) == 0;
+    if (fd.Get() < 0) {
+        const int error = errno;
+        // The old file is never overwritten in place: a half-written diary
+        // would be lost with the old one.
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            fail("The folder " + folder + " must be writable to save the diary safely.");
+        }
+        fail(Reason(error));
+    }
+    std::string reason;
+    const auto check = [&reason](bool done) {
+        if (!done && reason.empty()) reason = Reason(errno);
+        return done;
+    };
+    bool ok = check(::fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) == 0);
     if (ok) {
         try {
             FileSink sink(fd.Get());
             produce(sink);
-        } catch (const std::exception&) {
+        } catch (const std::system_error& error) {
             ok = false;
+            reason = Reason(error.code().value());
+        } catch (const std::exception& error) {
+            ok = false;
+            reason = error.what();
         }
     }
-    ok = ok && ::fsync(fd.Get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && check(::fsync(fd.Get()) == 0);
+    ok = check(fd.Close()) && ok;
+    ok = ok && check(::rename(temp.c_str(), target.c_str()) == 0);
     if (!ok) {
         ::unlink(temp.c_str());
-        fail();
+        fail(reason);
     }
     // Make the rename itself durable.
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -33,7 +33,8 @@ private:
 // temporary file in the same folder, which is flushed to disk and renamed
 // over the old file, keeping the old file's permission bits. On any failure
 // the temporary file is removed, the old file is untouched and DiaryError
-// "Cannot create file <path>" is raised.
+// "Cannot create file <path>" is raised, with the reason on a second line (the
+// system's text, or that the folder must be writable for a safe save).
 void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce);
 
 }  // namespace dovrel

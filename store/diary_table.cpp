@@ -91,7 +91,9 @@ void DiaryTable::OpenEmpty() { AdoptData(TableData(DiaryColumns())); }
 
 void DiaryTable::ReadFromFile(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe or a device could wait for ever: the open does not
+    // block, and anything but a regular file is refused before it is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);

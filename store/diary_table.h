@@ -55,7 +55,7 @@ public:
     // Writes every record to `path`. The new content goes to a temporary file
     // in the same folder that replaces the old file only once it is complete
     // and on disk; on failure the old file is untouched and DiaryError
-    // "Cannot create file <path>" is raised.
+    // "Cannot create file <path>" is raised, the reason on a second line.
     void WriteToFile(const std::string& path);
     void RemoveAll();
 

@@ -19,6 +19,7 @@ void TForm2::SpeedButton2Click() {
 
 void TForm2::AddEntry(const QString& title) {
     AddEntryRecord(host_.Table(), ToCodePage(title), NowDateTime());
+    unsaved_ = true;
     ListEntries();
     // The new entry has the highest key, so it is the last node unless the
     // search filter hides it.
@@ -43,6 +44,7 @@ void TForm2::AddAttachment(RecordKind kind) {
         ListEntries();
         return;
     }
+    unsaved_ = true;
     const qint64 key = added->key;
     const qint64 entryKey = added->entryKey;
 

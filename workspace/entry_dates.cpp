@@ -15,15 +15,16 @@ std::optional<CivilDateTime> Civil(double dateTime) {
 
 }  // namespace
 
-std::string FormatEntryDate(double dateTime, const DiaryLocale& locale) {
+QString FormatEntryDate(double dateTime, const QLocale& locale) {
     const auto civil = Civil(dateTime);
     if (!civil) {
         return {};
     }
-    char year[16];
-    std::snprintf(year, sizeof year, "%04d", civil->year);
-    return locale.longDayNames[static_cast<std::size_t>(DayOfWeek(*civil))] + ' ' + std::to_string(civil->day) + ' ' +
-           locale.longMonthNames[static_cast<std::size_t>(civil->month - 1)] + ' ' + year;
+    // Qt counts the weekdays from Monday as 1.
+    const int weekday = DayOfWeek(*civil) == 0 ? 7 : DayOfWeek(*civil);
+    return locale.dayName(weekday, QLocale::LongFormat) + u' ' + QString::number(civil->day) + u' ' +
+           locale.monthName(civil->month, QLocale::LongFormat) + u' ' +
+           QStringLiteral("%1").arg(civil->year, 4, 10, QLatin1Char('0'));
 }
 
 std::string FormatEntryTime(double dateTime) {

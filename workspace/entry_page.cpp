@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "platform/code_page.h"
 #include "platform/error_report.h"
@@ -30,6 +31,7 @@ EntryPage::EntryPage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
 
     Edit4 = new QLineEdit(body);
     Edit4->setObjectName(QStringLiteral("Edit4"));
+    LimitToCodePage(Edit4);
     Edit4->setFrame(false);
     Edit4->setFont(VerdanaPixels(17));
     details->addWidget(Edit4);
@@ -66,7 +68,9 @@ void EntryPage::LoadEntry(qint32 key) {
     DiaryTable& table = context_.Table();
     const RecordFields entry = ReadRecord(table, key).value_or(RecordFields{});
     Edit4->setText(FromCodePage(entry.title));
-    Label12->setText(FromCodePage(FormatEntryDate(entry.date, table.Locale())));
+    // A long title shows from its start.
+    Edit4->setCursorPosition(0);
+    Label12->setText(FormatEntryDate(entry.date, context_.Locale()));
     Label8->setText(QString::fromStdString(FormatEntryTime(entry.date)));
 }
 

@@ -18,14 +18,24 @@ constexpr quintptr kTopLevel = 0;
 
 enum IconSlot { kDiaryIcon = 0, kSettingsIcon = 1, kEntryIcon = 2, kTextIcon = 3, kImageIcon = 4 };
 
+// The style would tint a selected node's picture; the tree shows the same
+// picture in both states, the selection drawn behind it.
+QIcon TreeIcon(const char* name) {
+    QIcon icon = WorkspaceIcon(QString::fromLatin1(name));
+    for (const QSize& size : icon.availableSizes()) {
+        icon.addPixmap(icon.pixmap(size), QIcon::Selected);
+    }
+    return icon;
+}
+
 }  // namespace
 
 EntryTreeModel::EntryTreeModel(QObject* parent) : QAbstractItemModel(parent) {
-    icons_[kDiaryIcon] = WorkspaceIcon(QStringLiteral("tree_diary"));
-    icons_[kSettingsIcon] = WorkspaceIcon(QStringLiteral("tree_settings"));
-    icons_[kEntryIcon] = WorkspaceIcon(QStringLiteral("tree_entry"));
-    icons_[kTextIcon] = WorkspaceIcon(QStringLiteral("tree_text"));
-    icons_[kImageIcon] = WorkspaceIcon(QStringLiteral("tree_image"));
+    icons_[kDiaryIcon] = TreeIcon("tree_diary");
+    icons_[kSettingsIcon] = TreeIcon("tree_settings");
+    icons_[kEntryIcon] = TreeIcon("tree_entry");
+    icons_[kTextIcon] = TreeIcon("tree_text");
+    icons_[kImageIcon] = TreeIcon("tree_image");
 }
 
 void EntryTreeModel::Reset(std::vector<TreeNode> topLevel) {
@@ -327,7 +337,9 @@ void EntryTree::SingleExpand(const QModelIndex& current, const QModelIndex& prev
 
 void EntryTree::mousePressEvent(QMouseEvent* event) {
     const QModelIndex node = indexAt(event->position().toPoint());
-    if (!node.isValid()) {
+    // Only the left button selects: the page shown must always be the
+    // selected node's, and the commands act on the selected node.
+    if (!node.isValid() || event->button() != Qt::LeftButton) {
         // A click beside the nodes keeps the selection.
         setFocus(Qt::MouseFocusReason);
         return;
@@ -347,10 +359,11 @@ void EntryTree::mousePressEvent(QMouseEvent* event) {
 }
 
 void EntryTree::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        Q_EMIT Clicked();
+    if (event->button() != Qt::LeftButton) {
+        return;
     }
+    QTreeView::mouseReleaseEvent(event);
+    Q_EMIT Clicked();
 }
 
 void EntryTree::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -369,12 +382,6 @@ void EntryTree::focusInEvent(QFocusEvent* event) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         singleExpand_ = true;
     }
-}
-
-void EntryTree::keyPressEvent(QKeyEvent* event) {
-    singleExpand_ = false;
-    QTreeView::keyPressEvent(event);
-    singleExpand_ = true;
 }
 
 void EntryTree::keyReleaseEvent(QKeyEvent* event) {

@@ -86,9 +86,10 @@ private:
     std::array<QIcon, 5> icons_;
 };
 
-// Selecting a node with the mouse (or from a command) expands it, and the
-// branch that loses the selection collapses. Moving with the keyboard does
-// neither; the window expands on the release of the Down arrow.
+// Selecting a node with the left button, the keyboard or a command expands
+// it, and the branch that loses the selection collapses. Other buttons do not
+// select. The window also expands the node the Down arrow lands on when the
+// key comes up.
 class EntryTree : public QTreeView {
     Q_OBJECT
 
@@ -126,7 +127,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
@@ -134,7 +134,7 @@ private:
     void SingleExpand(const QModelIndex& current, const QModelIndex& previous);
 
     EntryTreeModel* model_ = nullptr;
-    // Off while the keyboard moves the selection and while rebuilding.
+    // Off while rebuilding and while the focus comes in.
     bool singleExpand_ = true;
     bool inMousePress_ = false;
     // The node a press took the selection from, until the press is done.

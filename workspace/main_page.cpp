@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "platform/code_page.h"
 #include "platform/editor_text.h"
@@ -42,6 +43,7 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
 
     Edit3 = new QLineEdit(body);
     Edit3->setObjectName(QStringLiteral("Edit3"));
+    LimitToCodePage(Edit3);
     Edit3->setFrame(false);
     Edit3->setFont(VerdanaPixels(20));
     details->addWidget(Edit3);
@@ -58,6 +60,7 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     RichEdit2->setObjectName(QStringLiteral("RichEdit2"));
     RichEdit2->setFrameShape(QFrame::NoFrame);
     RichEdit2->setAcceptRichText(false);
+    LimitToCodePage(RichEdit2);
     notesRow->addWidget(Caption(QStringLiteral("Notes : "), Qt::AlignTop, body), 0, Qt::AlignTop);
     notesRow->addWidget(RichEdit2, 1);
     details->addLayout(notesRow, 1);
@@ -79,6 +82,7 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
 
 void MainPage::ShowDiary(const QString& title, const QString& createdOn, const QString& notes) {
     Edit3->setText(title);
+    Edit3->setCursorPosition(0);
     Label10->setText(createdOn);
     RichEdit2->setPlainText(ToEditorLines(notes));
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "controls/window_style.h"
 #include "platform/error_report.h"
@@ -28,6 +29,7 @@ TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
     caption(QStringLiteral("Title :"), 8);
     Edit3 = new QLineEdit(QStringLiteral("A catchy title"), this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
+    LimitToCodePage(Edit3);
     Edit3->setFrame(false);
     Edit3->setGeometry(100, 8, 278, 21);
     // Enter adds the entry; it is never typed into the box.

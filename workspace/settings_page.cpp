@@ -1,9 +1,11 @@
 #include "workspace/settings_page.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "controls/password_box.h"
@@ -71,7 +73,14 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     settingsLayout->setContentsMargins(8, 6, 8, 8);
     auto* qualityCaption = new QLabel(QStringLiteral("JPEG Compression Quality : "), settings);
     qualityCaption->setFont(Verdana(8, true));
-    settingsLayout->addWidget(qualityCaption);
+    QualityValue = new QLabel(settings);
+    QualityValue->setObjectName(QStringLiteral("QualityValue"));
+    QualityValue->setFont(Verdana(8, true));
+    auto* captionRow = new QHBoxLayout;
+    captionRow->addWidget(qualityCaption);
+    captionRow->addWidget(QualityValue);
+    captionRow->addStretch(1);
+    settingsLayout->addLayout(captionRow);
 
     auto* sliderRow = new QHBoxLayout;
     auto* low = new QLabel(QStringLiteral("Low Quality (Smaller File)"), settings);
@@ -85,6 +94,16 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     TrackBar1->setPageStep(5);
     TrackBar1->setMinimumWidth(120);
     auto* high = new QLabel(QStringLiteral("High Quality (Larger File)"), settings);
+    // The quality the slider stands at shows beside its caption, and in its
+    // tooltip while it is dragged.
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
+        QualityValue->setText(QString::number(value));
+        TrackBar1->setToolTip(QString::number(value));
+    });
+    connect(TrackBar1, &QSlider::sliderMoved, this,
+            [this](int value) { QToolTip::showText(QCursor::pos(), QString::number(value), TrackBar1); });
+    QualityValue->setText(QString::number(TrackBar1->value()));
+    TrackBar1->setToolTip(QString::number(TrackBar1->value()));
     sliderRow->addWidget(low);
     sliderRow->addWidget(TrackBar1, 1);
     sliderRow->addWidget(high);

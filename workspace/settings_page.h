@@ -57,6 +57,7 @@ private:
     TbrButtonV2* dsButton7 = nullptr;
     GroupFrame* SettingsGroup = nullptr;
     QSlider* TrackBar1 = nullptr;
+    QLabel* QualityValue = nullptr;  // the slider's number
     TbrButtonV2* Button5 = nullptr;
     TbrButtonV2* Button6 = nullptr;
     // The tick state CheckBox2Click last acted on: the box reports every

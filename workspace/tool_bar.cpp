@@ -1,9 +1,13 @@
 #include "workspace/tool_bar.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "workspace/workspace_ui.h"
 
@@ -51,6 +55,39 @@ public:
     }
 };
 
+// A button left under the pointer when the toolbar was dragged to another
+// place keeps its hover frame: the pointer's leaving never reached it. Clear
+// it on every button the pointer is no longer over.
+void ClearStaleHover(QToolBar* toolBar) {
+    const QPoint pointer = QCursor::pos();
+    for (QToolButton* button : toolBar->findChildren<QToolButton*>()) {
+        if (!button->testAttribute(Qt::WA_UnderMouse) || button->rect().contains(button->mapFromGlobal(pointer))) {
+            continue;
+        }
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        button->update();
+    }
+}
+
+// Docking ends with the release of the handle; the buttons have their new
+// places once the layout has run.
+class DockWatch : public QObject {
+public:
+    explicit DockWatch(QToolBar* toolBar) : QObject(toolBar), toolBar_(toolBar) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == toolBar_ && event->type() == QEvent::MouseButtonRelease) {
+            QTimer::singleShot(0, toolBar_, [toolBar = toolBar_] { ClearStaleHover(toolBar); });
+        }
+        return false;
+    }
+
+private:
+    QToolBar* toolBar_;
+};
+
 }  // namespace
 
 QToolBar* MakeControlsToolBar(QWidget* parent) {
@@ -65,6 +102,9 @@ QToolBar* MakeControlsToolBar(QWidget* parent) {
     style->setParent(toolBar);
     toolBar->setStyle(style);
     PaintWhite(toolBar);
+    toolBar->installEventFilter(new DockWatch(toolBar));
+    QObject::connect(toolBar, &QToolBar::orientationChanged, toolBar,
+                     [toolBar] { QTimer::singleShot(0, toolBar, [toolBar] { ClearStaleHover(toolBar); }); });
     return toolBar;
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "controls/code_page_box.h"
 #include "controls/window_style.h"
 
 namespace dovrel {
@@ -30,6 +31,14 @@ QWidget* TitleStrip(QWidget* parent, QLineEdit*& titleBox, const char* boxName) 
     caption->setFixedWidth(50);
     titleBox = new QLineEdit(strip);
     titleBox->setObjectName(QString::fromLatin1(boxName));
+    LimitToCodePage(titleBox);
+    // A title loaded into the box shows from its start; typing moves the
+    // cursor as usual.
+    QObject::connect(titleBox, &QLineEdit::textChanged, titleBox, [titleBox] {
+        if (!titleBox->hasFocus()) {
+            titleBox->setCursorPosition(0);
+        }
+    });
     row->addWidget(caption);
     row->addWidget(titleBox, 1);
     return strip;

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/window_style.h"
 #include "platform/code_page.h"
@@ -223,8 +224,33 @@ void TForm2::SaveDiaryFile() {
     if (table.State() != EditState::Browsing) {
         table.PostRecord();
     }
+    // Whatever is being saved is a change until it is on disk; a failed save
+    // leaves it to be asked about on closing.
+    unsaved_ = true;
     table.MergeChanges();
     table.WriteToFile(PathBytes(FDiaryPath));
+    unsaved_ = false;
+}
+
+bool TForm2::HasUnsavedChanges() const {
+    return unsaved_ ||
+           std::any_of(unsavedChecks_.begin(), unsavedChecks_.end(), [](const auto& check) { return check(); });
+}
+
+void TForm2::AddUnsavedCheck(std::function<bool()> check) { unsavedChecks_.push_back(std::move(check)); }
+
+bool TForm2::ConfirmClose() {
+    if (!HasUnsavedChanges()) {
+        return true;
+    }
+    const Answer answer = host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle),
+                                                      QString::fromLatin1(kSaveBeforeClosingQuestion), true);
+    switch (answer) {
+    case Answer::Yes: return RunReported(host_.Dialogs(), this, [this] { SaveDiaryFile(); });
+    case Answer::No: return true;
+    case Answer::Cancel: break;
+    }
+    return false;
 }
 
 void TForm2::FormClose() {
@@ -236,6 +262,9 @@ void TForm2::FormClose() {
 }
 
 void TForm2::done(int result) {
+    if (!closed_ && !ConfirmClose()) {
+        return;
+    }
     FormClose();
     QDialog::done(result);
 }

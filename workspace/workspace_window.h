@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "store/diary_table.h"
 #include "workspace/entry_tree.h"
@@ -35,6 +36,8 @@ inline constexpr char kDeleteEntryQuestion[] =
     "proceed?";
 inline constexpr char kDeleteAttachmentQuestion[] =
     "This will delete the selected attachment. Are you sure you want to proceed?";
+inline constexpr char kSaveBeforeClosingTitle[] = "Dovrel";
+inline constexpr char kSaveBeforeClosingQuestion[] = "Save changes to the diary before closing?";
 
 // Shown modally while the control panel is hidden; the control panel comes
 // back when it closes. The pages are switched by the program, never by tabs.
@@ -70,6 +73,16 @@ public:
 
     // Merges pending changes and writes the whole table to FDiaryPath.
     void SaveDiaryFile() override;
+
+    // Closing writes nothing by itself. When the window holds changes no
+    // save has written (new entries and attachments, a save that failed, or
+    // what a check added here reports), closing asks whether to save them
+    // first: Yes saves (a failed save keeps the window open), No closes
+    // without writing, Cancel keeps the window open.
+    bool HasUnsavedChanges() const;
+    // A page that keeps edits of its own until its "Save" reports them
+    // through a check; the checks are asked in the order they were added.
+    void AddUnsavedCheck(std::function<bool()> check);
 
     void TreeView1Click();
     // Runs when a key is released in the tree.
@@ -121,6 +134,8 @@ private:
     void SetOutputFolder(const QString& folder) override;
 
     void FormClose();
+    // Asks about unsaved changes; false when the window must stay open.
+    bool ConfirmClose();
     QWidget* BuildLeftPanel();
     void AddAttachment(RecordKind kind);
     // Runs a handler's work and reports its errors.
@@ -128,6 +143,10 @@ private:
 
     WorkspaceHost& host_;
     bool closed_ = false;
+    // Records were added or changed in memory since the last save that
+    // succeeded.
+    bool unsaved_ = false;
+    std::vector<std::function<bool()>> unsavedChecks_;
     bool centred_ = false;
 
     QMainWindow* Dock97 = nullptr;  // holds the toolbar's two docks and the tree

@@ -14,12 +14,13 @@ struct Result {
     std::string out;
 };
 
-// Runs dovrel-cli with the arguments (shell syntax). `redirect` says where
+// Runs dovrel-cli with the arguments (shell syntax) under a time limit, so a
+// command that hangs fails with status 124. `redirect` says where
 // the output streams go: by default standard output is captured and
 // standard error dropped; "2>&1 >/dev/null" captures standard error instead.
 inline Result RunCli(const std::string& arguments, const std::string& redirect = "2>/dev/null") {
     Result result;
-    const std::string command = std::string(DOVREL_CLI) + " " + arguments + " " + redirect;
+    const std::string command = "timeout 20 " + std::string(DOVREL_CLI) + " " + arguments + " " + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     char buffer[4096];

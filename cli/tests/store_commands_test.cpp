@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -76,6 +77,15 @@ TEST(CliResave, MergesPendingChanges) {
     EXPECT_NE(merged.find("pending 0\n"), std::string::npos);
     EXPECT_EQ(RunCli("resave " + Temp("missing.brd") + " " + out).out, "error: bad file\n");
     EXPECT_EQ(RunCli("resave " + in + " " + Temp("no/folder/x.brd")).status, 1);
+}
+
+TEST(CliDump, NamedPipeIsABadFile) {
+    const std::string pipe = Temp("pipe.brd");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const Result dump = RunCli("dump " + pipe);
+    EXPECT_EQ(dump.out, "error: bad file\n");
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(RunCli("resave " + pipe + " " + Temp("out.brd")).out, "error: bad file\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Drives the skinned button and check box with the mouse.
+// Drives the skinned button and check box with the mouse and the keyboard.
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void groupedBoxesAreExclusive();
     void settingCheckedByProgramLeavesOthers();
     void everyClickNotifiesTwiceAndDoubleClickToggles();
+    void keyboardReachesAndWorksTheControls();
 };
 
 void SkinnedControlsTest::imagesHaveTheirSizes() {
@@ -238,6 +240,54 @@ void SkinnedControlsTest::everyClickNotifiesTwiceAndDoubleClickToggles() {
     // Toggled on each press of the double click: it ends as it was.
     QVERIFY(box.Checked());
     QCOMPARE(clicks.count(), 4);
+}
+
+void SkinnedControlsTest::keyboardReachesAndWorksTheControls() {
+    QWidget window;
+    window.resize(300, 120);
+    auto* edit = new QLineEdit(&window);
+    auto* button = new TbrButtonV2(QStringLiteral("OK"), &window);
+    button->move(0, 40);
+    auto* box = new TbrCheckV2(QStringLiteral("Option"), &window);
+    box->move(0, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy clicks(button, &TbrButtonV2::OnClick);
+    QSignalSpy boxClicks(box, &TbrCheckV2::OnClick);
+
+    // A click leaves the focus where it was.
+    edit->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(boxClicks.count(), 2);
+    QVERIFY(box->Checked());
+
+    // Tab reaches the button, which draws its focus frame; Space and Enter
+    // click it.
+    const QImage unfocused = button->grab().toImage();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    QVERIFY(button->grab().toImage() != unfocused);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicks.count(), 4);
+    QCOMPARE(button->ButtonState(), TbrButtonV2State::bsUp);
+    // Other keys are left to the window.
+    QTest::keyClick(button, Qt::Key_A);
+    QCOMPARE(clicks.count(), 4);
+
+    // The check box toggles as a click would, with both notifications.
+    QTest::keyClick(button, Qt::Key_Tab);
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(!box->Checked());
+    QCOMPARE(boxClicks.count(), 4);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(box->Checked());
+    QCOMPARE(boxClicks.count(), 6);
 }
 
 }  // namespace dovrel

@@ -26,9 +26,10 @@ TEST(SystemLocale, CreatedOnReadsShortDateAtLongTime) {
     const double when = DateTimeOf(2003, 3, 5, 14, 7, 9);
     EXPECT_EQ(FormatCreatedOn(when, QLocale(QLocale::English, QLocale::UnitedKingdom)).toStdString(),
               "05/03/2003 at 14:07:09");
-    // The long time of the locale, without a time zone.
+    // The locale's own short date (a two-digit year here) and its long time,
+    // without a time zone.
     const QString us = FormatCreatedOn(when, QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_TRUE(us.startsWith(QStringLiteral("3/5/2003 at 2:07:09"))) << us.toStdString();
+    EXPECT_TRUE(us.startsWith(QStringLiteral("3/5/03 at 2:07:09"))) << us.toStdString();
     EXPECT_TRUE(us.endsWith(QStringLiteral("PM"))) << us.toStdString();
     // The null date of a diary without a diary record.
     EXPECT_EQ(FormatCreatedOn(0.0, QLocale(QLocale::English, QLocale::UnitedKingdom)).toStdString(),

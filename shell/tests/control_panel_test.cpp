@@ -1,10 +1,13 @@
 // The control panel: start-up, the routes of "Next", the recent-diaries list,
 // the command line and unreadable settings.
+#include <unistd.h>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
@@ -31,6 +34,9 @@ private Q_SLOTS:
     void recentValueOfWrongTypeIsReported();
     void commandLineDiaryOpensOnce();
     void damagedCommandLineDiaryShowsOneMessage();
+    void namedPipeIsRefused();
+    void missingPathMeansTheDataFolder();
+    void longRecentRowsAreElided();
 };
 
 void ControlPanelTest::firstAndSecondRun() {
@@ -317,6 +323,63 @@ void ControlPanelTest::damagedCommandLineDiaryShowsOneMessage() {
     QVERIFY(fx.opened.empty());
     QVERIFY(panel->isVisible());
     QCOMPARE(fx.settings.ReadLastDiary(), bad);
+}
+
+void ControlPanelTest::namedPipeIsRefused() {
+    ShellFixture fx;
+    const QString pipe = fx.Path(QStringLiteral("pipe.brd"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A read that waits on the pipe ends the test instead of hanging it.
+    alarm(20);
+    // As the last diary at start-up, named on the command line and typed on
+    // the Load page: each time the load message, nothing opened.
+    fx.settings.WriteLastDiary(pipe);
+    auto panel = fx.MakeControlPanel(pipe);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage)});
+    panel->show();
+    QTRY_COMPARE(fx.dialogs.infos.size(), size_t(2));
+    panel->Rad2->SetChecked(true);
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    panel->Edit1->setText(pipe);
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    alarm(0);
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList(3, QString::fromLatin1(kLoadErrorMessage)));
+    QVERIFY(fx.opened.empty());
+    QVERIFY(!panel->Table1.IsOpen());
+}
+
+void ControlPanelTest::missingPathMeansTheDataFolder() {
+    for (const bool empty : {false, true}) {
+        ShellFixture fx;
+        QFile::remove(fx.store.FilePath());
+        fx.store.CreateKey(kProgramKey);
+        fx.store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Integer(1));
+        if (empty) {
+            fx.store.SetValue(kProgramKey, QStringLiteral("Path"), StoreValue::Text(QString()));
+        }
+        fx.store.CreateKey(kRecentKey);
+        auto panel = fx.MakeControlPanel();
+        QVERIFY(!panel->Terminated());
+        QCOMPARE(panel->FAppPath, UserDataFolder());
+        QVERIFY(!UserDataFolder().isEmpty() && UserDataFolder() != QLatin1String("/"));
+    }
+}
+
+void ControlPanelTest::longRecentRowsAreElided() {
+    ShellFixture fx;
+    const QString path = fx.WriteDiary(QStringLiteral("long.brd"), QString(70, u'W'));
+    fx.settings.TopRecentList(QString(70, u'W') + u'\\' + path);
+    auto panel = fx.MakeControlPanel();
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QListWidget* list = panel->ListView1;
+    QCOMPARE(list->count(), 1);
+    QTRY_VERIFY(list->visualItemRect(list->item(0)).width() > 0);
+    // The row fits the list, so its text is drawn with an ellipsis.
+    QVERIFY(list->visualItemRect(list->item(0)).right() < list->viewport()->width());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(list->textElideMode(), Qt::ElideRight);
 }
 
 }  // namespace dovrel

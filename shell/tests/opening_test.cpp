@@ -1,6 +1,7 @@
 // Opening a diary through the password gate, creating a new diary, the
 // workspace's first page, and the message dialog and About window.
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
 #include "shell/about_window.h"
@@ -41,6 +43,9 @@ private Q_SLOTS:
     void messageDialogButtons_data();
     void messageDialogButtons();
     void aboutWindow();
+    void escapeActsAsTheCloseBox();
+    void newDiaryAfterADamagedOne();
+    void boxesRefuseWhatTheDiaryCannotStore();
 };
 
 void OpeningTest::diaryWithoutPasswordOpensAtOnce() {
@@ -245,7 +250,8 @@ void OpeningTest::newDiaryTitleChecks() {
     };
     for (const Case c : {Case{"My/Diary", false}, Case{"Why?", false}, Case{"a*b", false}, Case{"x|y", false},
                          Case{"Say \"hi\"", false}, Case{"<tag>", false}, Case{"back\\slash", false},
-                         Case{"Notes: spring", true}, Case{"", true}}) {
+                         Case{"line\nbreak", false}, Case{"carriage\rreturn", false}, Case{"tab\there", false},
+                         Case{"", false}, Case{"Notes: spring", true}, Case{"  ", true}}) {
         fx.dialogs.Clear();
         TForm9 dialog(fx.dialogs, fx.dataFolder);
         dialog.Edit1->setText(QString::fromUtf8(c.title));
@@ -334,8 +340,16 @@ void OpeningTest::messageDialogButtons_data() {
     QTest::newRow("OK") << int(ibOk) << "ok" << int(mrOk);
     QTest::newRow("Yes") << int(ibYesNo) << "yes" << int(mrYes);
     QTest::newRow("No") << int(ibYesNo) << "no" << int(mrNo);
-    QTest::newRow("close box") << int(ibYesNo) << "" << int(mrCancel);
+    QTest::newRow("close box") << int(ibYesNo) << "close" << int(mrCancel);
     QTest::newRow("all three") << int(ibYesNo | ibOk) << "ok" << int(mrOk);
+    // The keyboard: Enter answers with the default button, Tab moves on,
+    // Space presses the button that has the focus, Escape is the close box.
+    QTest::newRow("Enter, OK") << int(ibOk) << "enter" << int(mrOk);
+    QTest::newRow("Enter, Yes") << int(ibYesNo) << "enter" << int(mrYes);
+    QTest::newRow("Tab, Space") << int(ibYesNo) << "tab,space" << int(mrNo);
+    QTest::newRow("Escape") << int(ibYesNo) << "escape" << int(mrCancel);
+    QTest::newRow("no buttons, Enter then Escape") << 0 << "enter,escape" << int(mrCancel);
+    QTest::newRow("no buttons, close box") << 0 << "close" << int(mrCancel);
 }
 
 void OpeningTest::messageDialogButtons() {
@@ -353,10 +367,17 @@ void OpeningTest::messageDialogButtons() {
             }
         }
         text = dialog->RichEdit1->toPlainText();
-        if (press.isEmpty()) {
-            dialog->close();
-        } else {
-            QTest::mouseClick(dialog->findChild<TbrButtonV2*>(press), Qt::LeftButton);
+        const QMap<QString, Qt::Key> keys = {
+            {"enter", Qt::Key_Return}, {"escape", Qt::Key_Escape}, {"tab", Qt::Key_Tab}, {"space", Qt::Key_Space}};
+        for (const QString& step : press.split(u',')) {
+            QWidget* focused = QApplication::focusWidget();
+            if (step == QLatin1String("close")) {
+                dialog->close();
+            } else if (keys.contains(step)) {
+                QTest::keyClick(focused ? focused : dialog, keys[step]);
+            } else {
+                QTest::mouseClick(dialog->findChild<TbrButtonV2*>(step), Qt::LeftButton);
+            }
         }
     });
     QCOMPARE(RunInfoDialog(nullptr, QStringLiteral("First part\r\nSecond part"), buttons), result);
@@ -388,6 +409,87 @@ void OpeningTest::aboutWindow() {
     QCOMPARE(fx.dialogs.opened.size(), size_t(1));
     QCOMPARE(fx.dialogs.opened[0], QUrl(QString::fromLatin1(kProductPage)));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void OpeningTest::escapeActsAsTheCloseBox() {
+    ShellFixture fx;
+    const std::vector<std::function<std::unique_ptr<QDialog>()>> dialogs = {
+        [&] { return std::make_unique<TForm9>(fx.dialogs, fx.dataFolder); },
+        [] { return std::make_unique<TForm5>(); },
+        [&] { return std::make_unique<TForm6>(fx.dialogs); },
+        [] { return std::make_unique<TForm8>(); },
+    };
+    for (const auto& make : dialogs) {
+        QList<int> results;
+        for (const bool escape : {true, false}) {
+            std::unique_ptr<QDialog> dialog = make();
+            WhenModal([escape](QWidget* modal) {
+                if (escape) {
+                    QWidget* focused = QApplication::focusWidget();
+                    QTest::keyClick(focused ? focused : modal, Qt::Key_Escape);
+                } else {
+                    modal->close();
+                }
+            });
+            results.append(dialog->exec());
+            QVERIFY(dialog->isHidden());
+        }
+        QCOMPARE(results[0], results[1]);
+    }
+}
+
+void OpeningTest::newDiaryAfterADamagedOne() {
+    ShellFixture fx;
+    // A diary whose column names are damaged loads, then fails to open.
+    const QString path = fx.WriteDiary(QStringLiteral("damaged.brd"), QStringLiteral("Damaged"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("Type");
+    QVERIFY(at >= 0);
+    bytes.replace(at, 4, "Tipe");
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    auto panel = fx.MakeControlPanel();
+    panel->Rad2->SetChecked(true);
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    panel->Edit1->setText(path);
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    QCOMPARE(fx.dialogs.errors, QStringList{QStringLiteral("Field 'Type' not found")});
+    QVERIFY(fx.opened.empty());
+
+    // Creating a diary starts from the program's own fields.
+    QTest::mouseClick(panel->Button12, Qt::LeftButton);
+    panel->Rad1->SetChecked(true);
+    WhenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<TForm9*>(modal);
+        QVERIFY(dialog);
+        dialog->Edit1->setText(QStringLiteral("Fresh"));
+        dialog->Button2Click();
+    });
+    QTest::mouseClick(panel->Button8, Qt::LeftButton);
+    QCOMPARE(fx.dialogs.errors.size(), 1);
+    QCOMPARE(fx.opened.size(), std::size_t(1));
+    QCOMPARE(fx.opened[0].caption, QStringLiteral("Fresh"));
+}
+
+void OpeningTest::boxesRefuseWhatTheDiaryCannotStore() {
+    ShellFixture fx;
+    TForm9 dialog(fx.dialogs, fx.dataFolder);
+    dialog.Edit1->clear();
+    testing::TypeText(dialog.Edit1, QStringLiteral("Dziennik ł"));
+    QCOMPARE(dialog.Edit1->text(), QStringLiteral("Dziennik "));
+    dialog.RichEdit1->clear();
+    dialog.RichEdit1->insertPlainText(QStringLiteral("Ωmega ok"));
+    QCOMPARE(dialog.RichEdit1->toPlainText(), QStringLiteral("mega ok"));
+    QCOMPARE(dialog.RichEdit1->toolTip(), QString::fromLatin1(kCodePageRefusal));
+
+    // Passwords that differ only in such characters can no longer be typed.
+    TForm5 prompt;
+    testing::TypeText(prompt.Edit1, QStringLiteral("łódź"));
+    QCOMPARE(prompt.Edit1->text(), QStringLiteral("ÓD"));
 }
 
 }  // namespace dovrel

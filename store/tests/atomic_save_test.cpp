@@ -1,10 +1,14 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "store/atomic_file.h"
 #include "store/errors.h"
@@ -74,7 +78,8 @@ TEST(AtomicSave, FailedWriteLeavesTheOldFileUntouched) {
             big.WriteToFile(path);
             FAIL() << "the write should fail";
         } catch (const DiaryError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+            // The reason follows on a second line, in the system's words.
+            EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + "\n" + std::strerror(EFBIG));
         }
     }
     EXPECT_EQ(Slurp(path), before);
@@ -91,7 +96,7 @@ TEST(AtomicSave, FailedWriteLeavesTheOldFileUntouched) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(AtomicSave, MissingFolderIsReported) {
+TEST(AtomicSave, FailuresSayWhy) {
     DiaryTable table;
     table.OpenEmpty();
     const std::string path = test::TempPath("no/such/folder/diary.brd");
@@ -99,12 +104,61 @@ TEST(AtomicSave, MissingFolderIsReported) {
         table.WriteToFile(path);
         FAIL();
     } catch (const DiaryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + "\n" + std::strerror(ENOENT));
     }
     const std::string folderPath = test::TempPath("a-folder");
     std::filesystem::create_directories(folderPath);
-    EXPECT_THROW(table.WriteToFile(folderPath), DiaryError);
+    try {
+        table.WriteToFile(folderPath);
+        FAIL();
+    } catch (const DiaryError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + folderPath + "\n" + std::strerror(EISDIR));
+    }
     EXPECT_TRUE(std::filesystem::is_directory(folderPath));
+}
+
+// Runs `work` in a child process as an unprivileged user (the superuser
+// writes anywhere) and returns its exit status.
+int RunAsOtherUser(const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(90);
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST(AtomicSave, ReadOnlyFolderIsNamedAndTheFileKept) {
+    // A folder anyone can reach, made read-only after the diary is in it.
+    char pattern[] = "/tmp/dovrel-readonly-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/diary.brd";
+    DiaryTable table;
+    table.OpenEmpty();
+    test::AddFixedRecords(table);
+    table.WriteToFile(path);
+    chmod(path.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+    const std::string before = Slurp(path);
+
+    const int status = RunAsOtherUser([&] {
+        try {
+            table.WriteToFile(path);
+            return 1;
+        } catch (const DiaryError& e) {
+            const std::string expected =
+                "Cannot create file " + path + "\nThe folder " + folder + " must be writable to save the diary safely.";
+            return std::string(e.what()) == expected ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    // No fallback writes the file in place.
+    EXPECT_EQ(Slurp(path), before);
+    chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,4 +1,11 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "store/errors.h"
 #include "test_support.h"
@@ -263,6 +270,38 @@ TEST(DiaryTable, RemoveAllKeepsTheTableOpen) {
     EXPECT_EQ(table.RecordCount(), 0);
     EXPECT_EQ(table.PendingChangeCount(), 0);
     EXPECT_EQ(table.GetMaxValue("Key"), 0);
+}
+
+// A named pipe given as the diary is refused before anything waits on it.
+// The read runs in a child process, so a read that blocks fails the test
+// instead of hanging it.
+TEST(DiaryTable, NamedPipeIsRefusedWithoutWaiting) {
+    const std::string pipe = test::TempPath("pipe.brd");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        DiaryTable table;
+        try {
+            table.ReadFromFile(pipe);
+        } catch (const BadFileError&) {
+            _exit(table.IsOpen() ? 2 : 0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int tries = 0; tries < 500 && done == 0; ++tries) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "reading a named pipe blocked";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    unlink(pipe.c_str());
 }
 
 }  // namespace

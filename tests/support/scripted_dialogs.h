@@ -39,8 +39,9 @@ public:
         }
         return (buttons & ibOk) ? mrOk : mrCancel;
     }
-    Answer AskQuestion(QWidget*, const QString&, const QString& text, bool withCancel) override {
+    Answer AskQuestion(QWidget*, const QString& title, const QString& text, bool withCancel) override {
         questions.append(text);
+        questionTitles.append(title);
         if (!questionAnswers_.empty()) {
             const Answer answer = questionAnswers_.front();
             questionAnswers_.pop_front();
@@ -70,6 +71,7 @@ public:
     void Clear() {
         infos.clear();
         questions.clear();
+        questionTitles.clear();
         errors.clear();
         fileDialogs.clear();
         opened.clear();
@@ -77,6 +79,7 @@ public:
 
     std::vector<Shown> infos;
     QStringList questions;
+    QStringList questionTitles;
     QStringList errors;
     std::vector<FileDialogOptions> fileDialogs;
     std::vector<QUrl> opened;

@@ -16,12 +16,14 @@ class TestHost : public WorkspaceHost {
 public:
     DiaryTable& Table() override { return table; }
     DialogService& Dialogs() override { return dialogs; }
-    QLocale Locale() const override { return QLocale(QLocale::English, QLocale::UnitedKingdom); }
+    QLocale Locale() const override { return locale; }
     void WorkspaceClosing(const QString& recentItem) override { closedWith.append(recentItem); }
 
     DiaryTable table{DiaryLocale::English()};
     ScriptedDialogs dialogs;
     QStringList closedWith;
+    // The user's locale the windows show dates in.
+    QLocale locale{QLocale::English, QLocale::UnitedKingdom};
 };
 
 }  // namespace dovrel::testing

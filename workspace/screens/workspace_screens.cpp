@@ -1,11 +1,14 @@
 // Draws the workspace window over a small diary and saves pictures of it:
 //   dovrel-workspace-screens <output folder>
 // Used for the README's screenshots; run it under a display (or Xvfb).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include "store/date_time.h"
 #include "tests/support/diary_builder.h"
 #include "tests/support/test_host.h"
+#include "tests/support/when_modal.h"
 #include "tests/support/widgets.h"
 #include "workspace/entry_tree.h"
 #include "workspace/workspace_window.h"
@@ -53,6 +57,43 @@ std::vector<Record> Diary() {
     return records;
 }
 
+// The close question as the desktop program asks it: a standard question
+// box. Every other dialog is answered from the script.
+class ShotDialogs : public ScriptedDialogs {
+public:
+    Answer AskQuestion(QWidget* parent, const QString& title, const QString& text, bool withCancel) override {
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+        if (withCancel) {
+            buttons |= QMessageBox::Cancel;
+        }
+        switch (QMessageBox::question(parent, title, text, buttons)) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+        }
+    }
+};
+
+class ShotHost : public testing::TestHost {
+public:
+    DialogService& Dialogs() override { return shotDialogs; }
+    ShotDialogs shotDialogs;
+};
+
+// What the screen shows over the window's place, other windows and
+// tooltips included.
+bool SaveScreen(QWidget& window, const QDir& dir, const char* name) {
+    QTest::qWait(300);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    const QRect area = window.frameGeometry().adjusted(-2, -2, 2, 2);
+    const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 bool Save(QWidget& window, const QDir& dir, const char* name) {
     QTest::qWait(100);
     const QString path = dir.filePath(QString::fromLatin1(name));
@@ -73,7 +114,7 @@ int main(int argc, char** argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
-    testing::TestHost host;
+    ShotHost host;
     const QString path = work.filePath(QStringLiteral("Summer by the Sea.brd"));
     testing::WriteDiaryFile(path, Diary());
     host.table.ReadFromFile(PathBytes(path));
@@ -96,5 +137,27 @@ int main(int argc, char** argv) {
     ok &= Save(window, out, "workspace-settings.png");
     QTest::mouseClick(testing::Child<TbrCheckV2>(&window, "checkbox2"), Qt::LeftButton, {}, QPoint(8, 8));
     ok &= Save(window, out, "workspace-settings-password.png");
+    QTest::mouseClick(testing::Child<TbrCheckV2>(&window, "checkbox2"), Qt::LeftButton, {}, QPoint(8, 8));
+
+    // A character the diary cannot store is refused as it is typed, and the
+    // box says why.
+    tree->SelectNode(window.FindNodeByKey(7));
+    window.UpdateSelection();
+    auto* title = testing::Child<QLineEdit>(&window, "Edit4");
+    title->setFocus();
+    title->end(false);
+    testing::TypeText(title, QStringLiteral(" – Łódź"));
+    ok &= SaveScreen(window, out, "workspace-refused-character.png");
+
+    // A new entry not yet saved: closing asks first.
+    window.AddEntry(QStringLiteral("Packing up"));
+    testing::WhenModal([&](QWidget* modal) {
+        ok &= SaveScreen(window, out, "workspace-close-question.png");
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box) {
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    window.close();
     return ok ? 0 : 1;
 }

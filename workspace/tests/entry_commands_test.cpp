@@ -4,6 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTextEdit>
+#include <QToolTip>
+
+#include "controls/code_page_box.h"
 
 #include "store/diary_records.h"
 #include "workspace/new_entry_dialog.h"
@@ -34,6 +38,9 @@ private Q_SLOTS:
     void whichCommandsWriteTheFile_data();
     void whichCommandsWriteTheFile();
     void failedSaveIsReportedAndNothingIsInvented();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
+    void boxesRefuseWhatTheDiaryCannotStore();
 };
 
 void EntryCommandsTest::newEntryThroughTheDialog() {
@@ -314,6 +321,103 @@ void EntryCommandsTest::failedSaveIsReportedAndNothingIsInvented() {
     QCOMPARE(fx.host.table.RecordCount(), 3);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings"}));
     QCOMPARE(fx.host.dialogs.errors.size(), 2);
+}
+
+void EntryCommandsTest::closingAsksAboutUnsavedChanges_data() {
+    QTest::addColumn<QString>("change");  // what is done before closing
+    QTest::addColumn<int>("answer");      // -1: no question expected
+    QTest::addColumn<bool>("failSave");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("nothing changed") << "none" << -1 << false << true << false;
+    QTest::newRow("all saved") << "saved" << -1 << false << true << true;
+    QTest::newRow("entry, Yes") << "entry" << int(Answer::Yes) << false << true << true;
+    QTest::newRow("text, No") << "text" << int(Answer::No) << false << true << false;
+    QTest::newRow("image, Cancel") << "image" << int(Answer::Cancel) << false << false << false;
+    QTest::newRow("entry, Yes, save fails") << "entry" << int(Answer::Yes) << true << false << false;
+    QTest::newRow("page check, No") << "check" << int(Answer::No) << false << true << false;
+}
+
+void EntryCommandsTest::closingAsksAboutUnsavedChanges() {
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(bool, failSave);
+    QFETCH(bool, closes);
+    QFETCH(bool, writes);
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    if (change == "entry" || change == "saved") {
+        fx.window->AddEntry(QStringLiteral("not yet saved"));
+    } else if (change == "text" || change == "image") {
+        fx.Click(4);
+        fx.Press(fx.Action(change == "text" ? "SpeedButton3" : "SpeedButton4"));
+    } else if (change == "check") {
+        fx.window->AddUnsavedCheck([] { return true; });
+    }
+    if (change == "saved") {
+        WorkspaceFixture::Press(fx.Button("Button3"));
+    }
+    if (failSave) {
+        fx.window->FDiaryPath = fx.dir.filePath(QStringLiteral("missing/diary.brd"));
+    }
+    const QByteArray before = testing::FileBytes(fx.path);
+    if (answer >= 0) {
+        fx.host.dialogs.QueueQuestionAnswer(static_cast<Answer>(answer));
+    }
+
+    fx.window->close();
+    QCOMPARE(fx.host.dialogs.questions, answer >= 0 ? QStringList({kSaveBeforeClosingQuestion}) : QStringList());
+    QCOMPARE(fx.host.dialogs.questionTitles, answer >= 0 ? QStringList({"Dovrel"}) : QStringList());
+    QCOMPARE(fx.window->isVisible(), !closes);
+    QCOMPARE(fx.host.closedWith.size(), closes ? 1 : 0);
+    QCOMPARE(testing::FileBytes(fx.path) != before, writes && change != "saved");
+    QCOMPARE(fx.host.dialogs.errors.size(), failSave ? 1 : 0);
+    if (writes) {
+        QCOMPARE(ReadRecords(fx.path).size(), std::size_t(7));
+    }
+    // Escape never closes the workspace, changed or not.
+    if (!closes) {
+        QTest::keyClick(fx.window.get(), Qt::Key_Escape);
+        QVERIFY(fx.window->isVisible());
+        QCOMPARE(fx.host.dialogs.questions.size(), 1);
+    }
+}
+
+void EntryCommandsTest::boxesRefuseWhatTheDiaryCannotStore() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    const QString refusal = QString::fromLatin1(kCodePageRefusal);
+    fx.Click(4);
+    QLineEdit* title = fx.Box("Edit4");
+    title->clear();
+    title->setFocus();
+    testing::TypeText(title, QStringLiteral("Zoë ł €"));
+    QCOMPARE(title->text(), QStringLiteral("Zoë  €"));
+    // The box says why, once, and keeps saying it as its tooltip.
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), refusal);
+    QCOMPARE(title->toolTip(), refusal);
+    WorkspaceFixture::Press(fx.Button("Button3"));
+    QCOMPARE(FindRecord(ReadRecords(fx.path), 4)->title, ToCodePage(QStringLiteral("Zoë  €")));
+
+    // Pasted text loses the same characters in every box bound to record
+    // text; password letters still become capitals where the code page has
+    // them.
+    const QString pasted = QStringLiteral("aµł b\U0001F600c");
+    for (const char* name : {"Edit3", "Edit1", "Edit2", "Edit5", "Edit6"}) {
+        QLineEdit* box = fx.Box(name);
+        box->clear();
+        box->insert(pasted);
+        const bool password = box->echoMode() == QLineEdit::Password;
+        QCOMPARE(box->text(), password ? QStringLiteral("Aµ BC") : QStringLiteral("aµ bc"));
+        QCOMPARE(box->toolTip(), refusal);
+    }
+    auto* notes = fx.Get<QTextEdit>("RichEdit2");
+    notes->clear();
+    notes->insertPlainText(QStringLiteral("one ł\ntwo \U0001F600!"));
+    QCOMPARE(notes->toPlainText(), QStringLiteral("one \ntwo !"));
+    QCOMPARE(notes->toolTip(), refusal);
+    // A loaded title keeps every character the file holds.
+    fx.Click(4);
+    QCOMPARE(title->text(), QStringLiteral("Zoë  €"));
 }
 
 }  // namespace dovrel

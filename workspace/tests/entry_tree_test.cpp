@@ -1,10 +1,12 @@
 // The entry tree: listing, order, expansion and selection over rebuilds,
 // pages chosen by selection, the Entry page and the Main page's "Save".
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
 #include <QTextEdit>
 
-#include "workspace/entry_dates.h"
 #include "workspace/tests/workspace_fixture.h"
 
 namespace dovrel {
@@ -20,10 +22,15 @@ private Q_SLOTS:
     void listedByKeyWhateverTheTableOrder();
     void expansionAndSelectionSurviveARebuild();
     void singleExpandAndKeyboard();
+    void onlyTheLeftButtonSelects();
+    void iconsLookTheSameWhenSelected();
+    void longTitlesShowTheirStart();
+    void dockingLeavesNoStaleHover();
     void selectionChoosesThePage();
     void clickingAgainReloadsThePage();
     void entryDateForms_data();
     void entryDateForms();
+    void entryDateInOtherScripts();
     void mainPageSaveKeepsDiarySelected();
     void closingWritesNothing();
 };
@@ -132,6 +139,62 @@ void EntryTreeTest::singleExpandAndKeyboard() {
     fx.Key(Qt::Key_Down);
     QCOMPARE(fx.SelectedKey(), 5);
     QCOMPARE(fx.Page(), int(TForm2::kTextPage));
+
+    // The keyboard does what the mouse does: the branch left closes, the
+    // node reached opens.
+    fx.Key(Qt::Key_Down);
+    fx.Key(Qt::Key_Down);
+    QCOMPARE(fx.SelectedKey(), 8);
+    QVERIFY(!fx.Expanded(4));
+    QVERIFY(fx.Expanded(8));
+    fx.Key(Qt::Key_Up);
+    QCOMPARE(fx.SelectedKey(), 4);
+    QVERIFY(fx.Expanded(4));
+    QVERIFY(!fx.Expanded(8));
+    QCOMPARE(fx.Page(), int(TForm2::kEntryPage));
+    fx.Key(Qt::Key_End);
+    QCOMPARE(fx.SelectedKey(), 12);
+    QVERIFY(!fx.Expanded(4));
+    QVERIFY(fx.Expanded(12));
+}
+
+void EntryTreeTest::onlyTheLeftButtonSelects() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    fx.Click(8);
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        fx.Click(fx.Node(4), button);
+        QCOMPARE(fx.SelectedKey(), 8);
+        QCOMPARE(fx.Page(), int(TForm2::kEntryPage));
+        QCOMPARE(fx.Box("Edit4")->text(), QStringLiteral("Entry 2"));
+        QVERIFY(!fx.Expanded(4));
+    }
+    // The commands act on the node the page shows.
+    fx.Press(fx.Action("SpeedButton3"));
+    QCOMPARE(fx.window->NodeData(fx.Tree()->SelectedNode())->eKey, 2);
+}
+
+void EntryTreeTest::iconsLookTheSameWhenSelected() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    for (const QModelIndex& node : {fx.Fixed(0), fx.Fixed(1), fx.Node(4), fx.Node(5), fx.Node(6)}) {
+        const QIcon icon = node.data(Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(icon.pixmap(QSize(20, 20), QIcon::Selected).toImage(),
+                 icon.pixmap(QSize(20, 20), QIcon::Normal).toImage());
+    }
+}
+
+void EntryTreeTest::longTitlesShowTheirStart() {
+    std::vector<Record> records = testing::NewDiary("", std::string(80, 'd'));
+    records.push_back({4, 1, rkEntry, DateTimeOf(2020, 1, 1), std::string(100, 'e')});
+    records.push_back({5, 1, rkText, DateTimeOf(2020, 1, 1), std::string(100, 't'), "", "Type here"});
+    records.push_back({6, 1, rkImage, DateTimeOf(2020, 1, 1), std::string(100, 'i')});
+    WorkspaceFixture fx(records);
+    fx.window->resize(500, 400);
+    QCOMPARE(fx.Box("Edit3")->cursorPosition(), 0);
+    for (const auto& [key, box] : {std::pair{4, "Edit4"}, std::pair{5, "Edit1"}, std::pair{6, "Edit2"}}) {
+        fx.Click(key);
+        QCOMPARE(fx.Box(box)->text().size(), 100);
+        QCOMPARE(fx.Box(box)->cursorPosition(), 0);
+    }
 }
 
 void EntryTreeTest::selectionChoosesThePage() {
@@ -199,15 +262,25 @@ void EntryTreeTest::entryDateForms() {
     fx.Click(4);
     QCOMPARE(fx.Get<QLabel>("Label12")->text(), day);
     QCOMPARE(fx.Get<QLabel>("Label8")->text(), time);
+}
 
-    // Names come from the locale.
-    DiaryLocale french = DiaryLocale::English();
-    french.longDayNames[2] = "mardi";
-    french.longMonthNames[11] =
-        "d\xE9"
-        "cembre";
-    QCOMPARE(FormatEntryDate(DateTimeOf(2026, 12, 8), french), std::string("mardi 8 d\xE9"
-                                                                           "cembre 2026"));
+void EntryTreeTest::entryDateInOtherScripts() {
+    // The names come from the locale as it writes them, in any script.
+    struct Case {
+        QLocale::Language language;
+        QString day;
+    };
+    const Case cases[] = {{QLocale::Polish, QStringLiteral("wtorek 8 grudnia 2026")},
+                          {QLocale::Russian, QStringLiteral("вторник 8 декабря 2026")},
+                          {QLocale::Greek, QStringLiteral("Τρίτη 8 Δεκεμβρίου 2026")}};
+    std::vector<Record> records = testing::NewDiary();
+    records.push_back({4, 1, rkEntry, DateTimeOf(2026, 12, 8, 21, 5), "dated"});
+    WorkspaceFixture fx(records);
+    for (const Case& c : cases) {
+        fx.host.locale = QLocale(c.language);
+        fx.Click(4);
+        QCOMPARE(fx.Get<QLabel>("Label12")->text(), c.day);
+    }
 }
 
 void EntryTreeTest::mainPageSaveKeepsDiarySelected() {
@@ -234,9 +307,30 @@ void EntryTreeTest::closingWritesNothing() {
     fx.Click(4);
     fx.Press(fx.Action("SpeedButton3"));
     QCOMPARE(fx.host.table.RecordCount(), 8);
+    fx.host.dialogs.QueueQuestionAnswer(Answer::No);
     fx.window->close();
     QCOMPARE(testing::FileBytes(fx.path), before);
     QCOMPARE(fx.host.closedWith.size(), 1);
+}
+
+void EntryTreeTest::dockingLeavesNoStaleHover() {
+    WorkspaceFixture fx;
+    auto* bar = fx.Get<QToolBar>("ToolBar1");
+    QWidget* button = bar->widgetForAction(fx.Action("SpeedButton4"));
+    QCursor::setPos(fx.window->mapToGlobal(QPoint(fx.window->width() - 5, fx.window->height() - 5)));
+    // The test platform cannot drag a toolbar, so the state a drag leaves
+    // behind is made by hand: the toolbar docked on the tree's left edge and
+    // a button still marked as under the pointer, which is elsewhere.
+    fx.Get<QMainWindow>("Dock97")->addToolBar(Qt::LeftToolBarArea, bar);
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QTRY_VERIFY(!button->underMouse());
+    // The end of a drag on the handle clears it as well.
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), bar->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+    QTRY_VERIFY(!button->underMouse());
 }
 
 }  // namespace dovrel

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QToolTip>
 
 #include "shell/password_prompt.h"
 #include "shell/tests/shell_fixture.h"
@@ -112,8 +113,20 @@ void SettingsPageTest::qualitySavedAndReset() {
     WorkspaceFixture fx;
     fx.Click(fx.Fixed(1));
     // Moving the slider alone changes nothing.
+    QCOMPARE(fx.Get<QLabel>("QualityValue")->text(), QStringLiteral("100"));
     fx.Get<QSlider>("TrackBar1")->setValue(30);
     QCOMPARE(fx.window->FJpegQuality, 100);
+    // The slider says where it stands, beside it and in its tooltip while
+    // dragged.
+    QCOMPARE(fx.Get<QLabel>("QualityValue")->text(), QStringLiteral("30"));
+    QCOMPARE(fx.Get<QSlider>("TrackBar1")->toolTip(), QStringLiteral("30"));
+    fx.Get<QSlider>("TrackBar1")->setSliderDown(true);
+    fx.Get<QSlider>("TrackBar1")->setSliderPosition(55);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("55"));
+    fx.Get<QSlider>("TrackBar1")->setSliderDown(false);
+    QCOMPARE(fx.Get<QLabel>("QualityValue")->text(), QStringLiteral("55"));
+    fx.Get<QSlider>("TrackBar1")->setValue(30);
 
     WorkspaceFixture::Press(fx.Button("Button5"));
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({kSettingsSaved}));
