@@ -57,8 +57,14 @@ void EntryCommandsTest::newEntryThroughTheDialog() {
         dialog->Edit3->setText(QStringLiteral("First day"));
         QTest::keyClick(dialog->Edit3, Qt::Key_Return);
     });
+    // Labels show the locale's own short date, not the four-digit-year form
+    // of selection expressions.
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    fx.host.locale = us;
+    fx.window->OpenDiary(fx.path);
+    QVERIFY(fx.Get<QLabel>("Label10")->text().startsWith(QStringLiteral("5/1/24 at 10:00:00")));
     fx.Press(fx.Action("SpeedButton2"));
-    QVERIFY(dialogDate.contains(QStringLiteral(" at ")));
+    QVERIFY(dialogDate.startsWith(us.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(" at ")));
 
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings", "First day"}));
     QCOMPARE(fx.SelectedKey(), 4);
