@@ -4,6 +4,7 @@
 # fuzz target from its seed corpus. Usage: tools/sanitize-and-fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-60}
 
 tools/install-deps.sh clang libclang-rt-14-dev
@@ -28,19 +29,19 @@ run() {
   shift
   mkdir -p "$work/$target"
   echo "fuzzing $target for ${seconds}s"
-  (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$OLDPWD/build-fuzz/fuzz/$target" -max_total_time="$seconds" \
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$root/build-fuzz/fuzz/$target" -max_total_time="$seconds" \
     -print_final_stats=1 -rss_limit_mb=2048 "$@" "$work/$target" "${seeds[@]}" 2>&1 | tail -n 12)
 }
 seeds=()
-for diary in build/shell/Samples/*.brd; do [ -f "$diary" ] && seeds+=("$(dirname "$diary")"); done
+for diary in "$root"/build/shell/Samples/*.brd; do [ -f "$diary" ] && seeds+=("$(dirname "$diary")"); done
 run fuzz_decode_packet
 seeds=()
 printf '(Type = 2) OR (Type = 3)' > "$work/expr-seed"
 mkdir -p "$work/expr-seeds" && mv "$work/expr-seed" "$work/expr-seeds/"
 seeds=("$work/expr-seeds")
 run fuzz_expression
-seeds=(fuzz/rtf_corpus)
+seeds=("$root/fuzz/rtf_corpus")
 run fuzz_rtf2html -max_len=4096
-seeds=(imaging/tests/data)
+seeds=("$root/imaging/tests/data")
 run fuzz_jpeg
 echo "sanitizers and fuzzing: done"
