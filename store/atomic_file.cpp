@@ -1,5 +1,6 @@
 #include "store/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
 #include <system_error>
 
@@ -45,14 +47,20 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Writes through a symbolic link to the file it names, as an in-place
-// overwrite would.
+// overwrite would: a link whose target is missing gets its target created
+// (the link stays a link), and a loop of links is refused.
 std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length <= 0) return current;
+        link.resize(static_cast<std::size_t>(length));
+        current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
     }
-    return path;
+    throw DiaryError("Cannot create file " + path + "\n" + std::strerror(ELOOP));
 }
 
 mode_t NewFileMode() {
@@ -109,6 +117,22 @@ private:
     int fd_;
 };
 
+// Temporary files of saves that were cut off (".NAME.XXXXXX" beside the
+// diary) are removed once a save has succeeded.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = "." + name + ".";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view found = entry->d_name;
+        if (found.size() != prefix.size() + 6 || found.substr(0, prefix.size()) != prefix) continue;
+        const std::string stale = folder + "/" + std::string(found);
+        struct stat st {};
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce) {
@@ -160,6 +184,13 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     }
     ok = ok && check(::fsync(fd.Get()) == 0);
     ok = check(fd.Close()) && ok;
+    if (ok && exists) {
+        // The file being replaced stays as NAME.bak: a second name for the
+        // same bytes costs nothing. Without hard links there is no backup.
+        const std::string backup = target + ".bak";
+        ::unlink(backup.c_str());
+        static_cast<void>(::link(target.c_str(), backup.c_str()));
+    }
     ok = ok && check(::rename(temp.c_str(), target.c_str()) == 0);
     if (!ok) {
         ::unlink(temp.c_str());
@@ -168,6 +199,7 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     // Make the rename itself durable.
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
+    RemoveStaleTemporaries(folder, name);
 }
 
 }  // namespace dovrel

@@ -35,6 +35,10 @@ private:
 // the temporary file is removed, the old file is untouched and DiaryError
 // "Cannot create file <path>" is raised, with the reason on a second line (the
 // system's text, or that the folder must be writable for a safe save).
+// The replaced file stays as "<path>.bak" (a hard link, where the file system
+// has them), and temporary files of earlier saves that were cut off are
+// removed once the new file is in place. A symbolic link is written through
+// to the file it names, which is created when missing; a loop is refused.
 void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce);
 
 }  // namespace dovrel

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +63,7 @@ private:
 
 TEST(AtomicSave, FailedWriteLeavesTheOldFileUntouched) {
     const std::string folder = test::TempPath("save");
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/diary.brd";
     DiaryTable small;
@@ -158,6 +160,71 @@ TEST(AtomicSave, ReadOnlyFolderIsNamedAndTheFileKept) {
     // No fallback writes the file in place.
     EXPECT_EQ(Slurp(path), before);
     chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(folder);
+}
+
+// Saving through a file name that is a symbolic link writes the file the
+// link names; a link whose target is missing gets the target made, a loop of
+// links is refused and nothing is written.
+TEST(AtomicSave, SymbolicLinksAreWrittenThrough) {
+    const std::string folder = test::TempPath("links");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        ReplaceFileAtomically(path, [&](OutputSink& sink) { sink.Write(bytes); });
+    };
+    const std::string dangling = folder + "/dangling.brd";
+    std::filesystem::create_symlink("target.brd", dangling);
+    write(dangling, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(Slurp(folder + "/target.brd"), "new");
+
+    const std::string loop = folder + "/loop.brd";
+    std::filesystem::create_symlink("loop.brd", loop);
+    try {
+        write(loop, "x");
+        FAIL();
+    } catch (const DiaryError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + loop + "\n" + std::strerror(ELOOP));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    std::filesystem::remove_all(folder);
+}
+
+// Every save keeps the file it replaces as NAME.bak, so a delete that was a
+// mistake can be undone from it; temporaries of saves cut off earlier are
+// cleared away.
+TEST(AtomicSave, KeepsThePreviousVersionAndClearsStaleTemporaries) {
+    const std::string folder = test::TempPath("backup");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/diary.brd";
+    DiaryTable table;
+    table.OpenEmpty();
+    test::AddFixedRecords(table);
+    test::Add(table, {4, 1, 37787.5, rkEntry, "Kept in the backup"});
+    table.WriteToFile(path);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));  // nothing replaced yet
+
+    std::ofstream(folder + "/.diary.brd.a1B2c3") << "half a save";
+    std::ofstream(folder + "/.other.brd.a1B2c3") << "another diary's";
+    table.SetFilter("Key = 4");
+    table.SetFiltered(true);
+    table.DeleteCurrent();
+    table.SetFiltered(false);
+    table.MergeChanges();
+    table.WriteToFile(path);
+
+    DiaryTable backup;
+    backup.ReadFromFile(path + ".bak");
+    backup.SetFilter("Key = 4");
+    backup.SetFiltered(true);
+    EXPECT_EQ(backup.ReadText("Title"), "Kept in the backup");
+    DiaryTable saved;
+    saved.ReadFromFile(path);
+    EXPECT_EQ(saved.RecordCount(), 3);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/.diary.brd.a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.other.brd.a1B2c3"));
     std::filesystem::remove_all(folder);
 }
 
