@@ -18,6 +18,7 @@
 #include "controls/window_style.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
+#include "platform/diary_lock.h"
 #include "platform/editor_text.h"
 #include "platform/error_report.h"
 #include "platform/file_system.h"
@@ -350,6 +351,12 @@ bool TForm1::LoadDiary(const QString& path) {
 }
 
 void TForm1::StartDiary() {
+    // One writer per diary: another Dovrel that has it open keeps it.
+    DiaryLock lock(FCurrentFile);
+    if (lock.Acquire() == DiaryLock::Outcome::HeldElsewhere) {
+        dialogs_.ShowInfoDialog(this, QString::fromLatin1(kDiaryInUse).arg(FCurrentFile), ibOk);
+        return;
+    }
     const std::string storedDigest = ReadPasswordDigest(Table1);
     if (!storedDigest.empty()) {
         TForm5* prompt = PasswordPrompt();

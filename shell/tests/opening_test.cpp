@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
@@ -13,6 +15,7 @@
 #include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
+#include "platform/diary_lock.h"
 #include "shell/about_window.h"
 #include "shell/link_label.h"
 #include "shell/message_dialog.h"
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void escapeActsAsTheCloseBox();
     void newDiaryAfterADamagedOne();
     void boxesRefuseWhatTheDiaryCannotStore();
+    void diaryOpenElsewhereIsRefused();
 };
 
 void OpeningTest::diaryWithoutPasswordOpensAtOnce() {
@@ -490,6 +494,34 @@ void OpeningTest::boxesRefuseWhatTheDiaryCannotStore() {
     TForm5 prompt;
     testing::TypeText(prompt.Edit1, QStringLiteral("łódź"));
     QCOMPARE(prompt.Edit1->text(), QStringLiteral("ÓD"));
+}
+
+void OpeningTest::diaryOpenElsewhereIsRefused() {
+    ShellFixture fx;
+    const QString path = fx.WriteDiary(QStringLiteral("shared.brd"), QStringLiteral("Shared"));
+    const QByteArray before = testing::FileBytes(path);
+    auto panel = fx.MakeControlPanel();
+    QVERIFY(panel->LoadDiary(path));
+    {
+        // Another Dovrel holds the diary: this one says so and opens nothing.
+        QLockFile other(DiaryLock::LockPathFor(path));
+        QVERIFY(other.tryLock(0));
+        panel->StartDiary();
+        QCOMPARE(fx.opened.size(), size_t(0));
+        QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kDiaryInUse).arg(path)});
+    }
+    QCOMPARE(testing::FileBytes(path), before);
+
+    // A lock left by a process that has ended is taken over, and the lock
+    // goes when the workspace closes.
+    {
+        QFile stale(DiaryLock::LockPathFor(path));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("2147483000\ndovrel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    panel->StartDiary();
+    QCOMPARE(fx.opened.size(), size_t(1));
+    QVERIFY(!QFile::exists(DiaryLock::LockPathFor(path)));
 }
 
 }  // namespace dovrel
