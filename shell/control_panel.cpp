@@ -16,7 +16,6 @@
 #include "controls/window_style.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
-#include "platform/editor_text.h"
 #include "platform/error_report.h"
 #include "platform/file_system.h"
 #include "platform/program_settings.h"
