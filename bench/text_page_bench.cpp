@@ -20,6 +20,7 @@
 #include "tests/support/diary_builder.h"
 #include "tests/support/test_host.h"
 #include "tests/support/widgets.h"
+#include "workspace/entry_tree.h"
 #include "workspace/text_page.h"
 #include "workspace/workspace_window.h"
 
@@ -88,9 +89,15 @@ int main(int argc, char** argv) {
         fonts.push_back(Milliseconds(timer));
     }
 
-    window.FCurrentKey = 5;
-    page->LoadRTF(5);
+    // A click on the attachment's node shows the page and loads the body.
+    auto* tree = testing::Child<EntryTree>(&window, "TreeView1");
+    tree->SelectNode(window.FindNodeByKey(5));
+    window.UpdateSelection();
     QApplication::processEvents();
+    if (!editor->isVisible()) {
+        std::fprintf(stderr, "the Text page is not shown\n");
+        return 2;
+    }
     const int length = editor->document()->characterCount();
 
     // The refresh alone, with the caret at spread-out places and with a
@@ -115,20 +122,28 @@ int main(int argc, char** argv) {
     editor->setTextCursor(middle);
     editor->setFocus();
     QApplication::processEvents();
+    QApplication::setActiveWindow(&window);
     std::vector<double> typing;
+    std::vector<double> edits;
     for (int run = 0; run < repeats; ++run) {
         timer.start();
         QTest::keyClick(editor, Qt::Key_A);
+        edits.push_back(Milliseconds(timer));
         editor->viewport()->repaint();
         QApplication::processEvents();
         typing.push_back(Milliseconds(timer));
     }
 
+    if (editor->document()->characterCount() != length + repeats) {
+        std::fprintf(stderr, "the typed characters did not reach the editor\n");
+        return 2;
+    }
     const double refreshMs = Median(refresh);
     const double fontsMs = Median(fonts);
     std::printf("document: %zu bytes of RTF, %d characters\n", rtf.size(), length);
     std::printf("EditorSelectionChange:          %8.3f ms (median of %d, limit 5)\n", refreshMs, repeats);
-    std::printf("typed character, with refresh:  %8.3f ms (median of %d)\n", Median(typing), repeats);
+    std::printf("typed character, with refresh:  %8.3f ms (median of %d)\n", Median(edits), repeats);
+    std::printf("  ... and the editor's repaint: %8.3f ms (median of %d)\n", Median(typing), repeats);
     std::printf("GetFontNames (%d families):     %8.3f ms (median, limit 50)\n",
                 testing::Child<QComboBox>(&window, "FontName")->count(), fontsMs);
     std::printf("GetFontNames, first call:       %8.3f ms (limit 50)\n", firstFontsMs);

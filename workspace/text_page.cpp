@@ -252,7 +252,11 @@ void TextPage::EditorSelectionChange() {
 
 void TextPage::DisableCopyButton() { ToolBar2->CopyButton->setEnabled(false); }
 
-bool TextPage::HasUnsavedEdits() const { return Editor->document()->isModified() || Edit1->isModified(); }
+bool TextPage::HasUnsavedEdits() const {
+    // Selecting another node drops the page's edits: only a shown page can
+    // hold any.
+    return !isHidden() && (Editor->document()->isModified() || Edit1->isModified());
+}
 
 void TextPage::ToolButton1Click() {
     // One step the user can undo; the paragraph loses its list and layout.

@@ -55,7 +55,8 @@ public:
     void EditorSelectionChange();
     // "Add Image" turns the toolbar's Copy button off for good.
     void DisableCopyButton();
-    // True after an edit of the title or the body that "Save" has not stored.
+    // True after an edit of the title or the body that "Save" has not stored,
+    // while the page is shown (selecting another node drops the edits).
     bool HasUnsavedEdits() const;
 
     // Toolbar.

@@ -126,9 +126,12 @@ void TextPageTest::newTextIsPlainTextUntilSaved() {
     QCOMPARE(fx.FontSize()->text(), QStringLiteral("8"));
     QVERIFY(!fx.Text()->HasUnsavedEdits());
 
-    // An edit, then another click on the node: the edit is dropped.
+    // An edit, then another click on the node: the edit is dropped. On
+    // another page it counts no more either.
     QTest::keyClicks(fx.Editor(), "More ");
     QVERIFY(fx.Text()->HasUnsavedEdits());
+    fx.Click(kEntryKey);
+    QVERIFY(!fx.Text()->HasUnsavedEdits());
     fx.Click(kTextKey);
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
     QVERIFY(!fx.Text()->HasUnsavedEdits());
