@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -103,13 +104,23 @@ int main(int argc, char** argv) {
     // The refresh alone, with the caret at spread-out places and with a
     // selection.
     std::vector<double> refresh;
+    std::vector<double> moves;
     for (int run = 0; run < repeats; ++run) {
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition((run * 7919 * 13) % (length - 100));
         if (run % 2) {
             cursor.setPosition(cursor.position() + 40, QTextCursor::KeepAnchor);
         }
+        // The move itself, with the refreshes its signals set off.
+        timer.start();
         editor->setTextCursor(cursor);
+        moves.push_back(Milliseconds(timer));
+        // The refresh alone, once more from a toolbar that shows another
+        // place: every control is set again.
+        page->FUpdating = true;
+        testing::Child<QLineEdit>(&window, "FontSize")->setText(QStringLiteral("x"));
+        testing::Child<QComboBox>(&window, "FontName")->setEditText(QStringLiteral("x"));
+        page->FUpdating = false;
         timer.start();
         page->EditorSelectionChange();
         refresh.push_back(Milliseconds(timer));
@@ -141,7 +152,9 @@ int main(int argc, char** argv) {
     const double refreshMs = Median(refresh);
     const double fontsMs = Median(fonts);
     std::printf("document: %zu bytes of RTF, %d characters\n", rtf.size(), length);
-    std::printf("EditorSelectionChange:          %8.3f ms (median of %d, limit 5)\n", refreshMs, repeats);
+    std::printf("EditorSelectionChange:          %8.1f us (median of %d, limit 5 ms; slowest %.1f us)\n",
+                refreshMs * 1000, repeats, *std::max_element(refresh.begin(), refresh.end()) * 1000);
+    std::printf("caret move, with its refreshes:  %8.3f ms (median of %d)\n", Median(moves), repeats);
     std::printf("typed character, with refresh:  %8.3f ms (median of %d)\n", Median(edits), repeats);
     std::printf("  ... and the editor's repaint: %8.3f ms (median of %d)\n", Median(typing), repeats);
     std::printf("GetFontNames (%d families):     %8.3f ms (median, limit 50)\n",

@@ -9,8 +9,8 @@
 #include "controls/skinned_button.h"
 #include "controls/window_style.h"
 #include "platform/dialog_service.h"
-#include "richtext/editor_text.h"
 #include "platform/file_system.h"
+#include "richtext/editor_text.h"
 
 namespace dovrel {
 

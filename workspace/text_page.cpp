@@ -52,8 +52,6 @@ bool IsBullet(const QTextList* list) {
 
 }  // namespace
 
-bool TextAttributes::Selected() const { return editor_.textCursor().hasSelection(); }
-
 QTextCharFormat TextAttributes::Format() const { return editor_.currentCharFormat(); }
 
 void TextAttributes::Merge(const QTextCharFormat& change) {

@@ -25,7 +25,6 @@ class TextAttributes {
 public:
     explicit TextAttributes(QTextEdit& editor) : editor_(editor) {}
 
-    bool Selected() const;
     QTextCharFormat Format() const;
     // Sets the properties `change` holds and keeps the others.
     void Merge(const QTextCharFormat& change);

@@ -68,8 +68,9 @@ TextToolBar::TextToolBar(QWidget* parent) : QToolBar(parent) {
     setContextMenuPolicy(Qt::PreventContextMenu);
     // Flat and tight, so that every control fits beside the tree at the
     // window's first size.
-    setStyleSheet(QStringLiteral("QToolBar#ToolBar2 { spacing: 0px; padding: 0px 1px; border: none; }"
-                                 "QToolBar#ToolBar2::separator { width: 5px; }"));
+    setStyleSheet(
+        QStringLiteral("QToolBar#ToolBar2 { spacing: 0px; padding: 0px 1px; border: none; }"
+                       "QToolBar#ToolBar2::separator { width: 5px; }"));
 
     ToolButton1 = AddButton("ToolButton1", "edit_clear", "Clear Document");
     OpenButton = AddButton("OpenButton", "edit_import", "Import Document");
@@ -146,6 +147,5 @@ void TextToolBar::AddGap() {
     gap->setFixedSize(4, 8);
     addWidget(gap);
 }
-
 
 }  // namespace dovrel

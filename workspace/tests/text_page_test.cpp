@@ -490,7 +490,8 @@ void TextPageTest::printsOneJobToPdf() {
     for (QChar c : QStringLiteral("Lake notes")) {
         title.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
     }
-    QVERIFY(printed.contains(title) || printed.contains(title.toHex()) || printed.contains("Lake notes"));
+    // The document's title, in UTF-16 with its byte-order mark.
+    QVERIFY(printed.contains(QByteArray("/Title (\xFE\xFF") + title + ')'));
 
     // Cancelled: nothing printed.
     QFile::remove(pdf);
