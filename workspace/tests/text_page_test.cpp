@@ -106,7 +106,7 @@ private Q_SLOTS:
     void fontSizeBox();
     void typedFontName();
     void importRtfAndPlainText();
-    void importErrorKeepsTheText();
+    void fileErrorsKeepTheText();
     void exportAndOverwriteQuestion_data();
     void exportAndOverwriteQuestion();
     void printsOneJobToPdf();
@@ -413,16 +413,25 @@ void TextPageTest::importRtfAndPlainText() {
     QCOMPARE(richtext::RtfToPlainText(fx.StoredBody()), QStringLiteral("first line\r\nsecond {\\b line}\r\n"));
 }
 
-void TextPageTest::importErrorKeepsTheText() {
+void TextPageTest::fileErrorsKeepTheText() {
     TextFixture fx;
     fx.host.dialogs.QueueFileName(fx.dir.filePath(QStringLiteral("missing.rtf")));
     fx.Click("OpenButton");
     QCOMPARE(fx.host.dialogs.errors.size(), 1);
     QVERIFY(fx.host.dialogs.errors.constFirst().contains(QStringLiteral("missing.rtf")));
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
+    // A folder that is not there: the error names the file; nothing is made.
+    const QString nowhere = fx.dir.filePath(QStringLiteral("no/such/folder/out.rtf"));
+    fx.host.dialogs.QueueFileName(nowhere);
+    fx.Click("SaveButton");
+    QCOMPARE(fx.host.dialogs.errors.size(), 2);
+    QVERIFY(fx.host.dialogs.errors.constLast().contains(QStringLiteral("out.rtf")));
+    QVERIFY(!QFile::exists(nowhere));
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
     // Cancelled: nothing happens.
     fx.Click("OpenButton");
-    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    fx.Click("SaveButton");
+    QCOMPARE(fx.host.dialogs.errors.size(), 2);
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
 }
 
