@@ -2,9 +2,11 @@
 // through this service, so tests can answer them without a person.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QUrl>
 
+class QPrinter;
 class QWidget;
 
 namespace dovrel {
@@ -54,6 +56,12 @@ public:
     virtual QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     virtual QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     virtual QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // The print dialog for `printer`; true when the user confirms, with the
+    // printer set up as chosen.
+    virtual bool ConfirmPrint(QWidget* parent, QPrinter& printer) = 0;
+    // The colour chooser opened on `initial`; an invalid colour when the user
+    // cancels.
+    virtual QColor ChooseColor(QWidget* parent, const QColor& initial) = 0;
 
     // Opens a file or address with the desktop's default handler, without
     // waiting for it.

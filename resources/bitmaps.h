@@ -22,7 +22,12 @@ QIcon ProgramIcon();
 // The workspace's pictures, 20 x 20 with a double-density version:
 // "tree_diary", "tree_settings", "tree_entry", "tree_text", "tree_image" for
 // the entry tree and "tool_new_entry", "tool_add_text", "tool_add_image",
-// "tool_search", "tool_delete" for its toolbar.
+// "tool_search", "tool_delete" for its toolbar; and the text editor's
+// toolbar glyphs, 16 x 16 with a double-density version: "edit_clear",
+// "edit_import", "edit_export", "edit_print", "edit_cut", "edit_copy",
+// "edit_paste", "edit_undo", "edit_bold", "edit_italic", "edit_underline",
+// "edit_align_left", "edit_align_center", "edit_align_right", "edit_bullets",
+// "edit_colour".
 QIcon WorkspaceIcon(const QString& name);
 
 }  // namespace dovrel

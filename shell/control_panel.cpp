@@ -19,7 +19,6 @@
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "platform/diary_lock.h"
-#include "platform/editor_text.h"
 #include "platform/error_report.h"
 #include "platform/file_system.h"
 #include "platform/program_settings.h"

@@ -1,9 +1,12 @@
 #include "shell/desktop_dialogs.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "shell/message_dialog.h"
 
@@ -49,6 +52,15 @@ QString DesktopDialogs::GetSaveFileName(QWidget* parent, const FileDialogOptions
 
 QString DesktopDialogs::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+bool DesktopDialogs::ConfirmPrint(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QColor DesktopDialogs::ChooseColor(QWidget* parent, const QColor& initial) {
+    return QColorDialog::getColor(initial, parent);
 }
 
 void DesktopDialogs::OpenExternal(const QUrl& url) { QDesktopServices::openUrl(url); }

@@ -5,7 +5,7 @@
 
 #include "controls/skinned_button.h"
 #include "controls/window_style.h"
-#include "platform/editor_text.h"
+#include "richtext/editor_text.h"
 
 namespace dovrel {
 
@@ -47,7 +47,7 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     connect(ok, &TbrButtonV2::OnClick, this, &TForm8::okClick);
 }
 
-void TForm8::SetMessage(const QString& text) { RichEdit1->setPlainText(ToEditorLines(text)); }
+void TForm8::SetMessage(const QString& text) { RichEdit1->setPlainText(richtext::ToEditorLines(text)); }
 
 void TForm8::ShowButtons(InfoButtons buttons) {
     yes->setVisible((buttons & ibYesNo) != 0);

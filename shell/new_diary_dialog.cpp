@@ -11,8 +11,8 @@
 #include "controls/skinned_button.h"
 #include "controls/window_style.h"
 #include "platform/dialog_service.h"
-#include "platform/editor_text.h"
 #include "platform/file_system.h"
+#include "richtext/editor_text.h"
 
 namespace dovrel {
 
@@ -86,7 +86,7 @@ void TForm9::Button2Click() {
         }
     }
     title_ = title;
-    description_ = PlainTextWithCrLf(*RichEdit1->document());
+    description_ = richtext::PlainTextWithCrLf(*RichEdit1->document());
     accept();
 }
 

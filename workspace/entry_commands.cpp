@@ -7,6 +7,7 @@
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "workspace/new_entry_dialog.h"
+#include "workspace/text_page.h"
 #include "workspace/workspace_host.h"
 #include "workspace/workspace_window.h"
 
@@ -37,6 +38,9 @@ void TForm2::AddAttachment(RecordKind kind) {
         host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kind == rkText ? kAddTextNoEntry : kAddImageNoEntry),
                                        ibOk);
         return;
+    }
+    if (kind == rkImage) {
+        TextPage_->DisableCopyButton();
     }
     const auto added = AddAttachmentRecord(host_.Table(), selected->eKey, kind);
     if (!added) {

@@ -9,8 +9,8 @@
 #include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "platform/code_page.h"
-#include "platform/editor_text.h"
 #include "platform/error_report.h"
+#include "richtext/editor_text.h"
 #include "store/diary_records.h"
 #include "workspace/export_group.h"
 #include "workspace/group_frame.h"
@@ -84,13 +84,14 @@ void MainPage::ShowDiary(const QString& title, const QString& createdOn, const Q
     Edit3->setText(title);
     Edit3->setCursorPosition(0);
     Label10->setText(createdOn);
-    RichEdit2->setPlainText(ToEditorLines(notes));
+    RichEdit2->setPlainText(richtext::ToEditorLines(notes));
 }
 
 void MainPage::Button2Click() {
     DiaryTable& table = context_.Table();
     context_.SetCaption(Edit3->text());
-    StoreDiaryDetails(table, ToCodePage(Edit3->text()), ToCodePage(PlainTextWithCrLf(*RichEdit2->document())));
+    StoreDiaryDetails(table, ToCodePage(Edit3->text()),
+                      ToCodePage(richtext::PlainTextWithCrLf(*RichEdit2->document())));
     context_.SaveDiaryFile();
     context_.ListEntries();
 }

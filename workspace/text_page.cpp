@@ -1,14 +1,64 @@
 #include "workspace/text_page.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextList>
 #include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
 
+#include "controls/skinned_button.h"
 #include "platform/code_page.h"
+#include "platform/dialog_service.h"
+#include "platform/error_report.h"
+#include "richtext/rtf.h"
 #include "store/diary_records.h"
+#include "workspace/text_toolbar.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
 namespace dovrel {
+
+namespace {
+
+// Sizes above this cannot be stored (RTF counts half points in 16 bits).
+constexpr int kLargestFontSize = 1638;
+
+[[noreturn]] void Fail(const QString& text) { throw std::runtime_error(text.toLocal8Bit().toStdString()); }
+
+bool IsBullet(const QTextList* list) {
+    if (list == nullptr) {
+        return false;
+    }
+    const QTextListFormat::Style style = list->format().style();
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
+
+}  // namespace
+
+QTextCharFormat TextAttributes::Format() const { return editor_.currentCharFormat(); }
+
+void TextAttributes::Merge(const QTextCharFormat& change) {
+    // With a selection this formats the selection; without one, what is
+    // typed next at the caret.
+    editor_.mergeCurrentCharFormat(change);
+}
 
 TextPage::TextPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("TextPage"));
@@ -16,12 +66,427 @@ TextPage::TextPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
     pageLayout->addWidget(TitleStrip(this, Edit1, "Edit1"));
-    pageLayout->addStretch(1);
+    Edit1->setMaxLength(100);
+
+    ToolBar2 = new TextToolBar(this);
+    pageLayout->addWidget(ToolBar2);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("EditorPanel"));
+    PaintWhite(panel);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(5, 5, 5, 5);
+    Editor = new QTextEdit(panel);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setFrameShape(QFrame::NoFrame);
+    Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The selection stays visible when the editor loses the focus.
+    QPalette palette = Editor->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    Editor->setPalette(palette);
+    panelLayout->addWidget(Editor);
+    pageLayout->addWidget(panel, 1);
+
+    auto* saveStrip = new QWidget(this);
+    saveStrip->setObjectName(QStringLiteral("SaveStrip"));
+    saveStrip->setFixedHeight(26);
+    auto* saveRow = new QHBoxLayout(saveStrip);
+    saveRow->setContentsMargins(4, 1, 4, 1);
+    browse = MakeCommandButton(QStringLiteral("Save"), "browse", saveStrip);
+    saveRow->addStretch(1);
+    saveRow->addWidget(browse);
+    pageLayout->addWidget(saveStrip);
+    connect(browse, &TbrButtonV2::OnClick, this, [this] { Handle(&TextPage::browseClick); });
+
+    BuildMenu();
+
+    auto connectAction = [this](QAction* action, void (TextPage::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Handle(handler); });
+    };
+    connectAction(ToolBar2->ToolButton1, &TextPage::ToolButton1Click);
+    connectAction(ToolBar2->OpenButton, &TextPage::OpenButtonClick);
+    connectAction(ToolBar2->SaveButton, &TextPage::SaveButtonClick);
+    connectAction(ToolBar2->PrintButton, &TextPage::PrintButtonClick);
+    connectAction(ToolBar2->CutButton, &TextPage::CutButtonClick);
+    connectAction(ToolBar2->CopyButton, &TextPage::CopyButtonClick);
+    connectAction(ToolBar2->PasteButton, &TextPage::PasteButtonClick);
+    connectAction(ToolBar2->UndoButton, &TextPage::UndoButtonClick);
+    connectAction(ToolBar2->BoldButton, &TextPage::BoldButtonClick);
+    connectAction(ToolBar2->ItalicButton, &TextPage::ItalicButtonClick);
+    connectAction(ToolBar2->UnderlineButton, &TextPage::UnderlineButtonClick);
+    connectAction(ToolBar2->LeftAlign, &TextPage::LeftAlignClick);
+    connectAction(ToolBar2->CenterAlign, &TextPage::CenterAlignClick);
+    connectAction(ToolBar2->RightAlign, &TextPage::RightAlignClick);
+    connectAction(ToolBar2->BulletsButton, &TextPage::BulletsButtonClick);
+    connectAction(ToolBar2->ToolButton19, &TextPage::ToolButton19Click);
+    // A family chosen from the list, or a typed one confirmed with Enter.
+    connect(ToolBar2->FontName, &QComboBox::activated, this, [this] { Handle(&TextPage::FontNameChange); });
+    connect(ToolBar2->FontName->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { Handle(&TextPage::FontNameChange); });
+    // Every change of the size box's text, typed or stepped.
+    connect(ToolBar2->FontSize, &QLineEdit::textChanged, this, [this] { Handle(&TextPage::FontSizeChange); });
+
+    auto refresh = [this] { EditorSelectionChange(); };
+    connect(Editor, &QTextEdit::selectionChanged, this, refresh);
+    connect(Editor, &QTextEdit::cursorPositionChanged, this, refresh);
+    connect(Editor, &QTextEdit::currentCharFormatChanged, this, refresh);
+}
+
+TextPage::~TextPage() = default;
+
+void TextPage::BuildMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char* name, const char* caption, QKeySequence::StandardKey key,
+                       void (TextPage::*handler)()) {
+        QAction* action = PopupMenu1->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        // The editor handles these keys itself, the same way, while it has
+        // the focus; the menu shows them.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this, [this, handler] { Handle(handler); });
+        Editor->addAction(action);
+    };
+    item("Undo1", "Undo", QKeySequence::Undo, &TextPage::Undo1Click);
+    PopupMenu1->addSeparator();
+    item("Cut1", "Cut", QKeySequence::Cut, &TextPage::CutButtonClick);
+    item("Copy1", "Copy", QKeySequence::Copy, &TextPage::CopyButtonClick);
+    item("Paste1", "Paste", QKeySequence::Paste, &TextPage::PasteButtonClick);
+    item("Delete1", "Delete", QKeySequence::Delete, &TextPage::Delete1Click);
+    PopupMenu1->addSeparator();
+    item("SelectAll1", "Select All", QKeySequence::SelectAll, &TextPage::SelectAll1Click);
+
+    Editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Editor, &QTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+}
+
+void TextPage::Handle(void (TextPage::*handler)()) {
+    RunReported(context_.Dialogs(), this, [this, handler] { (this->*handler)(); });
 }
 
 void TextPage::LoadRTF(qint32 key) {
     const auto record = ReadRecord(context_.Table(), key);
     Edit1->setText(record ? FromCodePage(record->title) : QString());
+    richtext::LoadRtf(record ? std::string_view(record->data) : std::string_view(), *Editor->document());
+    Editor->moveCursor(QTextCursor::Start);
+    Editor->document()->setModified(false);
+    EditorSelectionChange();
+}
+
+void TextPage::GetFontNames() {
+    QStringList names;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(family)) {
+            names.append(family);
+        }
+    }
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+    QComboBox* box = ToolBar2->FontName;
+    const QString shown = box->currentText();
+    const bool updating = FUpdating;
+    FUpdating = true;
+    box->clear();
+    box->addItems(names);
+    box->setCurrentIndex(-1);
+    box->setEditText(shown);
+    FUpdating = updating;
+}
+
+void TextPage::SetDefaultFont(const QFont& font) {
+    Editor->setFont(font);
+    Editor->document()->setDefaultFont(font);
+    QTextCharFormat change;
+    change.setFontFamilies(QStringList{font.family()});
+    change.setFontPointSize(font.pointSizeF());
+    CurrText().Merge(change);
+}
+
+TextAttributes TextPage::CurrText() { return TextAttributes(*Editor); }
+
+void TextPage::EditorSelectionChange() {
+    FUpdating = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{FUpdating};
+
+    const QTextCharFormat format = CurrText().Format();
+    const QFont font = format.font().resolve(Editor->document()->defaultFont());
+    ToolBar2->BoldButton->setChecked(font.bold());
+    ToolBar2->ItalicButton->setChecked(font.italic());
+    ToolBar2->UnderlineButton->setChecked(font.underline());
+
+    const QTextCursor cursor = Editor->textCursor();
+    ToolBar2->BulletsButton->setChecked(IsBullet(cursor.currentList()));
+
+    const qreal points = font.pointSizeF();
+    const QString size = QString::number(points > 0 ? qRound(points) : 0);
+    if (ToolBar2->FontSize->text() != size) {
+        ToolBar2->FontSize->setText(size);
+    }
+    const QStringList families = format.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? font.family() : families.constFirst();
+    QComboBox* box = ToolBar2->FontName;
+    if (box->currentText() != family) {
+        box->setEditText(family);
+    }
+
+    const Qt::Alignment alignment = cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter) {
+        ToolBar2->CenterAlign->setChecked(true);
+    } else if (alignment & (Qt::AlignRight | Qt::AlignTrailing)) {
+        ToolBar2->RightAlign->setChecked(true);
+    } else if (!(alignment & Qt::AlignJustify)) {
+        ToolBar2->LeftAlign->setChecked(true);
+    }
+}
+
+void TextPage::DisableCopyButton() { ToolBar2->CopyButton->setEnabled(false); }
+
+bool TextPage::HasUnsavedEdits() const {
+    // Selecting another node drops the page's edits: only a shown page can
+    // hold any.
+    return !isHidden() && (Editor->document()->isModified() || Edit1->isModified());
+}
+
+void TextPage::ToolButton1Click() {
+    // One step the user can undo; the paragraph loses its list and layout.
+    QTextCursor cursor(Editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    if (QTextList* list = cursor.currentList()) {
+        list->remove(cursor.block());
+    }
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.endEditBlock();
+    Editor->setTextCursor(cursor);
+    EditorSelectionChange();
+}
+
+void TextPage::OpenButtonClick() {
+    FileDialogOptions options;
+    options.filter = QStringLiteral("Rich Text Files (*.RTF)|*.RTF|Text Files (*.TXT)|*.TXT");
+    const QString path = context_.Dialogs().GetOpenFileName(this, options);
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Fail(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    richtext::LoadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *Editor->document());
+    Editor->moveCursor(QTextCursor::Start);
+    Editor->document()->setModified(true);
+    EditorSelectionChange();
+}
+
+void TextPage::SaveButtonClick() {
+    FileDialogOptions options;
+    options.filter = QStringLiteral("Rich Text Files (*.RTF)|*.RTF");
+    options.defaultExtension = QStringLiteral("rtf");
+    const QString path = context_.Dialogs().GetSaveFileName(this, options);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo::exists(path) &&
+        context_.Dialogs().AskQuestion(this, QStringLiteral("Confirm"), QStringLiteral("OK to overwrite %1").arg(path),
+                                       true) != Answer::Yes) {
+        return;
+    }
+    const std::string rtf = richtext::WriteRtf(*Editor->document());
+    // A failed write leaves the file that was there as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf.data(), static_cast<qint64>(rtf.size())) < 0 ||
+        !file.commit()) {
+        Fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+void TextPage::PrintButtonClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!context_.Dialogs().ConfirmPrint(this, printer)) {
+        return;
+    }
+    printer.setDocName(Edit1->text());
+    // The whole printable area of the page, without margins of our own.
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const std::unique_ptr<QTextDocument> copy(Editor->document()->clone());
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    QTextFrameFormat frame = copy->rootFrame()->frameFormat();
+    frame.setMargin(0);
+    copy->rootFrame()->setFrameFormat(frame);
+    // A document with a page size prints its pages as laid out: no page
+    // numbers are added.
+    copy->print(&printer);
+    if (printer.printerState() == QPrinter::Error) {
+        Fail(QStringLiteral("The document could not be printed."));
+    }
+}
+
+void TextPage::CutButtonClick() { Editor->cut(); }
+
+void TextPage::CopyButtonClick() { Editor->copy(); }
+
+void TextPage::PasteButtonClick() { Editor->paste(); }
+
+void TextPage::UndoButtonClick() { Editor->undo(); }
+
+void TextPage::FontNameChange() {
+    if (FUpdating) {
+        return;
+    }
+    QComboBox* box = ToolBar2->FontName;
+    // A typed name counts when it names an installed family, in any case.
+    const int index = box->findText(box->currentText().trimmed(), Qt::MatchFixedString);
+    if (index >= 0) {
+        QTextCharFormat change;
+        change.setFontFamilies(QStringList{box->itemText(index)});
+        CurrText().Merge(change);
+        Editor->setFocus();
+    }
+    EditorSelectionChange();
+}
+
+void TextPage::FontSizeChange() {
+    if (FUpdating) {
+        return;
+    }
+    const QString text = ToolBar2->FontSize->text();
+    bool number = false;
+    const int size = text.trimmed().toInt(&number);
+    if (!number) {
+        context_.Dialogs().ReportError(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return;
+    }
+    // Text of no size cannot be shown, nor sizes RTF cannot hold.
+    if (size < 1 || size > kLargestFontSize) {
+        return;
+    }
+    QTextCharFormat change;
+    change.setFontPointSize(size);
+    CurrText().Merge(change);
+}
+
+void TextPage::BoldButtonClick() {
+    if (FUpdating) {
+        return;
+    }
+    QTextCharFormat change;
+    change.setFontWeight(ToolBar2->BoldButton->isChecked() ? QFont::Bold : QFont::Normal);
+    CurrText().Merge(change);
+}
+
+void TextPage::ItalicButtonClick() {
+    if (FUpdating) {
+        return;
+    }
+    QTextCharFormat change;
+    change.setFontItalic(ToolBar2->ItalicButton->isChecked());
+    CurrText().Merge(change);
+}
+
+void TextPage::UnderlineButtonClick() {
+    if (FUpdating) {
+        return;
+    }
+    QTextCharFormat change;
+    change.setFontUnderline(ToolBar2->UnderlineButton->isChecked());
+    CurrText().Merge(change);
+}
+
+void TextPage::SetAlignment(Qt::Alignment alignment) {
+    if (FUpdating) {
+        return;
+    }
+    Editor->setAlignment(alignment);
+    EditorSelectionChange();
+}
+
+void TextPage::LeftAlignClick() { SetAlignment(Qt::AlignLeft | Qt::AlignAbsolute); }
+
+void TextPage::CenterAlignClick() { SetAlignment(Qt::AlignHCenter); }
+
+void TextPage::RightAlignClick() { SetAlignment(Qt::AlignRight | Qt::AlignAbsolute); }
+
+void TextPage::BulletsButtonClick() {
+    if (FUpdating) {
+        return;
+    }
+    const bool bullets = ToolBar2->BulletsButton->isChecked();
+    QTextCursor cursor = Editor->textCursor();
+    cursor.beginEditBlock();
+    // Every paragraph the selection touches leaves the list it was in.
+    QTextDocument* document = Editor->document();
+    const QTextBlock last = document->findBlock(cursor.selectionEnd());
+    for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid(); block = block.next()) {
+        if (QTextList* list = block.textList()) {
+            list->remove(block);
+            QTextCursor paragraph(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setIndent(0);
+            paragraph.setBlockFormat(format);
+        }
+        if (block == last) {
+            break;
+        }
+    }
+    if (bullets) {
+        QTextListFormat list;
+        list.setStyle(QTextListFormat::ListDisc);
+        list.setIndent(1);
+        cursor.createList(list);
+    }
+    cursor.endEditBlock();
+    EditorSelectionChange();
+}
+
+void TextPage::ToolButton19Click() {
+    if (FUpdating) {
+        return;
+    }
+    const QTextCharFormat format = CurrText().Format();
+    const QColor current = format.foreground().style() != Qt::NoBrush ? format.foreground().color() : QColor(Qt::black);
+    const QColor chosen = context_.Dialogs().ChooseColor(this, current);
+    if (!chosen.isValid()) {
+        return;
+    }
+    QTextCharFormat change;
+    change.setForeground(chosen);
+    CurrText().Merge(change);
+}
+
+void TextPage::Undo1Click() { Editor->undo(); }
+
+void TextPage::Delete1Click() {
+    // The selection, or else the character after the caret, as the Del key.
+    QTextCursor cursor = Editor->textCursor();
+    cursor.deleteChar();
+    Editor->setTextCursor(cursor);
+}
+
+void TextPage::SelectAll1Click() { Editor->selectAll(); }
+
+void TextPage::browseClick() {
+    const std::string rtf = richtext::WriteRtf(*Editor->document());
+    if (StoreTextAttachment(context_.Table(), context_.CurrentKey(), ToCodePage(Edit1->text()), rtf)) {
+        context_.SaveDiaryFile();
+        Editor->document()->setModified(false);
+        Edit1->setModified(false);
+    }
+    context_.ListEntries();
 }
 
 }  // namespace dovrel

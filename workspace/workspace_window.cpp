@@ -143,6 +143,8 @@ void TForm2::OpenDiary(const QString& path) {
     MainPage_->ShowDiary(title, FormatCreatedOn(diary.date, host_.Locale()), FromCodePage(diary.description));
     FCurrentKey = -1;
     ListEntries();
+    TextPage_->GetFontNames();
+    TextPage_->SetDefaultFont(Verdana(8));
     SettingsPage_->LoadSettings();
 }
 

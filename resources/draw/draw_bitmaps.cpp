@@ -1,16 +1,19 @@
 // Draws the program's bitmaps: the skinned button and check box images, the
-// program picture, the small diary icon, and the workspace's tree icons and
-// toolbar glyphs. Run it to redraw them:
+// program picture, the small diary icon, the workspace's tree icons and
+// toolbar glyphs, and the text editor's toolbar glyphs. Run it to redraw them:
 //   dovrel-draw-bitmaps <resources/images>
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -441,6 +444,249 @@ const NamedIcon kIcons[] = {
     {"tool_delete", DrawDelete},
 };
 
+// The text editor's toolbar glyphs, drawn on a 16 x 16 grid and saved at 16
+// and 32 pixels.
+QImage SmallIcon(int size, IconDrawing draw) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    draw(p);
+    p.end();
+    return image;
+}
+
+const QColor kPaperEdge(0x6B, 0x76, 0x8C);
+
+// A small sheet with a folded corner, for the document commands.
+void SmallSheet(QPainter& p, double left = 2.5) {
+    QPainterPath sheet;
+    sheet.moveTo(left, 1.5);
+    sheet.lineTo(left + 7.5, 1.5);
+    sheet.lineTo(left + 10.5, 4.5);
+    sheet.lineTo(left + 10.5, 14.5);
+    sheet.lineTo(left, 14.5);
+    sheet.closeSubpath();
+    p.setPen(Outline(kPaperEdge, 0.8));
+    p.setBrush(Qt::white);
+    p.drawPath(sheet);
+    p.setBrush(QColor(0xD8, 0xDE, 0xEA));
+    QPainterPath fold;
+    fold.moveTo(left + 7.5, 1.5);
+    fold.lineTo(left + 7.5, 4.5);
+    fold.lineTo(left + 10.5, 4.5);
+    fold.closeSubpath();
+    p.drawPath(fold);
+}
+
+void SmallLines(QPainter& p, double left, double right, double top, int count, double step = 2.2) {
+    p.setPen(Outline(kInk, 0.9));
+    for (int i = 0; i < count; ++i) {
+        p.drawLine(QPointF(left, top + i * step), QPointF(right - (i % 2) * 1.5, top + i * step));
+    }
+}
+
+// An arrow from `from` to `to` with a filled head.
+void Arrow(QPainter& p, QPointF from, QPointF to, QColor colour) {
+    p.setPen(Outline(colour, 1.6));
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    const QPointF unit = d / length;
+    const QPointF normal(-unit.y(), unit.x());
+    p.drawLine(from, to - unit * 2.0);
+    QPainterPath head;
+    head.moveTo(to);
+    head.lineTo(to - unit * 3.2 + normal * 2.4);
+    head.lineTo(to - unit * 3.2 - normal * 2.4);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(head);
+}
+
+void DrawClear(QPainter& p) {
+    SmallSheet(p);
+    // An eraser across the sheet.
+    p.save();
+    p.translate(9.5, 10.5);
+    p.rotate(-35);
+    p.setPen(Outline(QColor(0x8E, 0x2A, 0x1E), 0.8));
+    p.setBrush(QColor(0xF2, 0x8C, 0x8C));
+    p.drawRoundedRect(QRectF(-5.0, -2.2, 6.0, 4.4), 0.8, 0.8);
+    p.setBrush(QColor(0x5A, 0x7F, 0xC8));
+    p.drawRoundedRect(QRectF(1.0, -2.2, 4.0, 4.4), 0.8, 0.8);
+    p.restore();
+}
+
+void DrawImport(QPainter& p) {
+    SmallSheet(p, 4.5);
+    SmallLines(p, 6.5, 12.5, 7.0, 3);
+    Arrow(p, QPointF(0.8, 4.0), QPointF(7.5, 4.0), QColor(0x2E, 0x8B, 0x3A));
+}
+
+void DrawExport(QPainter& p) {
+    SmallSheet(p, 1.0);
+    SmallLines(p, 3.0, 9.0, 7.0, 3);
+    Arrow(p, QPointF(7.5, 11.5), QPointF(15.5, 11.5), QColor(0x2F, 0x5F, 0xB8));
+}
+
+void DrawPrint(QPainter& p) {
+    p.setPen(Outline(kPaperEdge, 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7.0, 5.0));
+    QLinearGradient body(QPointF(0, 6), QPointF(0, 12));
+    body.setColorAt(0.0, QColor(0xE4, 0xE8, 0xF0));
+    body.setColorAt(1.0, QColor(0xA8, 0xB0, 0xC0));
+    p.setPen(Outline(QColor(0x4A, 0x50, 0x5C), 0.8));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(1.5, 6.0, 13.0, 6.0), 1.2, 1.2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 10.0, 7.0, 4.5));
+    SmallLines(p, 5.8, 10.2, 11.6, 2, 1.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3C, 0xB0, 0x4A));
+    p.drawEllipse(QPointF(12.6, 7.8), 0.8, 0.8);
+}
+
+void DrawCut(QPainter& p) {
+    p.setPen(Outline(QColor(0x55, 0x5B, 0x66), 1.1));
+    p.drawLine(QPointF(5.0, 1.5), QPointF(10.2, 10.0));
+    p.drawLine(QPointF(11.0, 1.5), QPointF(5.8, 10.0));
+    p.setPen(Outline(QColor(0xB0, 0x2A, 0x22), 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(4.6, 12.2), 2.3, 2.3);
+    p.drawEllipse(QPointF(11.4, 12.2), 2.3, 2.3);
+}
+
+void DrawCopy(QPainter& p) {
+    SmallSheet(p, 0.8);
+    p.save();
+    p.translate(0.0, 0.0);
+    QPainterPath front;
+    front.addRect(QRectF(5.5, 5.0, 9.0, 10.0));
+    p.setPen(Outline(kPaperEdge, 0.8));
+    p.setBrush(Qt::white);
+    p.drawPath(front);
+    p.restore();
+    SmallLines(p, 7.0, 13.0, 7.5, 3);
+}
+
+void DrawPaste(QPainter& p) {
+    p.setPen(Outline(QColor(0x7A, 0x52, 0x24), 0.8));
+    p.setBrush(QColor(0xC8, 0x92, 0x4E));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 10.0, 12.0), 1.0, 1.0);
+    p.setBrush(QColor(0xC8, 0xCD, 0xD6));
+    p.setPen(Outline(QColor(0x55, 0x5B, 0x66), 0.8));
+    p.drawRoundedRect(QRectF(4.0, 1.0, 5.0, 3.0), 0.8, 0.8);
+    p.setPen(Outline(kPaperEdge, 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 6.5, 8.0, 8.5));
+    SmallLines(p, 8.0, 13.0, 9.0, 3);
+}
+
+void DrawUndo(QPainter& p) {
+    QPainterPath bend;
+    bend.moveTo(13.5, 13.0);
+    bend.cubicTo(14.5, 6.0, 9.0, 4.0, 4.5, 6.5);
+    p.setPen(Outline(QColor(0x2F, 0x5F, 0xB8), 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(bend);
+    QPainterPath head;
+    head.moveTo(1.5, 7.8);
+    head.lineTo(6.6, 3.2);
+    head.lineTo(7.0, 10.0);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2F, 0x5F, 0xB8));
+    p.drawPath(head);
+}
+
+// A letter in the style it stands for, with an optional line under it.
+void Letter(QPainter& p, const QString& letter, bool bold, bool italic, bool underline) {
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(13);
+    font.setBold(bold);
+    font.setItalic(italic);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(QRectF(0, -1.0, 16, 14), Qt::AlignCenter, letter);
+    if (underline) {
+        p.setPen(Outline(kInk, 1.2));
+        p.drawLine(QPointF(3.5, 14.5), QPointF(12.5, 14.5));
+    }
+}
+
+void DrawBold(QPainter& p) { Letter(p, QStringLiteral("B"), true, false, false); }
+void DrawItalic(QPainter& p) { Letter(p, QStringLiteral("I"), false, true, false); }
+void DrawUnderline(QPainter& p) { Letter(p, QStringLiteral("U"), false, false, true); }
+
+// Five lines of text set left, centred or right.
+void AlignedLines(QPainter& p, int side) {
+    p.setPen(Outline(kInk, 1.2));
+    const double widths[] = {12.0, 8.0, 12.0, 8.0, 12.0};
+    for (int i = 0; i < 5; ++i) {
+        const double y = 2.5 + i * 2.75;
+        const double w = widths[i];
+        const double left = side < 0 ? 2.0 : side == 0 ? 8.0 - w / 2 : 14.0 - w;
+        p.drawLine(QPointF(left, y), QPointF(left + w, y));
+    }
+}
+
+void DrawAlignLeft(QPainter& p) { AlignedLines(p, -1); }
+void DrawAlignCenter(QPainter& p) { AlignedLines(p, 0); }
+void DrawAlignRight(QPainter& p) { AlignedLines(p, 1); }
+
+void DrawBullets(QPainter& p) {
+    for (int i = 0; i < 3; ++i) {
+        const double y = 3.5 + i * 4.5;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2F, 0x5F, 0xB8));
+        p.drawEllipse(QPointF(3.0, y), 1.4, 1.4);
+        p.setPen(Outline(kInk, 1.2));
+        p.drawLine(QPointF(6.5, y), QPointF(14.5, y));
+    }
+}
+
+void DrawColour(QPainter& p) {
+    // A painter's palette with four dabs of colour.
+    QPainterPath board;
+    board.addEllipse(QRectF(1.0, 2.5, 14.0, 11.5));
+    QPainterPath thumb;
+    thumb.addEllipse(QPointF(10.2, 10.6), 1.6, 1.6);
+    p.setPen(Outline(QColor(0x7A, 0x52, 0x24), 0.8));
+    p.setBrush(QColor(0xE8, 0xC8, 0x90));
+    p.drawPath(board.subtracted(thumb));
+    p.setPen(Qt::NoPen);
+    const QColor dabs[] = {QColor(0xD9, 0x3B, 0x2E), QColor(0xF5, 0xC2, 0x2E), QColor(0x3C, 0xB0, 0x4A),
+                           QColor(0x2F, 0x5F, 0xB8)};
+    const QPointF places[] = {QPointF(4.2, 7.0), QPointF(7.2, 5.0), QPointF(10.8, 5.6), QPointF(4.8, 10.6)};
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(dabs[i]);
+        p.drawEllipse(places[i], 1.5, 1.5);
+    }
+}
+
+const NamedIcon kSmallIcons[] = {
+    {"edit_clear", DrawClear},
+    {"edit_import", DrawImport},
+    {"edit_export", DrawExport},
+    {"edit_print", DrawPrint},
+    {"edit_cut", DrawCut},
+    {"edit_copy", DrawCopy},
+    {"edit_paste", DrawPaste},
+    {"edit_undo", DrawUndo},
+    {"edit_bold", DrawBold},
+    {"edit_italic", DrawItalic},
+    {"edit_underline", DrawUnderline},
+    {"edit_align_left", DrawAlignLeft},
+    {"edit_align_center", DrawAlignCenter},
+    {"edit_align_right", DrawAlignRight},
+    {"edit_bullets", DrawBullets},
+    {"edit_colour", DrawColour},
+};
+
 bool Save(const QImage& image, const QDir& dir, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!image.save(path)) {
@@ -457,6 +703,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dovrel-draw-bitmaps <output folder>\n");
         return 2;
     }
+    // The letters of the style glyphs need the font database, which needs a
+    // Gui session; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
     ok &= Save(Button(141, {0, 0}, QColor(0xFF, 0xFF, 0xFF), QColor(0xCF, 0xD8, 0xEA), QColor(0x5A, 0x6B, 0x99)), dir,
@@ -479,6 +731,11 @@ int main(int argc, char** argv) {
         const QByteArray name(icon.name);
         ok &= Save(Icon(20, icon.draw), dir, (name + ".png").constData());
         ok &= Save(Icon(40, icon.draw), dir, (name + "@2x.png").constData());
+    }
+    for (const NamedIcon& icon : kSmallIcons) {
+        const QByteArray name(icon.name);
+        ok &= Save(SmallIcon(16, icon.draw), dir, (name + ".png").constData());
+        ok &= Save(SmallIcon(32, icon.draw), dir, (name + "@2x.png").constData());
     }
     return ok ? 0 : 1;
 }

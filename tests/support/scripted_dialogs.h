@@ -2,6 +2,7 @@
 // with what the test queued, without showing anything.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -9,6 +10,8 @@
 #include <functional>
 
 #include "platform/dialog_service.h"
+
+class QPrinter;
 
 namespace dovrel {
 
@@ -59,6 +62,25 @@ public:
         return NextFileName();
     }
     QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return NextFileName(); }
+    // The print dialog runs `onPrint`, which may set the printer up (a PDF
+    // file, say) and answers; without one the dialog is cancelled.
+    bool ConfirmPrint(QWidget*, QPrinter& printer) override {
+        ++printDialogs;
+        return onPrint ? onPrint(printer) : false;
+    }
+    std::function<bool(QPrinter&)> onPrint;
+    // Colours for the next colour choosers, in order; without one queued the
+    // chooser is cancelled.
+    void QueueColor(const QColor& colour) { colours_.push_back(colour); }
+    QColor ChooseColor(QWidget*, const QColor&) override {
+        ++colourDialogs;
+        if (colours_.empty()) {
+            return {};
+        }
+        const QColor colour = colours_.front();
+        colours_.pop_front();
+        return colour;
+    }
     void OpenExternal(const QUrl& url) override { opened.push_back(url); }
 
     QStringList InfoTexts() const {
@@ -74,6 +96,8 @@ public:
         questionTitles.clear();
         errors.clear();
         fileDialogs.clear();
+        printDialogs = 0;
+        colourDialogs = 0;
         opened.clear();
     }
 
@@ -82,6 +106,8 @@ public:
     QStringList questionTitles;
     QStringList errors;
     std::vector<FileDialogOptions> fileDialogs;
+    int printDialogs = 0;
+    int colourDialogs = 0;
     std::vector<QUrl> opened;
 
 private:
@@ -97,6 +123,7 @@ private:
     std::deque<int> infoAnswers_;
     std::deque<Answer> questionAnswers_;
     std::deque<QString> fileNames_;
+    std::deque<QColor> colours_;
 };
 
 }  // namespace dovrel

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <cstdio>
 
@@ -28,6 +29,19 @@ namespace {
 
 using namespace dovrel;
 using testing::Record;
+
+const char kJourney[] =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Verdana;}{\\f1 DejaVu Serif;}}"
+    "{\\colortbl ;\\red31\\green78\\blue121;\\red192\\green80\\blue77;}"
+    "\\pard\\qc\\f1\\fs32\\b\\cf1 The journey down\\b0\\cf0\\par"
+    "\\pard\\f0\\fs18 We left before six, with the car packed the night before. "
+    "The roads were {\\i almost empty} until the coast, and the first sight of the sea came "
+    "just after {\\b ten o'clock}.\\par\\par"
+    "{\\cf2\\ul Things we forgot:}\\par"
+    "{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb *}}\\fi-200\\li200 the kettle\\par"
+    "{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb *}}\\fi-200\\li200 the good umbrella\\par"
+    "{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb *}}\\fi-200\\li200 Dad's reading glasses\\par"
+    "\\pard\\qr\\fs14\\i Written that evening, by the window.\\par}";
 
 std::vector<Record> Diary() {
     const double created = DateTimeOf(2026, 6, 28, 9, 41);
@@ -54,6 +68,8 @@ std::vector<Record> Diary() {
     for (const auto& row : rows) {
         records.push_back({key++, row.entry, row.kind, row.date, row.title});
     }
+    // The first text attachment holds a formatted body.
+    records[4].data = kJourney;
     return records;
 }
 
@@ -129,6 +145,16 @@ int main(int argc, char** argv) {
     tree->SelectNode(window.FindNodeByKey(7));
     window.UpdateSelection();
     ok &= Save(window, out, "workspace-entry.png");
+    // The formatted text attachment on the Text page, its heading selected.
+    tree->SelectNode(window.FindNodeByKey(5));
+    window.UpdateSelection();
+    auto* editor = testing::Child<QTextEdit>(&window, "Editor");
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(4);
+    cursor.setPosition(11, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    editor->setFocus();
+    ok &= Save(window, out, "workspace-text.png");
     tree->SelectNode(window.FindNodeByKey(9));
     window.UpdateSelection();
     ok &= Save(window, out, "workspace-image.png");

@@ -6,7 +6,7 @@
 
 class QTextDocument;
 
-namespace dovrel {
+namespace dovrel::richtext {
 
 // CR LF (and a lone CR) become LF.
 QString ToEditorLines(const QString& text);
@@ -14,4 +14,4 @@ QString ToEditorLines(const QString& text);
 // no-break space are kept as they are.
 QString PlainTextWithCrLf(const QTextDocument& document);
 
-}  // namespace dovrel
+}  // namespace dovrel::richtext

@@ -1,8 +1,8 @@
-#include "platform/editor_text.h"
+#include "richtext/editor_text.h"
 
 #include <QTextDocument>
 
-namespace dovrel {
+namespace dovrel::richtext {
 
 QString ToEditorLines(const QString& text) {
     QString lines = text;
@@ -20,4 +20,4 @@ QString PlainTextWithCrLf(const QTextDocument& document) {
     return text;
 }
 
-}  // namespace dovrel
+}  // namespace dovrel::richtext
