@@ -67,9 +67,7 @@ EntryPage::EntryPage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
 void EntryPage::LoadEntry(qint32 key) {
     DiaryTable& table = context_.Table();
     const RecordFields entry = ReadRecord(table, key).value_or(RecordFields{});
-    Edit4->setText(FromCodePage(entry.title));
-    // A long title shows from its start.
-    Edit4->setCursorPosition(0);
+    ShowTitle(Edit4, FromCodePage(entry.title));
     Label12->setText(FormatEntryDate(entry.date, context_.Locale()));
     Label8->setText(QString::fromStdString(FormatEntryTime(entry.date)));
 }

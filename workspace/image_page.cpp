@@ -21,7 +21,7 @@ ImagePage::ImagePage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
 
 void ImagePage::LoadImage(qint32 key) {
     const auto record = ReadRecord(context_.Table(), key);
-    Edit2->setText(record ? FromCodePage(record->title) : QString());
+    ShowTitle(Edit2, record ? FromCodePage(record->title) : QString());
 }
 
 }  // namespace dovrel

@@ -81,8 +81,7 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
 }
 
 void MainPage::ShowDiary(const QString& title, const QString& createdOn, const QString& notes) {
-    Edit3->setText(title);
-    Edit3->setCursorPosition(0);
+    ShowTitle(Edit3, title);
     Label10->setText(createdOn);
     RichEdit2->setPlainText(richtext::ToEditorLines(notes));
 }

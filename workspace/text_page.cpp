@@ -172,7 +172,7 @@ void TextPage::Handle(void (TextPage::*handler)()) {
 
 void TextPage::LoadRTF(qint32 key) {
     const auto record = ReadRecord(context_.Table(), key);
-    Edit1->setText(record ? FromCodePage(record->title) : QString());
+    ShowTitle(Edit1, record ? FromCodePage(record->title) : QString());
     richtext::LoadRtf(record ? std::string_view(record->data) : std::string_view(), *Editor->document());
     Editor->moveCursor(QTextCursor::Start);
     Editor->document()->setModified(false);

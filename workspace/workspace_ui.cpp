@@ -32,16 +32,15 @@ QWidget* TitleStrip(QWidget* parent, QLineEdit*& titleBox, const char* boxName) 
     titleBox = new QLineEdit(strip);
     titleBox->setObjectName(QString::fromLatin1(boxName));
     LimitToCodePage(titleBox);
-    // A title loaded into the box shows from its start; typing moves the
-    // cursor as usual.
-    QObject::connect(titleBox, &QLineEdit::textChanged, titleBox, [titleBox] {
-        if (!titleBox->hasFocus()) {
-            titleBox->setCursorPosition(0);
-        }
-    });
     row->addWidget(caption);
     row->addWidget(titleBox, 1);
     return strip;
+}
+
+void ShowTitle(QLineEdit* titleBox, const QString& title) {
+    titleBox->setText(title);
+    // A long title shows its start, not its end.
+    titleBox->setCursorPosition(0);
 }
 
 }  // namespace dovrel

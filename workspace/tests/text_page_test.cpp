@@ -138,12 +138,14 @@ void TextPageTest::newTextIsPlainTextUntilSaved() {
 
     // Save stores RTF and the new title and writes the file; the tree shows
     // the title and keeps the selection.
+    // A loaded title shows its start; the words go after its end.
+    QTest::keyClick(fx.Box("Edit1"), Qt::Key_End);
     QTest::keyClicks(fx.Box("Edit1"), " on the lake");
     QVERIFY(fx.Text()->HasUnsavedEdits());
     fx.Press(fx.Button("browse"));
     const std::vector<Record> records = ReadRecords(fx.path);
     const Record* stored = FindRecord(records, kTextKey);
-    QCOMPARE(stored->title, std::string("Notes on the lake"));
+    QCOMPARE(QString::fromStdString(stored->title), QStringLiteral("Notes on the lake"));
     QVERIFY(richtext::LooksLikeRtf(stored->data));
     QCOMPARE(richtext::RtfToPlainText(stored->data), QStringLiteral("Type here"));
     QCOMPARE(fx.SelectedKey(), kTextKey);

@@ -44,8 +44,14 @@ done
 cp "$here/browser_check.html" "$site/browser_check.html"
 flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --allow-file-access-from-files
        --user-data-dir="$work/profile" --no-first-run --disable-extensions)
-dom=$("$browser" "${flags[@]}" --virtual-time-budget=60000 --dump-dom "file://$site/browser_check.html" 2>/dev/null)
-report=$(printf '%s\n' "$dom" | sed -n '/<pre id="report">/,/<\/pre>/p' | sed 's/<[^>]*>//g' | sed '/^$/d')
+# A headless browser on a busy machine now and then hands the page back
+# before its script has run; such a run is tried again.
+for attempt in 1 2 3; do
+  dom=$("$browser" "${flags[@]}" --virtual-time-budget=60000 --dump-dom "file://$site/browser_check.html" 2>/dev/null) || true
+  report=$(printf '%s\n' "$dom" | sed -n '/<pre id="report">/,/<\/pre>/p' | sed 's/<[^>]*>//g' | sed '/^$/d')
+  printf '%s\n' "$report" | grep -q '^DONE' && break
+  echo "(browser run $attempt did not finish the check)"
+done
 printf '%s\n' "$report"
 printf '%s\n' "$report" | grep -q '^DONE' || fail "the browser did not finish the check"
 printf '%s\n' "$report" | grep -q '^FAIL' && faults=1
