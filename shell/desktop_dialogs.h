@@ -13,6 +13,8 @@ public:
     QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) override;
+    QString GetOpenImageFileName(QWidget* parent, const FileDialogOptions& options) override;
+    bool ConfirmPrint(QWidget* parent, QPrinter& printer) override;
     void OpenExternal(const QUrl& url) override;
 };
 

@@ -10,6 +10,8 @@
 
 #include "platform/dialog_service.h"
 
+class QPrinter;
+
 namespace dovrel {
 
 class ScriptedDialogs : public DialogService {
@@ -58,6 +60,17 @@ public:
         return NextFileName();
     }
     QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return NextFileName(); }
+    QString GetOpenImageFileName(QWidget*, const FileDialogOptions& options) override {
+        imageDialogs.push_back(options);
+        return NextFileName();
+    }
+    // The print dialog runs `onPrint`, which may set the printer up (a PDF
+    // file, say) and answers; without one the dialog is cancelled.
+    bool ConfirmPrint(QWidget*, QPrinter& printer) override {
+        ++printDialogs;
+        return onPrint ? onPrint(printer) : false;
+    }
+    std::function<bool(QPrinter&)> onPrint;
     void OpenExternal(const QUrl& url) override { opened.push_back(url); }
 
     QStringList InfoTexts() const {
@@ -72,6 +85,8 @@ public:
         questions.clear();
         errors.clear();
         fileDialogs.clear();
+        imageDialogs.clear();
+        printDialogs = 0;
         opened.clear();
     }
 
@@ -79,6 +94,8 @@ public:
     QStringList questions;
     QStringList errors;
     std::vector<FileDialogOptions> fileDialogs;
+    std::vector<FileDialogOptions> imageDialogs;
+    int printDialogs = 0;
     std::vector<QUrl> opened;
 
 private:
