@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -72,7 +73,7 @@ QString DesktopDialogs::GetOpenImageFileName(QWidget* parent, const FileDialogOp
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
     }
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    auto showPreview = [preview](const QString& path) {
         QImageReader reader(path);
         const QSize size = reader.size();
         if (!QFileInfo(path).isFile() || !size.isValid()) {
@@ -88,7 +89,17 @@ QString DesktopDialogs::GetOpenImageFileName(QWidget* parent, const FileDialogOp
         } else {
             preview->setPixmap(QPixmap::fromImage(picture));
         }
-    });
+    };
+    // The picture follows the file under the cursor and the name in the
+    // name box (a click on a file, a typed name).
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, showPreview);
+    if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::connect(nameBox, &QLineEdit::textChanged, preview, [&dialog, showPreview](const QString& name) {
+            if (!name.isEmpty() && !name.contains(u'"')) {
+                showPreview(dialog.directory().filePath(name));
+            }
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }

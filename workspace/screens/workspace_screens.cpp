@@ -32,37 +32,6 @@ namespace {
 using namespace dovrel;
 using testing::Record;
 
-std::vector<Record> Diary() {
-    const double created = DateTimeOf(2026, 6, 28, 9, 41);
-    std::vector<Record> records = testing::NewDiary({}, "Summer by the Sea", created);
-    records[0].description = "Notes from a summer by the sea.\r\nStarted on the first day of the holidays.";
-    const struct {
-        int entry;
-        RecordKind kind;
-        double date;
-        const char* title;
-    } rows[] = {
-        {1, rkEntry, DateTimeOf(2026, 7, 1, 8, 15), "Arrival at the cottage"},
-        {1, rkText, DateTimeOf(2026, 7, 1, 8, 15), "The journey down"},
-        {1, rkImage, DateTimeOf(2026, 7, 1, 8, 15), "View from the window"},
-        {2, rkEntry, DateTimeOf(2026, 7, 3, 21, 5), "Storm over the bay"},
-        {2, rkText, DateTimeOf(2026, 7, 3, 21, 5), "Lights out at nine"},
-        {2, rkImage, DateTimeOf(2026, 7, 3, 21, 5), "Lightning"},
-        {2, rkText, DateTimeOf(2026, 7, 3, 21, 5), "Next morning"},
-        {3, rkEntry, DateTimeOf(2026, 7, 6, 14, 30), "Boat trip to the island"},
-        {3, rkImage, DateTimeOf(2026, 7, 6, 14, 30), "Seals on the rocks"},
-        {4, rkEntry, DateTimeOf(2026, 7, 9, 11, 0), "Last day"},
-    };
-    qint32 key = 4;
-    for (const auto& row : rows) {
-        records.push_back({key++, row.entry, row.kind, row.date, row.title});
-    }
-    // The first picture holds a photo and a description.
-    records[5].description = "Taken from the bedroom window on the first evening, just before sunset.";
-    records[5].data = SeaView();
-    return records;
-}
-
 // A view over the bay from the cottage window, as a JPEG at quality 90.
 std::string SeaView() {
     QImage image(720, 480, QImage::Format_RGB888);
@@ -111,6 +80,37 @@ std::string SeaView() {
     p.end();
     imaging::RgbImage rgb = ToRgbImage(image);
     return imaging::EncodeJpeg(rgb, 90);
+}
+
+std::vector<Record> Diary() {
+    const double created = DateTimeOf(2026, 6, 28, 9, 41);
+    std::vector<Record> records = testing::NewDiary({}, "Summer by the Sea", created);
+    records[0].description = "Notes from a summer by the sea.\r\nStarted on the first day of the holidays.";
+    const struct {
+        int entry;
+        RecordKind kind;
+        double date;
+        const char* title;
+    } rows[] = {
+        {1, rkEntry, DateTimeOf(2026, 7, 1, 8, 15), "Arrival at the cottage"},
+        {1, rkText, DateTimeOf(2026, 7, 1, 8, 15), "The journey down"},
+        {1, rkImage, DateTimeOf(2026, 7, 1, 8, 15), "View from the window"},
+        {2, rkEntry, DateTimeOf(2026, 7, 3, 21, 5), "Storm over the bay"},
+        {2, rkText, DateTimeOf(2026, 7, 3, 21, 5), "Lights out at nine"},
+        {2, rkImage, DateTimeOf(2026, 7, 3, 21, 5), "Lightning"},
+        {2, rkText, DateTimeOf(2026, 7, 3, 21, 5), "Next morning"},
+        {3, rkEntry, DateTimeOf(2026, 7, 6, 14, 30), "Boat trip to the island"},
+        {3, rkImage, DateTimeOf(2026, 7, 6, 14, 30), "Seals on the rocks"},
+        {4, rkEntry, DateTimeOf(2026, 7, 9, 11, 0), "Last day"},
+    };
+    qint32 key = 4;
+    for (const auto& row : rows) {
+        records.push_back({key++, row.entry, row.kind, row.date, row.title});
+    }
+    // The first picture holds a photo and a description.
+    records[5].description = "Taken from the bedroom window on the first evening, just before sunset.";
+    records[5].data = SeaView();
+    return records;
 }
 
 bool Save(QWidget& window, const QDir& dir, const char* name) {
