@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -100,20 +101,31 @@ ImagePage::ImagePage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setMinimumWidth(40);
     RichEdit1->setPlainText(QStringLiteral("Description"));
-    // The box refuses what would make it longer than the limit: the excess
-    // of a typed or pasted text, just before the cursor, is taken out again.
+    // The box refuses what would make the stored description longer than
+    // the limit (a line break is stored as CR LF, two characters): what a
+    // typed or pasted text brings beyond it, just before the cursor, is taken
+    // out again. A longer description read from a diary is kept but cannot
+    // grow.
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
+        const int length = StoredDescriptionLength();
         if (loading_) {
+            acceptedLength_ = length;
             return;
         }
-        const int excess = RichEdit1->document()->characterCount() - 1 - kMaxImageDescription;
-        if (excess <= 0) {
-            return;
+        int excess = length - std::max(kMaxImageDescription, acceptedLength_);
+        if (excess > 0) {
+            QTextCursor cursor = RichEdit1->textCursor();
+            const QTextDocument* document = RichEdit1->document();
+            int position = cursor.position();
+            while (excess > 0 && position > 0) {
+                --position;
+                excess -= document->characterAt(position) == QChar::ParagraphSeparator ? 2 : 1;
+            }
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            RichEdit1->setTextCursor(cursor);
         }
-        QTextCursor cursor = RichEdit1->textCursor();
-        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, std::min(excess, cursor.position()));
-        cursor.removeSelectedText();
-        RichEdit1->setTextCursor(cursor);
+        acceptedLength_ = StoredDescriptionLength();
     });
     Splitter1->addWidget(Image1);
     Splitter1->addWidget(RichEdit1);
@@ -136,6 +148,7 @@ void ImagePage::LoadImage(qint32 key) {
     RichEdit1->clear();
     RichEdit1->setPlainText(record ? ToEditorLines(FromCodePage(record->description)) : QString());
     loading_ = false;
+    acceptedLength_ = StoredDescriptionLength();
     Edit2->setText(record ? FromCodePage(record->title) : QString());
     ShowNoPicture();
     MarkSaved();
@@ -152,6 +165,11 @@ void ImagePage::LoadImage(qint32 key) {
         context_.Dialogs().ReportError(this, ErrorText(error));
     }
     Image1->SetPicture(picture_);
+}
+
+int ImagePage::StoredDescriptionLength() const {
+    const QTextDocument* document = RichEdit1->document();
+    return document->characterCount() - 1 + document->blockCount() - 1;
 }
 
 bool ImagePage::HasUnsavedEdits() const {

@@ -19,7 +19,8 @@ class PictureView;
 class TbrButtonV2;
 class WorkspaceContext;
 
-// The most characters the description box takes.
+// The most characters the description box takes, counted as stored (a line
+// break is two).
 inline constexpr int kMaxImageDescription = 1024;
 inline constexpr char kUnsupportedClipboardFormat[] = "Unsupported clipboard format";
 inline constexpr char kJpegFilter[] = "JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg;";
@@ -62,6 +63,8 @@ private:
     void ShowStream(std::string jpeg);
     void ShowNoPicture();
     void MarkSaved();
+    // The description's length as stored, line breaks as CR LF.
+    int StoredDescriptionLength() const;
     // Runs a handler's work and reports its errors.
     template <class Work>
     void Handle(Work&& work);
@@ -90,6 +93,8 @@ private:
     QString savedDescription_;
     bool pictureEdited_ = false;
     bool loading_ = false;
+    // The description's stored length after its last accepted change.
+    int acceptedLength_ = 0;
 };
 
 }  // namespace dovrel

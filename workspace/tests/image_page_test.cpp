@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "imaging/jpeg.h"
@@ -383,13 +383,13 @@ void ImagePageTest::printsOnePixelPerPrinterPixel() {
         QSKIP("pdftoppm (poppler-utils) is needed to look at the printed page");
     }
     const QString crop = fx.dir.filePath(QStringLiteral("crop"));
-    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"),
-                               {QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-x"),
-                                QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"),
-                                QString::number(origin.x() + 200), QStringLiteral("-H"),
-                                QString::number(origin.y() + 200), QStringLiteral("-png"),
-                                QStringLiteral("-singlefile"), pdf, crop}),
-             0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-x"), QStringLiteral("0"),
+                           QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"),
+                           QString::number(origin.x() + 200), QStringLiteral("-H"), QString::number(origin.y() + 200),
+                           QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, crop}),
+        0);
     const QImage page(crop + QStringLiteral(".png"));
     QVERIFY(!page.isNull());
     QRect inked;
@@ -539,6 +539,20 @@ void ImagePageTest::descriptionHoldsAtMost1024Characters() {
     QCOMPARE(box->toPlainText(), QString(1000, u'x') + QString(24, u'y'));
     fx.Save();
     QCOMPARE(fx.Stored(kPictureKey)->description, std::string(1000, 'x') + std::string(24, 'y'));
+
+    // Line breaks are stored as CR LF and count twice, so nothing stored is
+    // ever cut off.
+    box->setPlainText(QString(1020, u'x'));
+    box->moveCursor(QTextCursor::End);
+    box->insertPlainText(QStringLiteral("\n\nab"));
+    QCOMPARE(box->toPlainText(), QString(1020, u'x') + QStringLiteral("\n\n"));
+    box->setPlainText(QString(1021, u'x'));
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->toPlainText(), QString(1021, u'x') + u'\n');
+    fx.Save();
+    QCOMPARE(fx.Stored(kPictureKey)->description, std::string(1021, 'x') + "\r\n");
 }
 
 void ImagePageTest::damagedStoredPictureIsKept() {
