@@ -143,6 +143,10 @@ void ImagePage::Handle(Work&& work) {
 
 void ImagePage::LoadImage(qint32 key) {
     std::optional<RecordFields> record = ReadRecord(context_.Table(), key);
+    // The same attachment shown again (a second click on its node, a key
+    // released in the tree) keeps its decoded picture when the page still
+    // shows the stored stream.
+    const bool samePicture = record && key == key_ && !picture_.isNull() && record->data == stream_;
     key_ = key;
     loading_ = true;
     RichEdit1->clear();
@@ -150,8 +154,11 @@ void ImagePage::LoadImage(qint32 key) {
     loading_ = false;
     acceptedLength_ = StoredDescriptionLength();
     Edit2->setText(record ? FromCodePage(record->title) : QString());
-    ShowNoPicture();
     MarkSaved();
+    if (samePicture) {
+        return;
+    }
+    ShowNoPicture();
     if (!record || record->data.empty()) {
         return;
     }

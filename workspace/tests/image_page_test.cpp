@@ -184,6 +184,16 @@ void ImagePageTest::loadedPictureIsSavedByteForByte() {
             fx.SelectedText() == QStringLiteral("Harbour at dawn"));
     QCOMPARE(fx.SelectedKey(), kPictureKey);
 
+    // A second click on the node keeps the decoded picture; an unsaved
+    // import is dropped by it.
+    const qint64 decoded = fx.Page()->Picture().cacheKey();
+    fx.Click(kPictureKey);
+    QCOMPARE(fx.Page()->Picture().cacheKey(), decoded);
+    fx.Import(WriteFile(fx.dir, "photo.jpg", imaging::EncodeJpeg(Pattern(30, 20), 90)));
+    fx.Click(kPictureKey);
+    QCOMPARE(fx.Page()->Picture().size(), QSize(64, 48));
+    QCOMPARE(Bytes(fx.Page()->PictureStream()), Bytes(StoredJpeg()));
+
     // Reopened and saved again: still the same bytes.
     fx.Open();
     fx.Click(kPictureKey);
