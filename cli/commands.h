@@ -11,6 +11,8 @@ int RunResave(int argc, char** argv);
 int RunRtf2Html(int argc, char** argv);
 // export DIARY OUTDIR [--templates DIR]; argv0 locates the installed templates
 int RunExport(int argc, char** argv, const char* argv0);
+// add-image DIARY ENTRY_KEY FILE...
+int RunAddImage(int argc, char** argv);
 // search DIARY [--field F] [--kind K] [--from DATE] [--to DATE] TEXT
 int RunSearch(int argc, char** argv);
 #ifdef DOVREL_CLI_RICHTEXT

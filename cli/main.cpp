@@ -42,6 +42,12 @@ const char kUsage[] =
     "      Read one RTF body as the text editor does and print what its Save\n"
     "      stores.\n"
 #endif
+    "  add-image DIARY ENTRY_KEY FILE...\n"
+    "      Add one image attachment per JPEG FILE to the entry whose record has\n"
+    "      the Key ENTRY_KEY, as the workspace's Add Image, Import Image and Save\n"
+    "      do: the picture turned upright and encoded again at the diary's JPEG\n"
+    "      quality, titled with the file's name without its extension. The diary\n"
+    "      is written once, at the end; on any error nothing is changed.\n"
     "  search DIARY [--field Title|Description|Body] [--kind Entries|Text|Images]\n"
     "         [--from YYYY-MM-DD] [--to YYYY-MM-DD] TEXT\n"
     "      Filter and search the diary as the search window does, one line per\n"
@@ -55,8 +61,8 @@ const char kUsage[] =
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file cannot be read, converted or\n"
-    "exported or a search pattern is malformed, 2 for wrong usage or a\n"
+    "Exit status: 0 on success, 1 when a file cannot be read, converted,\n"
+    "exported or added or a search pattern is malformed, 2 for wrong usage or a\n"
     "malformed selection expression.\n";
 
 }  // namespace
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
     if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
     if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
 #endif
+    if (command == "add-image") return dovrel::cli::RunAddImage(argc - 2, argv + 2);
     if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);
     std::fprintf(stderr, "dovrel-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
     return 2;

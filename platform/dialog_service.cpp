@@ -12,8 +12,17 @@ QString QtNameFilter(const QString& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        // Qt reads the patterns from the parentheses of the description.
-        filters.append(parts[i].contains(u'(') ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + u')');
+        // Qt reads the patterns from the last parentheses of the description
+        // and separates them by blanks only: "(*.jpg;*.jpeg)" would be one
+        // pattern that matches no file.
+        QString description = parts[i];
+        const qsizetype open = description.lastIndexOf(u'(');
+        if (open < 0) {
+            description += QStringLiteral(" (") + patterns.simplified() + u')';
+        } else {
+            description = description.left(open) + description.mid(open).replace(u';', u' ').simplified();
+        }
+        filters.append(description);
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -56,6 +56,9 @@ public:
     virtual QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     virtual QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     virtual QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // An open-file dialog for pictures that shows a preview of the chosen
+    // file; empty when the user cancels.
+    virtual QString GetOpenImageFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     // The print dialog for `printer`; true when the user confirms, with the
     // printer set up as chosen.
     virtual bool ConfirmPrint(QWidget* parent, QPrinter& printer) = 0;

@@ -23,4 +23,6 @@ QIcon WorkspaceIcon(const QString& name) {
     return QIcon(QStringLiteral(":/") + name + QStringLiteral(".png"));
 }
 
+QIcon ImageToolIcon(const QString& name) { return WorkspaceIcon(name); }
+
 }  // namespace dovrel

@@ -30,4 +30,10 @@ QIcon ProgramIcon();
 // "edit_colour".
 QIcon WorkspaceIcon(const QString& name);
 
+// The Image page's toolbar glyphs, 16 x 16 with a double-density version:
+// "image_clear", "image_import", "image_export", "image_print", "image_copy",
+// "image_paste", "image_stretch", "image_full_screen", and "image_close" for
+// the full-screen window's close buttons.
+QIcon ImageToolIcon(const QString& name);
+
 }  // namespace dovrel

@@ -4,6 +4,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -52,6 +56,55 @@ QString DesktopDialogs::GetSaveFileName(QWidget* parent, const FileDialogOptions
 
 QString DesktopDialogs::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+QString DesktopDialogs::GetOpenImageFileName(QWidget* parent, const FileDialogOptions& options) {
+    // Qt's own dialog, so that a preview can sit beside the file list.
+    QFileDialog dialog(parent, options.caption, options.directory, QtNameFilter(options.filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    constexpr int kPreviewSize = 200;
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("Preview"));
+    preview->setFixedSize(kPreviewSize, kPreviewSize);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    preview->setStyleSheet(QStringLiteral("background: white"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+    }
+    auto showPreview = [preview](const QString& path) {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!QFileInfo(path).isFile() || !size.isValid()) {
+            preview->clear();
+            return;
+        }
+        // JPEG pictures decode straight to the small size.
+        reader.setScaledSize(size.scaled(kPreviewSize - 4, kPreviewSize - 4, Qt::KeepAspectRatio));
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            preview->clear();
+        } else {
+            preview->setPixmap(QPixmap::fromImage(picture));
+        }
+    };
+    // The picture follows the file under the cursor and the name in the
+    // name box (a click on a file, a typed name).
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, showPreview);
+    if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::connect(nameBox, &QLineEdit::textChanged, preview, [&dialog, showPreview](const QString& name) {
+            if (!name.isEmpty() && !name.contains(u'"')) {
+                showPreview(dialog.directory().filePath(name));
+            }
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 bool DesktopDialogs::ConfirmPrint(QWidget* parent, QPrinter& printer) {

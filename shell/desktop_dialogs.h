@@ -13,6 +13,7 @@ public:
     QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) override;
+    QString GetOpenImageFileName(QWidget* parent, const FileDialogOptions& options) override;
     bool ConfirmPrint(QWidget* parent, QPrinter& printer) override;
     QColor ChooseColor(QWidget* parent, const QColor& initial) override;
     void OpenExternal(const QUrl& url) override;

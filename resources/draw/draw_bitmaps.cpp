@@ -1,6 +1,7 @@
 // Draws the program's bitmaps: the skinned button and check box images, the
 // program picture, the small diary icon, the workspace's tree icons and
-// toolbar glyphs, and the text editor's toolbar glyphs. Run it to redraw them:
+// toolbar glyphs, the text editor's and the Image page's toolbar glyphs. Run
+// it to redraw them:
 //   dovrel-draw-bitmaps <resources/images>
 #include <QByteArray>
 #include <QColor>
@@ -687,6 +688,185 @@ const NamedIcon kSmallIcons[] = {
     {"edit_colour", DrawColour},
 };
 
+// The Image page's toolbar glyphs and the full-screen window's close
+// button, drawn on a 16 x 16 grid and saved at 16 and 32 pixels.
+namespace image_glyphs {
+
+QImage SmallIcon(int size, IconDrawing draw) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    draw(p);
+    p.end();
+    return image;
+}
+
+// A small landscape picture in a frame.
+void SmallPicture(QPainter& p, const QRectF& frame) {
+    QLinearGradient sky(frame.topLeft(), frame.bottomLeft());
+    sky.setColorAt(0.0, QColor(0x7E, 0xB8, 0xEE));
+    sky.setColorAt(1.0, QColor(0xD4, 0xEA, 0xFF));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRect(frame);
+    p.setBrush(QColor(0xF5, 0xC2, 0x2E));
+    p.drawEllipse(QPointF(frame.right() - frame.width() * 0.28, frame.top() + frame.height() * 0.3),
+                  frame.width() * 0.12, frame.width() * 0.12);
+    QPainterPath hills;
+    hills.moveTo(frame.left(), frame.bottom());
+    hills.lineTo(frame.left(), frame.top() + frame.height() * 0.7);
+    hills.lineTo(frame.left() + frame.width() * 0.35, frame.top() + frame.height() * 0.38);
+    hills.lineTo(frame.left() + frame.width() * 0.6, frame.top() + frame.height() * 0.65);
+    hills.lineTo(frame.left() + frame.width() * 0.75, frame.top() + frame.height() * 0.52);
+    hills.lineTo(frame.right(), frame.top() + frame.height() * 0.78);
+    hills.lineTo(frame.right(), frame.bottom());
+    hills.closeSubpath();
+    p.setBrush(QColor(0x3E, 0x8A, 0x4E));
+    p.drawPath(hills);
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frame);
+}
+
+// A filled arrow from `from` to `to`.
+void Arrow(QPainter& p, QPointF from, QPointF to, QColor colour) {
+    const QLineF line(from, to);
+    const double angle = line.angle();
+    QLineF left = QLineF::fromPolar(3.2, angle + 145).translated(to);
+    QLineF right = QLineF::fromPolar(3.2, angle - 145).translated(to);
+    p.setPen(Outline(colour.darker(140), 2.2));
+    p.drawLine(QLineF(from, line.pointAt(0.85)));
+    QPainterPath head;
+    head.moveTo(to);
+    head.lineTo(left.p2());
+    head.lineTo(right.p2());
+    head.closeSubpath();
+    p.setPen(Outline(colour.darker(140), 0.7));
+    p.setBrush(colour);
+    p.drawPath(head);
+}
+
+void DrawClear(QPainter& p) {
+    // An empty frame with an eraser over its corner.
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.9));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 2.5, 11.0, 9.0));
+    p.save();
+    p.translate(10.5, 10.5);
+    p.rotate(-40);
+    p.setPen(Outline(QColor(0x8E, 0x2A, 0x1E), 0.8));
+    p.setBrush(QColor(0xF0, 0x8A, 0x8A));
+    p.drawRoundedRect(QRectF(-4.5, -2.2, 5.0, 4.4), 0.8, 0.8);
+    p.setBrush(QColor(0x5B, 0x7F, 0xD0));
+    p.drawRoundedRect(QRectF(0.5, -2.2, 4.0, 4.4), 0.8, 0.8);
+    p.restore();
+}
+
+void DrawImport(QPainter& p) {
+    // A picture and a green arrow coming into it from the left.
+    SmallPicture(p, QRectF(5.5, 3.5, 9.5, 9.0));
+    Arrow(p, QPointF(0.8, 8.0), QPointF(8.0, 8.0), QColor(0x3C, 0xB0, 0x4A));
+}
+
+void DrawExport(QPainter& p) {
+    // A picture and a blue arrow leaving it to the right.
+    SmallPicture(p, QRectF(1.0, 3.5, 9.5, 9.0));
+    Arrow(p, QPointF(8.0, 8.0), QPointF(15.3, 8.0), QColor(0x3A, 0x78, 0xD8));
+}
+
+void DrawPrint(QPainter& p) {
+    // Paper in, a printer body, paper out.
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.0, 1.0, 8.0, 5.0));
+    QLinearGradient body(QPointF(0, 5.5), QPointF(0, 12.0));
+    body.setColorAt(0.0, QColor(0xE4, 0xE8, 0xF0));
+    body.setColorAt(1.0, QColor(0xA4, 0xAC, 0xBE));
+    p.setPen(Outline(QColor(0x4A, 0x50, 0x5C), 0.9));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(1.0, 5.5, 14.0, 6.5), 1.2, 1.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3C, 0xB0, 0x4A));
+    p.drawEllipse(QPointF(12.5, 7.7), 0.8, 0.8);
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.0, 10.0, 8.0, 5.0));
+    p.setPen(Outline(QColor(0x35, 0x43, 0x73), 0.7));
+    p.drawLine(QPointF(5.5, 12.0), QPointF(10.5, 12.0));
+    p.drawLine(QPointF(5.5, 13.6), QPointF(9.0, 13.6));
+}
+
+// A small sheet with lines, for copy and paste.
+void SmallSheet(QPainter& p, const QRectF& r) {
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.setPen(Outline(QColor(0x35, 0x43, 0x73), 0.7));
+    for (double y = r.top() + 2.0; y < r.bottom() - 1.0; y += 1.8) {
+        p.drawLine(QPointF(r.left() + 1.5, y), QPointF(r.right() - 1.5, y));
+    }
+}
+
+void DrawCopy(QPainter& p) {
+    SmallSheet(p, QRectF(1.5, 1.5, 8.0, 9.5));
+    SmallSheet(p, QRectF(6.5, 5.0, 8.0, 9.5));
+}
+
+void DrawPaste(QPainter& p) {
+    // A clipboard with a sheet over it.
+    p.setPen(Outline(QColor(0x7A, 0x52, 0x1E), 0.9));
+    p.setBrush(QColor(0xC8, 0x8E, 0x4A));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 10.0, 12.5), 1.0, 1.0);
+    p.setPen(Outline(QColor(0x4A, 0x50, 0x5C), 0.7));
+    p.setBrush(QColor(0xC8, 0xCD, 0xD6));
+    p.drawRoundedRect(QRectF(4.0, 1.0, 5.0, 3.0), 0.8, 0.8);
+    SmallSheet(p, QRectF(6.5, 5.5, 8.0, 9.5));
+}
+
+void DrawStretch(QPainter& p) {
+    // Arrows from the middle out to the four corners of a frame.
+    p.setPen(Outline(QColor(0x6B, 0x76, 0x8C), 0.8));
+    p.setBrush(QColor(0xEE, 0xF3, 0xFB));
+    p.drawRect(QRectF(0.5, 0.5, 15.0, 15.0));
+    const QColor blue(0x3A, 0x78, 0xD8);
+    Arrow(p, QPointF(6.5, 6.5), QPointF(2.0, 2.0), blue);
+    Arrow(p, QPointF(9.5, 6.5), QPointF(14.0, 2.0), blue);
+    Arrow(p, QPointF(6.5, 9.5), QPointF(2.0, 14.0), blue);
+    Arrow(p, QPointF(9.5, 9.5), QPointF(14.0, 14.0), blue);
+}
+
+void DrawFullScreen(QPainter& p) {
+    // A screen on a stand, showing a picture edge to edge.
+    p.setPen(Outline(QColor(0x30, 0x34, 0x3C), 0.9));
+    p.setBrush(QColor(0x50, 0x56, 0x62));
+    p.drawRoundedRect(QRectF(0.5, 1.0, 15.0, 11.0), 1.0, 1.0);
+    SmallPicture(p, QRectF(1.8, 2.3, 12.4, 8.4));
+    p.setPen(Outline(QColor(0x30, 0x34, 0x3C), 1.2));
+    p.drawLine(QPointF(8.0, 12.0), QPointF(8.0, 14.0));
+    p.drawLine(QPointF(5.0, 14.5), QPointF(11.0, 14.5));
+}
+
+void DrawClose(QPainter& p) {
+    p.setPen(Outline(QColor(0x8E, 0x1C, 0x14), 3.4));
+    p.drawLine(QPointF(4.0, 4.0), QPointF(12.0, 12.0));
+    p.drawLine(QPointF(12.0, 4.0), QPointF(4.0, 12.0));
+    p.setPen(Outline(QColor(0xE0, 0x3E, 0x2E), 2.0));
+    p.drawLine(QPointF(4.0, 4.0), QPointF(12.0, 12.0));
+    p.drawLine(QPointF(12.0, 4.0), QPointF(4.0, 12.0));
+}
+
+const NamedIcon kSmallIcons[] = {
+    {"image_clear", DrawClear},     {"image_import", DrawImport},
+    {"image_export", DrawExport},   {"image_print", DrawPrint},
+    {"image_copy", DrawCopy},       {"image_paste", DrawPaste},
+    {"image_stretch", DrawStretch}, {"image_full_screen", DrawFullScreen},
+    {"image_close", DrawClose},
+};
+
+}  // namespace image_glyphs
+
 bool Save(const QImage& image, const QDir& dir, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!image.save(path)) {
@@ -736,6 +916,11 @@ int main(int argc, char** argv) {
         const QByteArray name(icon.name);
         ok &= Save(SmallIcon(16, icon.draw), dir, (name + ".png").constData());
         ok &= Save(SmallIcon(32, icon.draw), dir, (name + "@2x.png").constData());
+    }
+    for (const NamedIcon& icon : image_glyphs::kSmallIcons) {
+        const QByteArray name(icon.name);
+        ok &= Save(image_glyphs::SmallIcon(16, icon.draw), dir, (name + ".png").constData());
+        ok &= Save(image_glyphs::SmallIcon(32, icon.draw), dir, (name + "@2x.png").constData());
     }
     return ok ? 0 : 1;
 }

@@ -62,6 +62,10 @@ public:
         return NextFileName();
     }
     QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return NextFileName(); }
+    QString GetOpenImageFileName(QWidget*, const FileDialogOptions& options) override {
+        imageDialogs.push_back(options);
+        return NextFileName();
+    }
     // The print dialog runs `onPrint`, which may set the printer up (a PDF
     // file, say) and answers; without one the dialog is cancelled.
     bool ConfirmPrint(QWidget*, QPrinter& printer) override {
@@ -96,6 +100,7 @@ public:
         questionTitles.clear();
         errors.clear();
         fileDialogs.clear();
+        imageDialogs.clear();
         printDialogs = 0;
         colourDialogs = 0;
         opened.clear();
@@ -106,6 +111,7 @@ public:
     QStringList questionTitles;
     QStringList errors;
     std::vector<FileDialogOptions> fileDialogs;
+    std::vector<FileDialogOptions> imageDialogs;
     int printDialogs = 0;
     int colourDialogs = 0;
     std::vector<QUrl> opened;

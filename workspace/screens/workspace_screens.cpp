@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,12 +20,16 @@
 #include <cstdio>
 
 #include "controls/skinned_check.h"
+#include "imaging/jpeg.h"
 #include "store/date_time.h"
 #include "tests/support/diary_builder.h"
 #include "tests/support/test_host.h"
 #include "tests/support/when_modal.h"
 #include "tests/support/widgets.h"
 #include "workspace/entry_tree.h"
+#include "workspace/full_screen_window.h"
+#include "workspace/image_page.h"
+#include "workspace/picture_view.h"
 #include "workspace/workspace_window.h"
 
 namespace {
@@ -42,6 +49,55 @@ const char kJourney[] =
     "{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb *}}\\fi-200\\li200 the good umbrella\\par"
     "{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb *}}\\fi-200\\li200 Dad's reading glasses\\par"
     "\\pard\\qr\\fs14\\i Written that evening, by the window.\\par}";
+// A view over the bay from the cottage window, as a JPEG at quality 90.
+std::string SeaView() {
+    QImage image(720, 480, QImage::Format_RGB888);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 260);
+    sky.setColorAt(0.0, QColor(0x3E, 0x7C, 0xC4));
+    sky.setColorAt(1.0, QColor(0xF6, 0xD8, 0xA8));
+    p.fillRect(0, 0, 720, 260, sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xE8, 0x9A));
+    p.drawEllipse(QPointF(520, 200), 46, 46);
+    QLinearGradient sea(0, 250, 0, 480);
+    sea.setColorAt(0.0, QColor(0x2E, 0x6E, 0x9E));
+    sea.setColorAt(1.0, QColor(0x12, 0x36, 0x58));
+    p.fillRect(0, 250, 720, 230, sea);
+    p.setBrush(QColor(0xFF, 0xEE, 0xB8, 120));
+    for (int i = 0; i < 9; ++i) {
+        p.drawRect(QRectF(520 - 60 + i * 7, 262 + i * 22, 120 - i * 14, 4));
+    }
+    QPainterPath headland;
+    headland.moveTo(0, 250);
+    headland.cubicTo(80, 170, 190, 190, 300, 252);
+    headland.lineTo(0, 252);
+    p.setBrush(QColor(0x2F, 0x55, 0x36));
+    p.drawPath(headland);
+    QPainterPath hull;
+    hull.moveTo(300, 340);
+    hull.lineTo(380, 340);
+    hull.lineTo(366, 356);
+    hull.lineTo(312, 356);
+    hull.closeSubpath();
+    p.setBrush(QColor(0x6B, 0x2A, 0x1E));
+    p.drawPath(hull);
+    QPainterPath sail;
+    sail.moveTo(340, 336);
+    sail.lineTo(340, 262);
+    sail.lineTo(384, 334);
+    sail.closeSubpath();
+    p.setBrush(QColor(0xF4, 0xF0, 0xE6));
+    p.drawPath(sail);
+    QLinearGradient sill(0, 440, 0, 480);
+    sill.setColorAt(0.0, QColor(0xE8, 0xE2, 0xD6));
+    sill.setColorAt(1.0, QColor(0xB8, 0xAE, 0x9C));
+    p.fillRect(0, 446, 720, 34, sill);
+    p.end();
+    imaging::RgbImage rgb = ToRgbImage(image);
+    return imaging::EncodeJpeg(rgb, 90);
+}
 
 std::vector<Record> Diary() {
     const double created = DateTimeOf(2026, 6, 28, 9, 41);
@@ -70,6 +126,9 @@ std::vector<Record> Diary() {
     }
     // The first text attachment holds a formatted body.
     records[4].data = kJourney;
+    // The first picture holds a photo and a description.
+    records[5].description = "Taken from the bedroom window on the first evening, just before sunset.";
+    records[5].data = SeaView();
     return records;
 }
 
@@ -155,9 +214,16 @@ int main(int argc, char** argv) {
     editor->setTextCursor(cursor);
     editor->setFocus();
     ok &= Save(window, out, "workspace-text.png");
-    tree->SelectNode(window.FindNodeByKey(9));
+    tree->SelectNode(window.FindNodeByKey(6));
     window.UpdateSelection();
+    window.resize(1000, 640);
     ok &= Save(window, out, "workspace-image.png");
+    {
+        auto* page = testing::Child<ImagePage>(&window, "ImagePage");
+        TForm4 fullScreen(page->Picture(), QStringLiteral("View from the window"), &window);
+        fullScreen.show();
+        ok &= Save(fullScreen, out, "workspace-full-screen.png");
+    }
     tree->SelectNode(tree->Model()->NodeIndex(1));
     window.UpdateSelection();
     ok &= Save(window, out, "workspace-settings.png");

@@ -1,0 +1,140 @@
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cli/tests/cli_runner.h"
+#include "imaging/jpeg.h"
+#include "store/diary_records.h"
+#include "store/diary_table.h"
+
+namespace dovrel {
+namespace {
+
+constexpr double kEntryDate = 45500.25;
+
+// A diary at quality 50 with one entry (Key 4, entry number 7) holding a
+// text attachment.
+void WriteDiary(const std::string& path) {
+    DiaryTable table;
+    CreateDiaryRecords(table, "Photos", "", 45000.0);
+    StoreJpegQuality(table, 50);
+    table.SetChangeLogging(false);
+    table.StartInsert();
+    table.StoreInt("Key", 4);
+    table.StoreInt("eKey", 7);
+    table.StoreInt("Type", rkEntry);
+    table.StoreDateTime("Date", kEntryDate);
+    table.StoreText("Title", "Trip");
+    table.PostRecord();
+    table.StartInsert();
+    table.StoreInt("Key", 5);
+    table.StoreInt("eKey", 7);
+    table.StoreInt("Type", rkText);
+    table.StoreDateTime("Date", kEntryDate);
+    table.StoreText("Title", "Notes");
+    table.PostRecord();
+    table.MergeChanges();
+    table.WriteToFile(path);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Photo(int width, int height) {
+    imaging::RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t(width) * height * 3);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = std::uint8_t(i * 7 % 251);
+    return imaging::EncodeJpeg(image, 95);
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(CliAddImage, AddsOneAttachmentPerFileAsTheImagePageWould) {
+    const std::string diary = Temp("photos.brd");
+    WriteDiary(diary);
+    const std::string first = Temp("harbour.jpg");
+    const std::string second = Temp("Caf\xC3\xA9 \xE2\x82\xAC.view.jpeg");
+    const std::string turned = std::string(IMAGING_TEST_DATA_DIR) + "/orient6.jpg";
+    WriteAll(first, Photo(40, 30));
+    WriteAll(second, Photo(16, 16));
+
+    const Result result = RunCli("add-image " + diary + " 4 " + first + " " + Quoted(second) + " " + turned);
+    ASSERT_EQ(result.status, 0) << result.out;
+
+    DiaryTable table;
+    table.ReadFromFile(diary);
+    EXPECT_EQ(table.PendingChangeCount(), 0);
+    const struct {
+        std::int64_t key;
+        std::string title;
+        std::string file;
+    } expected[] = {{6, "harbour", first}, {7, "Caf\xE9 \x80.view", second}, {8, "orient6", turned}};
+    for (const auto& want : expected) {
+        const auto record = ReadRecord(table, want.key);
+        ASSERT_TRUE(record) << want.key;
+        EXPECT_EQ(record->kind, rkImage);
+        EXPECT_EQ(record->entryNumber, 7);
+        EXPECT_DOUBLE_EQ(record->date, kEntryDate);
+        EXPECT_EQ(record->title, want.title);
+        EXPECT_EQ(record->description, kNewImageDescription);
+        EXPECT_EQ(record->data, imaging::ReencodeUpright(ReadAll(want.file), 50));
+    }
+    EXPECT_EQ(imaging::ReadExifOrientation(ReadRecord(table, 8)->data), 1);
+    const imaging::JpegInfo upright = imaging::ReadJpegHeader(ReadRecord(table, 8)->data);
+    const imaging::JpegInfo stored = imaging::ReadJpegHeader(ReadAll(turned));
+    EXPECT_EQ(upright.width, stored.height);
+    EXPECT_FALSE(ReadRecord(table, 9));
+}
+
+TEST(CliAddImage, RefusesAndLeavesTheDiaryUnchanged) {
+    const std::string diary = Temp("refused.brd");
+    WriteDiary(diary);
+    const std::string good = Temp("good.jpg");
+    const std::string bad = Temp("bad.jpg");
+    WriteAll(good, Photo(8, 8));
+    WriteAll(bad, "not a picture");
+    const std::string before = ReadAll(diary);
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"4 " + good + " " + bad, "bad.jpg: not a JPEG picture: Not a JPEG file"},
+        {"99 " + good, "no entry with Key 99"},
+        {"5 " + good, "no entry with Key 5"},
+        {"4 " + Temp("missing.jpg"), "missing.jpg: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const Result result = RunCli("add-image " + diary + " " + c.arguments, "2>&1 >/dev/null");
+        EXPECT_EQ(result.status, 1) << c.arguments;
+        EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+        EXPECT_EQ(ReadAll(diary), before) << c.arguments;
+    }
+    EXPECT_EQ(RunCli("add-image " + diary + " 4").status, 2);
+    EXPECT_EQ(RunCli("add-image " + diary + " four " + good).status, 2);
+
+    // A folder the diary cannot be written into.
+    if (::geteuid() != 0) {
+        const std::string folder = Temp("locked");
+        ::mkdir(folder.c_str(), 0755);
+        const std::string locked = folder + "/d.brd";
+        WriteDiary(locked);
+        ::chmod(folder.c_str(), 0555);
+        const Result result = RunCli("add-image " + locked + " 4 " + good, "2>&1 >/dev/null");
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.out.find("d.brd"), std::string::npos) << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace dovrel
