@@ -57,18 +57,23 @@ struct TextFixture : WorkspaceFixture {
     }
 
     TextPage* Text() const { return Get<TextPage>("TextPage"); }
+    // A control of the Text page: the Image page uses some of the same names.
+    template <class T>
+    T* In(const char* name) const {
+        return testing::Child<T>(Text(), name);
+    }
     void Reopen() {
         Open();
         Tree()->expandAll();
         Click(kTextKey);
     }
-    QTextEdit* Editor() const { return Get<QTextEdit>("Editor"); }
-    QComboBox* FontName() const { return Get<QComboBox>("FontName"); }
-    QLineEdit* FontSize() const { return Get<QLineEdit>("FontSize"); }
-    QAction* Tool(const char* name) const { return Get<QAction>(name); }
+    QTextEdit* Editor() const { return In<QTextEdit>("Editor"); }
+    QComboBox* FontName() const { return In<QComboBox>("FontName"); }
+    QLineEdit* FontSize() const { return In<QLineEdit>("FontSize"); }
+    QAction* Tool(const char* name) const { return In<QAction>(name); }
     // A click on a toolbar button, as the user makes it.
     void Click(const char* name) {
-        QWidget* button = Get<QToolBar>("ToolBar2")->widgetForAction(Tool(name));
+        QWidget* button = In<QToolBar>("ToolBar2")->widgetForAction(Tool(name));
         QVERIFY(button && button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -158,8 +163,8 @@ void TextPageTest::newTextIsPlainTextUntilSaved() {
 void TextPageTest::toolbarOrderAndFontList() {
     TextFixture fx;
     QStringList tips;
-    for (QAction* action : fx.Get<QToolBar>("ToolBar2")->actions()) {
-        if (QWidget* widget = fx.Get<QToolBar>("ToolBar2")->widgetForAction(action)) {
+    for (QAction* action : fx.In<QToolBar>("ToolBar2")->actions()) {
+        if (QWidget* widget = fx.In<QToolBar>("ToolBar2")->widgetForAction(action)) {
             // Every control of the toolbar is in view at the window's size.
             QVERIFY2(widget->isVisible(), qPrintable(action->objectName()));
             if (!widget->toolTip().isEmpty() || action->isSeparator()) {
@@ -187,7 +192,7 @@ void TextPageTest::toolbarOrderAndFontList() {
                                 "Align Right",
                                 "|",
                                 "Bullets"}));
-    QVERIFY(fx.Get<QToolBar>("ToolBar2")->widgetForAction(fx.Tool("ToolButton19"))->toolTip().isEmpty());
+    QVERIFY(fx.In<QToolBar>("ToolBar2")->widgetForAction(fx.Tool("ToolButton19"))->toolTip().isEmpty());
 
     // The installed families, sorted, each once.
     QStringList names;
@@ -345,7 +350,7 @@ void TextPageTest::fontSizeBox() {
     }
     for (QChar key : keys) {
         if (key == u'U' || key == u'D') {
-            QTest::mouseClick(fx.Get<QWidget>(key == u'U' ? "UpDown1Up" : "UpDown1Down"), Qt::LeftButton);
+            QTest::mouseClick(fx.In<QWidget>(key == u'U' ? "UpDown1Up" : "UpDown1Down"), Qt::LeftButton);
         } else {
             QTest::keyClick(box, key == u'u' ? Qt::Key_Up : Qt::Key_Down);
         }
@@ -513,7 +518,7 @@ void TextPageTest::printsOneJobToPdf() {
 
 void TextPageTest::editingCommandsAndMenu() {
     TextFixture fx;
-    QMenu* menu = fx.Get<QMenu>("PopupMenu1");
+    QMenu* menu = fx.In<QMenu>("PopupMenu1");
     QStringList items;
     for (QAction* action : menu->actions()) {
         items.append(action->isSeparator() ? QStringLiteral("-")
@@ -524,7 +529,7 @@ void TextPageTest::editingCommandsAndMenu() {
 
     const QByteArray before = FileBytes(fx.path);
     fx.Select(0, 5);
-    fx.Get<QAction>("Delete1")->trigger();
+    fx.In<QAction>("Delete1")->trigger();
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("here"));
     fx.Click("UndoButton");
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
@@ -535,7 +540,7 @@ void TextPageTest::editingCommandsAndMenu() {
     fx.Caret(5);
     fx.Click("PasteButton");
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral(" hereType"));
-    fx.Get<QAction>("SelectAll1")->trigger();
+    fx.In<QAction>("SelectAll1")->trigger();
     fx.Click("CopyButton");
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral(" hereType"));
 
@@ -543,7 +548,7 @@ void TextPageTest::editingCommandsAndMenu() {
     fx.Click("ToolButton1");
     QVERIFY(fx.Editor()->document()->isEmpty());
     QVERIFY(fx.host.dialogs.infos.empty() && fx.host.dialogs.questions.isEmpty());
-    fx.Get<QAction>("Undo1")->trigger();
+    fx.In<QAction>("Undo1")->trigger();
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral(" hereType"));
     QCOMPARE(FileBytes(fx.path), before);
 }
@@ -558,9 +563,9 @@ void TextPageTest::addImageDisablesCopyButton() {
     // For the rest of the window's life; the menu's Copy still works.
     fx.Click(kTextKey);
     QVERIFY(!fx.Tool("CopyButton")->isEnabled());
-    QVERIFY(fx.Get<QAction>("Copy1")->isEnabled());
+    QVERIFY(fx.In<QAction>("Copy1")->isEnabled());
     fx.Select(0, 4);
-    fx.Get<QAction>("Copy1")->trigger();
+    fx.In<QAction>("Copy1")->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Type"));
 }
 
