@@ -55,6 +55,12 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     PageControl1->addWidget(ImagePage_ = new ImagePage(context));
     PageControl1->addWidget(SettingsPage_ = new SettingsPage(context));
     PageControl1->addWidget(EntryPage_ = new EntryPage(context));
+    // Edits on the Text and Image pages count while their page is shown:
+    // selecting another node drops them.
+    AddUnsavedPage([this] { return PageControl1->currentWidget() == TextPage_ && TextPage_->HasUnsavedEdits(); },
+                   [this] { TextPage_->browseClick(); });
+    AddUnsavedPage([this] { return PageControl1->currentWidget() == ImagePage_ && ImagePage_->HasUnsavedEdits(); },
+                   [this] { ImagePage_->SpeedButton1Click(); });
     splitter->addWidget(PageControl1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -236,10 +242,21 @@ void TForm2::SaveDiaryFile() {
 
 bool TForm2::HasUnsavedChanges() const {
     return unsaved_ ||
-           std::any_of(unsavedChecks_.begin(), unsavedChecks_.end(), [](const auto& check) { return check(); });
+           std::any_of(unsavedPages_.begin(), unsavedPages_.end(), [](const auto& page) { return page.hasEdits(); });
 }
 
-void TForm2::AddUnsavedCheck(std::function<bool()> check) { unsavedChecks_.push_back(std::move(check)); }
+void TForm2::AddUnsavedPage(std::function<bool()> hasEdits, std::function<void()> save) {
+    unsavedPages_.push_back({std::move(hasEdits), std::move(save)});
+}
+
+void TForm2::SaveEverything() {
+    // Each page's own "Save" stores its record and writes the file; what is
+    // left in the table alone is written after them.
+    for (const UnsavedPage& page : unsavedPages_) {
+        if (page.hasEdits()) page.save();
+    }
+    if (unsaved_) SaveDiaryFile();
+}
 
 bool TForm2::ConfirmClose() {
     if (!HasUnsavedChanges()) {
@@ -248,7 +265,7 @@ bool TForm2::ConfirmClose() {
     const Answer answer = host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle),
                                                       QString::fromLatin1(kSaveBeforeClosingQuestion), true);
     switch (answer) {
-    case Answer::Yes: return RunReported(host_.Dialogs(), this, [this] { SaveDiaryFile(); });
+    case Answer::Yes: return RunReported(host_.Dialogs(), this, [this] { SaveEverything(); }) && !HasUnsavedChanges();
     case Answer::No: return true;
     case Answer::Cancel: break;
     }

@@ -80,9 +80,10 @@ public:
     // first: Yes saves (a failed save keeps the window open), No closes
     // without writing, Cancel keeps the window open.
     bool HasUnsavedChanges() const;
-    // A page that keeps edits of its own until its "Save" reports them
-    // through a check; the checks are asked in the order they were added.
-    void AddUnsavedCheck(std::function<bool()> check);
+    // A page that keeps edits of its own until its "Save" reports them:
+    // `hasEdits` says whether it holds any, `save` is the page's own "Save",
+    // run when the user answers Yes. Pages are asked in the order added.
+    void AddUnsavedPage(std::function<bool()> hasEdits, std::function<void()> save);
 
     void TreeView1Click();
     // Runs when a key is released in the tree.
@@ -134,6 +135,7 @@ private:
     void SetOutputFolder(const QString& folder) override;
 
     void FormClose();
+    void SaveEverything();
     // Asks about unsaved changes; false when the window must stay open.
     bool ConfirmClose();
     QWidget* BuildLeftPanel();
@@ -146,7 +148,11 @@ private:
     // Records were added or changed in memory since the last save that
     // succeeded.
     bool unsaved_ = false;
-    std::vector<std::function<bool()>> unsavedChecks_;
+    struct UnsavedPage {
+        std::function<bool()> hasEdits;
+        std::function<void()> save;
+    };
+    std::vector<UnsavedPage> unsavedPages_;
     bool centred_ = false;
 
     QMainWindow* Dock97 = nullptr;  // holds the toolbar's two docks and the tree

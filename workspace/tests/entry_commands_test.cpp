@@ -357,7 +357,7 @@ void EntryCommandsTest::closingAsksAboutUnsavedChanges() {
         fx.Click(4);
         fx.Press(fx.Action(change == "text" ? "SpeedButton3" : "SpeedButton4"));
     } else if (change == "check") {
-        fx.window->AddUnsavedCheck([] { return true; });
+        fx.window->AddUnsavedPage([] { return true; }, [] {});
     }
     if (change == "saved") {
         WorkspaceFixture::Press(fx.Button("Button3"));

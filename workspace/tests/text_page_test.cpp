@@ -117,6 +117,7 @@ private Q_SLOTS:
     void printsOneJobToPdf();
     void editingCommandsAndMenu();
     void addImageDisablesCopyButton();
+    void closingSavesThePagesEditsOnYes();
 };
 
 void TextPageTest::newTextIsPlainTextUntilSaved() {
@@ -567,6 +568,27 @@ void TextPageTest::addImageDisablesCopyButton() {
     fx.Select(0, 4);
     fx.In<QAction>("Copy1")->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Type"));
+}
+
+void TextPageTest::closingSavesThePagesEditsOnYes() {
+    {
+        // Edits dropped by selecting another node are not asked about.
+        TextFixture fx;
+        QTest::keyClicks(fx.Editor(), "Dropped ");
+        fx.Click(kEntryKey);
+        const QByteArray before = testing::FileBytes(fx.path);
+        fx.window->close();
+        QVERIFY(fx.host.dialogs.questions.isEmpty());
+        QCOMPARE(testing::FileBytes(fx.path), before);
+    }
+    TextFixture fx;
+    QTest::keyClicks(fx.Editor(), "Kept ");
+    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+    fx.window->close();
+    QCOMPARE(fx.host.dialogs.questions.size(), 1);
+    QVERIFY(!fx.window->isVisible());
+    const Record* stored = FindRecord(ReadRecords(fx.path), kTextKey);
+    QVERIFY(richtext::RtfToPlainText(stored->data).contains(QStringLiteral("Kept ")));
 }
 
 }  // namespace dovrel
