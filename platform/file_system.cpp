@@ -76,4 +76,13 @@ QString UserDataFolder() {
     return QDir::home().filePath(QStringLiteral(".local/share/Dovrel"));
 }
 
+QString ProgramDataFolder() {
+    const QString program = ProgramFolder();
+    const QDir installed(program + QStringLiteral("/../share/dovrel"));
+    if (!DirectoryExists(FindWithoutCase(program, QStringLiteral("Samples"))) && installed.exists()) {
+        return installed.canonicalPath();
+    }
+    return program;
+}
+
 }  // namespace dovrel

@@ -25,6 +25,10 @@ std::string PathBytes(const QString& path);
 
 // The folder that holds the running executable.
 QString ProgramFolder();
+// Where the program's data (the sample diary, the page templates) lies: the
+// program's folder in the build tree, "../share/dovrel" beside it once
+// installed.
+QString ProgramDataFolder();
 // Where the settings store and the profile live: $DOVREL_CONFIG_DIR, else
 // $XDG_CONFIG_HOME/Dovrel, else ~/.config/Dovrel.
 QString ConfigFolder();

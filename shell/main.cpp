@@ -1,4 +1,6 @@
 // Dovrel: a personal diary. Starts the control panel and runs until it closes.
+#include <QFileInfo>
+
 #include "platform/file_system.h"
 #include "platform/program_settings.h"
 #include "resources/bitmaps.h"
@@ -6,6 +8,7 @@
 #include "shell/control_panel.h"
 #include "shell/desktop_dialogs.h"
 #include "shell/password_prompt.h"
+#include "shell/setup/setup.h"
 
 int main(int argc, char** argv) {
     using namespace dovrel;
@@ -15,6 +18,11 @@ int main(int argc, char** argv) {
 
     DesktopDialogs dialogs;
     app.SetErrorReport(&dialogs);
+    // An installed program sets itself up on its first start, as the install
+    // step of the run script does for a built one.
+    if (!QFileInfo::exists(SettingsStore::DefaultPath())) {
+        RunSetup({}, {SettingsStore::DefaultPath(), ProgramDataFolder()}, stdout, stderr);
+    }
     SettingsStore store(SettingsStore::DefaultPath());
     ProfileFile profile(ProfileFile::DefaultPath());
     ProgramSettings settings(store, profile);

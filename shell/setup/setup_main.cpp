@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return dovrel::RunSetup(arguments, {dovrel::SettingsStore::DefaultPath(), dovrel::ProgramFolder()}, stdout, stderr);
+    return dovrel::RunSetup(arguments, {dovrel::SettingsStore::DefaultPath(), dovrel::ProgramDataFolder()}, stdout, stderr);
 }
