@@ -1,7 +1,10 @@
 // The Main page's "Export as HTML" group: choosing the output folder, the
 // export into it and the start page opened afterwards.
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <map>
 
 #include "store/diary_records.h"
 #include "workspace/export_group.h"
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void folderLastsForTheRunNotTheWindow();
     void missingFolderIsCreatedAfterAsking();
     void badTitleIsRefusedBeforeWriting();
+    void windowAndCommandLineWriteTheSameSite();
 };
 
 void ExportGroupTest::exportWithoutFolderAsksForOneFirst() {
@@ -101,6 +105,37 @@ void ExportGroupTest::badTitleIsRefusedBeforeWriting() {
     QVERIFY(fx.host.dialogs.errors[0].contains(QStringLiteral("..")));
     QVERIFY(QDir(out).isEmpty());
     QVERIFY(fx.host.dialogs.opened.empty());
+}
+
+// Every file of a folder with its bytes, by path below the folder.
+std::map<QString, QByteArray> SiteFiles(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(root).relativeFilePath(path)] = testing::FileBytes(path);
+    }
+    return files;
+}
+
+void ExportGroupTest::windowAndCommandLineWriteTheSameSite() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(3));
+    const QString byWindow = fx.dir.filePath(QStringLiteral("window"));
+    const QString byTool = fx.dir.filePath(QStringLiteral("tool"));
+    QDir().mkpath(byWindow);
+    QDir().mkpath(byTool);
+    fx.host.SetOutputFolder(byWindow);
+    WorkspaceFixture::Press(fx.Button("Buttonx"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+
+    QProcess tool;
+    tool.start(QStringLiteral(DOVREL_CLI), {QStringLiteral("export"), fx.path, byTool, QStringLiteral("--templates"),
+                                           QStringLiteral(DOVREL_SITE_DATA_DIR)});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    const auto window = SiteFiles(byWindow);
+    QVERIFY(window.size() > 10);
+    QVERIFY(window == SiteFiles(byTool));
 }
 
 }  // namespace dovrel
