@@ -16,7 +16,9 @@ namespace {
 class ValueNoise {
 public:
     ValueNoise(int cell, int width, int height, std::mt19937& random)
-        : cell_(cell), columns_(width / cell + 2), values_(std::size_t(columns_) * (height / cell + 2)) {
+        : cell_(cell),
+          columns_(width / cell + 2),
+          values_(std::size_t(columns_) * (height / cell + 2)) {
         std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
         for (float& v : values_) v = uniform(random);
     }

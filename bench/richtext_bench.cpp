@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,16 +81,14 @@ int main(int argc, char** argv) {
     const auto ms = [](double seconds) { return seconds * 1000.0; };
     std::printf("%-28s %12s %12s %10s\n", "", "1 MB", "10 MB", "ratio");
     std::printf("%-28s %9zu kB %9zu kB\n", "RTF size", small.rtfBytes / 1000, large.rtfBytes / 1000);
-    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "LoadRtf", ms(small.read), ms(large.read),
-                large.read / small.read);
-    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "setHtml (same document)", ms(small.setHtml),
-                ms(large.setHtml), large.setHtml / small.setHtml);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "LoadRtf", ms(small.read), ms(large.read), large.read / small.read);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "setHtml (same document)", ms(small.setHtml), ms(large.setHtml),
+                large.setHtml / small.setHtml);
     std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "WriteRtf", ms(small.write), ms(large.write),
                 large.write / small.write);
-    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "RtfToPlainText", ms(small.plainText),
-                ms(large.plainText), large.plainText / small.plainText);
-    std::printf("%-28s %12.2f %12.2f\n", "LoadRtf / setHtml", small.read / small.setHtml,
-                large.read / large.setHtml);
+    std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "RtfToPlainText", ms(small.plainText), ms(large.plainText),
+                large.plainText / small.plainText);
+    std::printf("%-28s %12.2f %12.2f\n", "LoadRtf / setHtml", small.read / small.setHtml, large.read / large.setHtml);
     const bool ok = large.read / small.read <= 12 && large.write / small.write <= 12 &&
                     small.read / small.setHtml <= 3 && large.read / large.setHtml <= 3;
     std::printf("%s\n", ok ? "within the targets" : "OUTSIDE the targets");

@@ -3,11 +3,11 @@
 // files, and on documents written as one long line (skipped groups, a font
 // table, table rows). Prints a summary: the 10 MB / 1 MB ratios (linear
 // time: at most 12) and the comparison with unrtf.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,8 +43,7 @@ const std::string& LongLineDocument(LongLineShape shape, std::int64_t megabytes)
     static std::map<std::pair<LongLineShape, std::int64_t>, std::string> documents;
     auto& document = documents[{shape, megabytes}];
     if (document.empty()) {
-        document = dovrel::bench::MakeLongLineRtf(shape,
-                                                  static_cast<std::size_t>(megabytes) * kMegabyte);
+        document = dovrel::bench::MakeLongLineRtf(shape, static_cast<std::size_t>(megabytes) * kMegabyte);
     }
     return document;
 }
@@ -54,8 +53,8 @@ const std::string& LongLineDocument(LongLineShape shape, std::int64_t megabytes)
 std::filesystem::path WorkFolder() {
     static const std::filesystem::path folder = [] {
         const char* tmp = std::getenv("TMPDIR");
-        const std::filesystem::path path = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
-                                           ("dovrel-rtf-bench-" + std::to_string(getpid()));
+        const std::filesystem::path path =
+            std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / ("dovrel-rtf-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(path);
         return path;
     }();
@@ -77,8 +76,7 @@ std::string FindOnPath(const std::string& program) {
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        const std::filesystem::path candidate =
-            std::filesystem::path(dirs.substr(start, end - start)) / program;
+        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / program;
         if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
         start = end + 1;
     }
@@ -87,8 +85,7 @@ std::string FindOnPath(const std::string& program) {
 
 // Runs the program in `directory` with its output thrown away; true when it
 // exits with 0.
-bool RunQuietly(const std::string& program, const std::vector<std::string>& args,
-                const std::string& directory) {
+bool RunQuietly(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -194,11 +191,11 @@ int main(int argc, char** argv) {
     const double large = time("BM_RtfToHtml/10");
     const double unrtf1 = time("BM_Unrtf/1");
     const double unrtf10 = time("BM_Unrtf/10");
-    std::printf("\nSummary (editor-like RTF; documents of %zu and %zu bytes)\n",
-                Document(1).size(), Document(10).size());
+    std::printf("\nSummary (editor-like RTF; documents of %zu and %zu bytes)\n", Document(1).size(),
+                Document(10).size());
     if (ours1 > 0 && large > 0) {
-        std::printf("  converter       1 MB: %8.1f ms   10 MB: %8.1f ms   ratio %.2f (at most 12)\n",
-                    ours1, large, large / ours1);
+        std::printf("  converter       1 MB: %8.1f ms   10 MB: %8.1f ms   ratio %.2f (at most 12)\n", ours1, large,
+                    large / ours1);
     }
     const struct {
         const char* name;
@@ -210,14 +207,14 @@ int main(int argc, char** argv) {
         const double small = time(std::string(shape.benchmark) + "/1");
         const double big = time(std::string(shape.benchmark) + "/10");
         if (small > 0 && big > 0) {
-            std::printf("  %-25s 1 MB: %8.1f ms   10 MB: %8.1f ms   ratio %.2f (at most 12)\n",
-                        shape.name, small, big, big / small);
+            std::printf("  %-25s 1 MB: %8.1f ms   10 MB: %8.1f ms   ratio %.2f (at most 12)\n", shape.name, small, big,
+                        big / small);
         }
     }
     if (unrtf1 > 0 && unrtf10 > 0) {
         std::printf("  unrtf --html    1 MB: %8.1f ms   10 MB: %8.1f ms\n", unrtf1, unrtf10);
-        std::printf("  converter / unrtf time: %.3f at 1 MB, %.3f at 10 MB (at most 1)\n",
-                    ours1 / unrtf1, large / unrtf10);
+        std::printf("  converter / unrtf time: %.3f at 1 MB, %.3f at 10 MB (at most 1)\n", ours1 / unrtf1,
+                    large / unrtf10);
     } else {
         std::printf("  unrtf: no figures (%s)\n",
                     reporter.errors.empty() ? "not run" : reporter.errors.begin()->second.c_str());

@@ -13,13 +13,12 @@ namespace dovrel::bench {
 
 inline std::string MakeEditorRtf(std::size_t targetBytes) {
     static constexpr std::string_view kWords[] = {
-        "the",     "road",   "valley", "we",        "walked",  "north",  "along",
-        "shore",   "and",    "lake",   "morning",   "light",   "was",    "clear",
-        "survey",  "map",    "of",     "Br\\'fccke", "M\\'fchle", "Stra\\'dfe",
-        "sch\\'f6n", "K\\'e4se", "islands", "bearing", "measured", "pencil", "ink",
-        "tonight", "forty",  "years",  "notes",     "weather", "wind",   "from",
-        "west",    "rain",   "later",  "lighthouse", "point",  "a",      "to",
-        "in",      "on",     "with",   "that",      "for",     "it",     "is"};
+        "the",      "road",       "valley",    "we",         "walked",    "north",      "along",   "shore",
+        "and",      "lake",       "morning",   "light",      "was",       "clear",      "survey",  "map",
+        "of",       "Br\\'fccke", "M\\'fchle", "Stra\\'dfe", "sch\\'f6n", "K\\'e4se",   "islands", "bearing",
+        "measured", "pencil",     "ink",       "tonight",    "forty",     "years",      "notes",   "weather",
+        "wind",     "from",       "west",      "rain",       "later",     "lighthouse", "point",   "a",
+        "to",       "in",         "on",        "with",       "that",      "for",        "it",      "is"};
     std::mt19937 random(1234567);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     std::string rtf =
@@ -75,8 +74,9 @@ inline std::string MakeEditorRtf(std::size_t targetBytes) {
             sentence(3 + pick(5));
             rtf += "\\b0}\\par\r\n";
         } else if (kind < 88) {
-            rtf += "{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}"
-                   "\\fi-200\\li400 ";
+            rtf +=
+                "{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}"
+                "\\fi-200\\li400 ";
             const std::size_t items = 2 + pick(4);
             for (std::size_t i = 0; i < items; ++i) {
                 if (i > 0) rtf += "{\\pntext\\f0 \\'b7\\tab}";

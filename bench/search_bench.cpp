@@ -12,9 +12,9 @@
 //   bench_search [repeats]
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,9 +61,7 @@ Timing MedianTiming(int repeats, const std::function<void()>& work) {
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
-double MedianCpuSeconds(int repeats, const std::function<void()>& work) {
-    return MedianTiming(repeats, work).cpu;
-}
+double MedianCpuSeconds(int repeats, const std::function<void()>& work) { return MedianTiming(repeats, work).cpu; }
 
 void Insert(DiaryTable& table, int key, int entry, RecordKind kind, double date, const std::string& title,
             const std::string& data = {}) {
@@ -164,8 +162,8 @@ int main(int argc, char** argv) {
         std::size_t found = 0;
         const double title = MedianCpuSeconds(
             repeats, [&] { found = Search(table, listing, search::SearchField::Title, U"holiday", {}); });
-        std::printf("\nProcessor times:\nTitle search over %d records: %.1f ms (%zu found)\n", table.RecordCount(), title * 1000,
-                    found);
+        std::printf("\nProcessor times:\nTitle search over %d records: %.1f ms (%zu found)\n", table.RecordCount(),
+                    title * 1000, found);
 
         search::FilterParts parts;
         parts.Set(search::FilterParts::DateSlot,
@@ -202,9 +200,8 @@ int main(int argc, char** argv) {
         Search(table, listing, search::SearchField::Body, U"lighthouse", reader);
         bodyTimes[s] = MedianTiming(
             repeats, [&] { found = Search(table, listing, search::SearchField::Body, U"lighthouse", reader); });
-        std::printf("  %5d attachments (%.1f MB of RTF): %8.1f ms, processor time %8.1f ms (%zu found)\n",
-                    sizes[s], static_cast<double>(bytes) / 1e6, bodyTimes[s].wall * 1000, bodyTimes[s].cpu * 1000,
-                    found);
+        std::printf("  %5d attachments (%.1f MB of RTF): %8.1f ms, processor time %8.1f ms (%zu found)\n", sizes[s],
+                    static_cast<double>(bytes) / 1e6, bodyTimes[s].wall * 1000, bodyTimes[s].cpu * 1000, found);
     }
     const double ratio = bodyTimes[1].cpu / bodyTimes[0].cpu;
     std::printf("  ratio 10,000 / 1,000 (processor time): %.2f (limit 12)\n", ratio);

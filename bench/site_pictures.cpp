@@ -19,7 +19,8 @@ std::string JpegHeader() {
     image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 3, 128);
     const std::string jpeg = dovrel::imaging::EncodeJpeg(image, 90);
     const std::size_t scan = jpeg.find("\xFF\xDA");
-    const std::size_t length = (static_cast<unsigned char>(jpeg[scan + 2]) << 8) | static_cast<unsigned char>(jpeg[scan + 3]);
+    const std::size_t length =
+        (static_cast<unsigned char>(jpeg[scan + 2]) << 8) | static_cast<unsigned char>(jpeg[scan + 3]);
     return jpeg.substr(0, scan + 2 + length);
 }
 

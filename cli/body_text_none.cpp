@@ -3,8 +3,6 @@
 
 namespace dovrel::cli {
 
-std::unique_ptr<BodyTextSource> OpenBodyTextSource() {
-    return nullptr;
-}
+std::unique_ptr<BodyTextSource> OpenBodyTextSource() { return nullptr; }
 
 }  // namespace dovrel::cli

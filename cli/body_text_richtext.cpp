@@ -14,9 +14,7 @@ class RichTextBodies : public BodyTextSource {
 public:
     RichTextBodies() : application_(StartGuiSession()) {}
 
-    std::u32string PlainText(std::string_view data) override {
-        return richtext::RtfToPlainText(data).toStdU32String();
-    }
+    std::u32string PlainText(std::string_view data) override { return richtext::RtfToPlainText(data).toStdU32String(); }
 
 private:
     std::unique_ptr<QGuiApplication> application_;
@@ -24,8 +22,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BodyTextSource> OpenBodyTextSource() {
-    return std::make_unique<RichTextBodies>();
-}
+std::unique_ptr<BodyTextSource> OpenBodyTextSource() { return std::make_unique<RichTextBodies>(); }
 
 }  // namespace dovrel::cli

@@ -69,9 +69,10 @@ int RunExport(int argc, char** argv, const char* argv0) {
     if (!dataFolder) {
         if (const auto program = ProgramFolder(argv0)) dataFolder = site::FindDataFolder(*program);
         if (!dataFolder) {
-            std::fputs("dovrel-cli export: the page templates are not installed beside dovrel-cli; "
-                       "name their folder with --templates DIR\n",
-                       stderr);
+            std::fputs(
+                "dovrel-cli export: the page templates are not installed beside dovrel-cli; "
+                "name their folder with --templates DIR\n",
+                stderr);
             return 1;
         }
     }

@@ -33,47 +33,42 @@ int ReadInput(const char* command, int argc, char** argv, std::string& bytes) {
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("-") && arg != "-") {
-            std::fprintf(stderr, "dovrel-cli %s: unknown option '%s'\n\nUsage: dovrel-cli %s [FILE|-]\n",
-                         command, argv[i], command);
+            std::fprintf(stderr, "dovrel-cli %s: unknown option '%s'\n\nUsage: dovrel-cli %s [FILE|-]\n", command,
+                         argv[i], command);
             return 2;
         }
         if (path != nullptr) {
-            std::fprintf(stderr, "dovrel-cli %s: more than one input file\n\nUsage: dovrel-cli %s [FILE|-]\n",
-                         command, command);
+            std::fprintf(stderr, "dovrel-cli %s: more than one input file\n\nUsage: dovrel-cli %s [FILE|-]\n", command,
+                         command);
             return 2;
         }
         path = argv[i];
     }
     if (path == nullptr || std::string_view(path) == "-") {
         if (!ReadAll(stdin, bytes)) {
-            std::fprintf(stderr, "dovrel-cli %s: cannot read standard input: %s\n", command,
-                         std::strerror(errno));
+            std::fprintf(stderr, "dovrel-cli %s: cannot read standard input: %s\n", command, std::strerror(errno));
             return 1;
         }
         return -1;
     }
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "dovrel-cli %s: cannot open '%s': %s\n", command, path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "dovrel-cli %s: cannot open '%s': %s\n", command, path, std::strerror(errno));
         return 1;
     }
     const bool ok = ReadAll(file, bytes);
     const int error = errno;
     std::fclose(file);
     if (!ok) {
-        std::fprintf(stderr, "dovrel-cli %s: cannot read '%s': %s\n", command, path,
-                     std::strerror(error));
+        std::fprintf(stderr, "dovrel-cli %s: cannot read '%s': %s\n", command, path, std::strerror(error));
         return 1;
     }
     return -1;
 }
 
 int Write(const char* command, std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "dovrel-cli %s: cannot write the output: %s\n", command,
-                     std::strerror(errno));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "dovrel-cli %s: cannot write the output: %s\n", command, std::strerror(errno));
         return 1;
     }
     return 0;
@@ -85,8 +80,7 @@ int RunRichText(const char* command, int argc, char** argv, bool resave) {
     if (!resave) {
         // The text alone needs no document and so no application.
         const QByteArray text = richtext::RtfToPlainText(bytes).toUtf8();
-        return Write(command,
-                     std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        return Write(command, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
     const auto application = StartGuiSession();
     QTextDocument document;

@@ -36,8 +36,8 @@ std::string FormatStamp(Timestamp stamp) {
     const auto civil = TimestampToCivil(stamp);
     if (!civil) return "invalid(" + std::to_string(stamp) + ")";
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", civil->year, civil->month,
-                  civil->day, civil->hour, civil->minute, civil->second, civil->millisecond);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", civil->year, civil->month, civil->day,
+                  civil->hour, civil->minute, civil->second, civil->millisecond);
     return buffer;
 }
 

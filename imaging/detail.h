@@ -15,8 +15,7 @@ void CheckRgbImage(const RgbImage& image);
 // stored with the given EXIF orientation (1 to 8) into out, as rows of the
 // upright width * 3 bytes. Lets the import feed a turned picture to the
 // encoder a strip at a time instead of turning a second whole copy.
-void CopyUprightRows(const RgbImage& stored, int orientation, std::size_t first, std::size_t count,
-                     std::uint8_t* out);
+void CopyUprightRows(const RgbImage& stored, int orientation, std::size_t first, std::size_t count, std::uint8_t* out);
 
 // Rows per CopyUprightRows call that keep the stored rows it reads in cache.
 inline constexpr std::size_t kUprightBatchRows = 64;

@@ -10,7 +10,8 @@
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
-#include <jerror.h>
+
+#include <jerror.h>  // after jpeglib.h, which it needs
 
 namespace dovrel::imaging {
 namespace {
@@ -27,9 +28,7 @@ struct ErrorManager {
     bool inputEnded = false;  // the source ran out and supplied an end marker
 };
 
-ErrorManager& ErrorsOf(j_common_ptr cinfo) {
-    return *reinterpret_cast<ErrorManager*>(cinfo->err);
-}
+ErrorManager& ErrorsOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorManager*>(cinfo->err); }
 
 [[noreturn]] void ExitWithError(j_common_ptr cinfo) {
     ErrorManager& errors = ErrorsOf(cinfo);
@@ -48,10 +47,8 @@ bool LosesPictureData(int code) {
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-        return true;
-    default:
-        return false;
+    case JWRN_MUST_RESYNC: return true;
+    default: return false;
     }
 }
 
@@ -153,9 +150,7 @@ public:
     }
     jpeg_decompress_struct& cinfo() { return cinfo_; }
     // Called once the header tells what kind of picture this is.
-    void AllowMissingEndMarker() {
-        source_.mayLackEndMarker = !cinfo_.arith_code && !jpeg_has_multiple_scans(&cinfo_);
-    }
+    void AllowMissingEndMarker() { source_.mayLackEndMarker = !cinfo_.arith_code && !jpeg_has_multiple_scans(&cinfo_); }
 
 private:
     ErrorManager errors_;
@@ -169,8 +164,8 @@ void CheckDecodedSize(jpeg_decompress_struct& cinfo) {
     const std::int64_t width = cinfo.image_width;
     const std::int64_t height = cinfo.image_height;
     if (width > kMaxJpegDimension || height > kMaxJpegDimension || width * height > kMaxDecodedPixels) {
-        throw JpegError("Picture too large to decode: " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels");
+        throw JpegError("Picture too large to decode: " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels");
     }
     if (!jpeg_has_multiple_scans(&cinfo)) return;
     std::int64_t coefficientBytes = 0;
@@ -181,9 +176,8 @@ void CheckDecodedSize(jpeg_decompress_struct& cinfo) {
                             std::int64_t{DCTSIZE2} * std::int64_t{sizeof(JCOEF)};
     }
     if (coefficientBytes > kMaxCoefficientBytes) {
-        throw JpegError("Picture too large to decode: " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels in " + std::to_string(cinfo.num_components) +
-                        " components, progressive");
+        throw JpegError("Picture too large to decode: " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels in " + std::to_string(cinfo.num_components) + " components, progressive");
     }
 }
 
@@ -211,9 +205,7 @@ struct StringDestination {
     std::size_t initialSize = 0;
 };
 
-StringDestination& DestinationOf(j_compress_ptr cinfo) {
-    return *reinterpret_cast<StringDestination*>(cinfo->dest);
-}
+StringDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<StringDestination*>(cinfo->dest); }
 
 bool ResizeNoThrow(std::string& text, std::size_t size) noexcept {
     try {
@@ -383,8 +375,7 @@ JpegInfo ReadJpegHeader(std::string_view jpeg) {
     Decompression session(jpeg);
     jpeg_decompress_struct& cinfo = session.cinfo();
     session.Run([&] { jpeg_read_header(&cinfo, TRUE); });
-    return JpegInfo{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
-                    cinfo.num_components};
+    return JpegInfo{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cinfo.num_components};
 }
 
 RgbImage DecodeJpeg(std::string_view jpeg) {

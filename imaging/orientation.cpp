@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "imaging/jpeg.h"
 #include "imaging/detail.h"
+#include "imaging/jpeg.h"
 
 namespace dovrel::imaging {
 namespace {
@@ -29,8 +29,7 @@ void FlipRows(RgbImage& image) {
 
 }  // namespace
 
-void CopyUprightRows(const RgbImage& stored, int orientation, std::size_t first, std::size_t count,
-                     std::uint8_t* out) {
+void CopyUprightRows(const RgbImage& stored, int orientation, std::size_t first, std::size_t count, std::uint8_t* out) {
     const std::size_t width = stored.width;
     const std::size_t height = stored.height;
     const std::uint8_t* pixels = stored.pixels.data();
@@ -100,19 +99,14 @@ RgbImage ApplyOrientation(RgbImage image, int orientation) {
         return image;
     }
     switch (orientation) {
-    case 2:
-        MirrorRows(image);
-        return image;
+    case 2: MirrorRows(image); return image;
     case 3:
         // A half turn reverses the order of the pixels.
         for (std::size_t front = 0, back = image.pixels.size() - 3; front < back; front += 3, back -= 3) {
-            std::swap_ranges(image.pixels.data() + front, image.pixels.data() + front + 3,
-                             image.pixels.data() + back);
+            std::swap_ranges(image.pixels.data() + front, image.pixels.data() + front + 3, image.pixels.data() + back);
         }
         return image;
-    case 4:
-        FlipRows(image);
-        return image;
+    case 4: FlipRows(image); return image;
     case 5:
     case 6:
     case 7:
@@ -128,8 +122,7 @@ RgbImage ApplyOrientation(RgbImage image, int orientation) {
         }
         return upright;
     }
-    default:
-        return image;
+    default: return image;
     }
 }
 

@@ -1,8 +1,8 @@
 // Reads RTF into a QTextDocument: what rich-text controls, word processors
 // and converters write. Damaged input shows what could be read.
 #include <QByteArray>
-#include <QPointer>
 #include <QColor>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,88 +102,261 @@ struct Keyword {
     enum Kind {
         kUnknown,
         // Destinations.
-        kFontTable, kColourTable, kStyleSheet, kInfo, kPicture, kSkipDest, kListTable, kList,
-        kListLevel, kListOverrideTable, kListOverride, kOldList, kShapePicture, kNoShapePicture,
-        kListText, kPnText, kField,
+        kFontTable,
+        kColourTable,
+        kStyleSheet,
+        kInfo,
+        kPicture,
+        kSkipDest,
+        kListTable,
+        kList,
+        kListLevel,
+        kListOverrideTable,
+        kListOverride,
+        kOldList,
+        kShapePicture,
+        kNoShapePicture,
+        kListText,
+        kPnText,
+        kField,
         // Document.
-        kAnsiCodePage, kMacCharset, kPcCharset, kPcaCharset, kDefaultFont, kUnicodeSkip, kUnicode,
+        kAnsiCodePage,
+        kMacCharset,
+        kPcCharset,
+        kPcaCharset,
+        kDefaultFont,
+        kUnicodeSkip,
+        kUnicode,
         // Characters.
-        kPlain, kFont, kFontSize, kBold, kItalic, kUnderline, kUnderlineNone, kStrike,
-        kSuper, kSub, kNoSuperSub, kForeground, kHighlight, kBackground, kHidden,
-        kFontCharset, kFontCodePage, kRed, kGreen, kBlue,
+        kPlain,
+        kFont,
+        kFontSize,
+        kBold,
+        kItalic,
+        kUnderline,
+        kUnderlineNone,
+        kStrike,
+        kSuper,
+        kSub,
+        kNoSuperSub,
+        kForeground,
+        kHighlight,
+        kBackground,
+        kHidden,
+        kFontCharset,
+        kFontCodePage,
+        kRed,
+        kGreen,
+        kBlue,
         // Specials.
-        kPar, kLine, kTab, kEmDash, kEnDash, kEmSpace, kEnSpace, kLeftQuote, kRightQuote,
-        kLeftDoubleQuote, kRightDoubleQuote, kBullet, kPage, kSect,
+        kPar,
+        kLine,
+        kTab,
+        kEmDash,
+        kEnDash,
+        kEmSpace,
+        kEnSpace,
+        kLeftQuote,
+        kRightQuote,
+        kLeftDoubleQuote,
+        kRightDoubleQuote,
+        kBullet,
+        kPage,
+        kSect,
         // Paragraphs.
-        kParDefaults, kAlignLeft, kAlignCentre, kAlignRight, kAlignJustify, kLeftIndent,
-        kRightIndent, kFirstIndent, kSpaceBefore, kSpaceAfter,
+        kParDefaults,
+        kAlignLeft,
+        kAlignCentre,
+        kAlignRight,
+        kAlignJustify,
+        kLeftIndent,
+        kRightIndent,
+        kFirstIndent,
+        kSpaceBefore,
+        kSpaceAfter,
         // Tables.
-        kInTable, kRowDefaults, kCellX, kCell, kRow, kNestCell, kNestRow,
+        kInTable,
+        kRowDefaults,
+        kCellX,
+        kCell,
+        kRow,
+        kNestCell,
+        kNestRow,
         // Lists.
-        kListOverrideNumber, kListLevelNumber, kListId, kLevelFormat, kPnLevelBullet,
-        kPnLevelBody, kPnLevelCont, kPnLevel, kPnDecimal, kPnLowerLetter, kPnUpperLetter,
-        kPnLowerRoman, kPnUpperRoman,
+        kListOverrideNumber,
+        kListLevelNumber,
+        kListId,
+        kLevelFormat,
+        kPnLevelBullet,
+        kPnLevelBody,
+        kPnLevelCont,
+        kPnLevel,
+        kPnDecimal,
+        kPnLowerLetter,
+        kPnUpperLetter,
+        kPnLowerRoman,
+        kPnUpperRoman,
         // Pictures.
-        kPngBlip, kJpegBlip, kOtherBlip, kBinary, kPicWidthGoal, kPicHeightGoal, kPicScaleX,
-        kPicScaleY, kPicWidth, kPicHeight,
+        kPngBlip,
+        kJpegBlip,
+        kOtherBlip,
+        kBinary,
+        kPicWidthGoal,
+        kPicHeightGoal,
+        kPicScaleX,
+        kPicScaleY,
+        kPicWidth,
+        kPicHeight,
     };
 };
 
 Keyword::Kind Classify(std::string_view word) {
     using K = Keyword;
     static const std::unordered_map<std::string_view, Keyword::Kind> kWords = {
-        {"fonttbl", K::kFontTable}, {"colortbl", K::kColourTable}, {"stylesheet", K::kStyleSheet},
-        {"info", K::kInfo}, {"pict", K::kPicture}, {"listtable", K::kListTable},
-        {"list", K::kList}, {"listlevel", K::kListLevel},
-        {"listoverridetable", K::kListOverrideTable}, {"listoverride", K::kListOverride},
-        {"pn", K::kOldList}, {"shppict", K::kShapePicture}, {"nonshppict", K::kNoShapePicture},
-        {"listtext", K::kListText}, {"pntext", K::kPnText}, {"field", K::kField},
+        {"fonttbl", K::kFontTable},
+        {"colortbl", K::kColourTable},
+        {"stylesheet", K::kStyleSheet},
+        {"info", K::kInfo},
+        {"pict", K::kPicture},
+        {"listtable", K::kListTable},
+        {"list", K::kList},
+        {"listlevel", K::kListLevel},
+        {"listoverridetable", K::kListOverrideTable},
+        {"listoverride", K::kListOverride},
+        {"pn", K::kOldList},
+        {"shppict", K::kShapePicture},
+        {"nonshppict", K::kNoShapePicture},
+        {"listtext", K::kListText},
+        {"pntext", K::kPnText},
+        {"field", K::kField},
         {"fldrslt", K::kField},
-        {"header", K::kSkipDest}, {"headerl", K::kSkipDest}, {"headerr", K::kSkipDest},
-        {"headerf", K::kSkipDest}, {"footer", K::kSkipDest}, {"footerl", K::kSkipDest},
-        {"footerr", K::kSkipDest}, {"footerf", K::kSkipDest}, {"footnote", K::kSkipDest},
-        {"annotation", K::kSkipDest}, {"revtbl", K::kSkipDest}, {"filetbl", K::kSkipDest},
-        {"listname", K::kSkipDest}, {"leveltext", K::kSkipDest}, {"levelnumbers", K::kSkipDest},
-        {"pntxta", K::kSkipDest}, {"pntxtb", K::kSkipDest}, {"fldinst", K::kSkipDest},
-        {"object", K::kSkipDest}, {"objdata", K::kSkipDest}, {"xe", K::kSkipDest},
-        {"tc", K::kSkipDest}, {"txe", K::kSkipDest}, {"rxe", K::kSkipDest},
-        {"atnid", K::kSkipDest}, {"atnauthor", K::kSkipDest}, {"template", K::kSkipDest},
-        {"pgdsctbl", K::kSkipDest}, {"themedata", K::kSkipDest},
-        {"ansicpg", K::kAnsiCodePage}, {"mac", K::kMacCharset}, {"pc", K::kPcCharset},
-        {"pca", K::kPcaCharset}, {"deff", K::kDefaultFont}, {"uc", K::kUnicodeSkip},
-        {"u", K::kUnicode}, {"plain", K::kPlain}, {"f", K::kFont}, {"fs", K::kFontSize},
-        {"b", K::kBold}, {"i", K::kItalic}, {"ul", K::kUnderline}, {"uld", K::kUnderline},
-        {"uldash", K::kUnderline}, {"uldashd", K::kUnderline}, {"uldashdd", K::kUnderline},
-        {"uldb", K::kUnderline}, {"ulth", K::kUnderline}, {"ulw", K::kUnderline},
-        {"ulwave", K::kUnderline}, {"ulnone", K::kUnderlineNone}, {"strike", K::kStrike},
-        {"striked", K::kStrike}, {"super", K::kSuper}, {"sub", K::kSub},
-        {"nosupersub", K::kNoSuperSub}, {"cf", K::kForeground}, {"highlight", K::kHighlight},
-        {"cb", K::kBackground}, {"chcbpat", K::kBackground}, {"v", K::kHidden},
-        {"fcharset", K::kFontCharset}, {"cpg", K::kFontCodePage}, {"red", K::kRed},
-        {"green", K::kGreen}, {"blue", K::kBlue},
-        {"par", K::kPar}, {"line", K::kLine}, {"tab", K::kTab}, {"emdash", K::kEmDash},
-        {"endash", K::kEnDash}, {"emspace", K::kEmSpace}, {"enspace", K::kEnSpace},
-        {"lquote", K::kLeftQuote}, {"rquote", K::kRightQuote},
-        {"ldblquote", K::kLeftDoubleQuote}, {"rdblquote", K::kRightDoubleQuote},
-        {"bullet", K::kBullet}, {"page", K::kPage}, {"sect", K::kSect},
-        {"pard", K::kParDefaults}, {"ql", K::kAlignLeft}, {"qc", K::kAlignCentre},
-        {"qr", K::kAlignRight}, {"qj", K::kAlignJustify}, {"li", K::kLeftIndent},
-        {"lin", K::kLeftIndent}, {"ri", K::kRightIndent}, {"rin", K::kRightIndent},
-        {"fi", K::kFirstIndent}, {"sb", K::kSpaceBefore}, {"sa", K::kSpaceAfter},
-        {"intbl", K::kInTable}, {"trowd", K::kRowDefaults}, {"cellx", K::kCellX},
-        {"cell", K::kCell}, {"row", K::kRow}, {"nestcell", K::kNestCell},
+        {"header", K::kSkipDest},
+        {"headerl", K::kSkipDest},
+        {"headerr", K::kSkipDest},
+        {"headerf", K::kSkipDest},
+        {"footer", K::kSkipDest},
+        {"footerl", K::kSkipDest},
+        {"footerr", K::kSkipDest},
+        {"footerf", K::kSkipDest},
+        {"footnote", K::kSkipDest},
+        {"annotation", K::kSkipDest},
+        {"revtbl", K::kSkipDest},
+        {"filetbl", K::kSkipDest},
+        {"listname", K::kSkipDest},
+        {"leveltext", K::kSkipDest},
+        {"levelnumbers", K::kSkipDest},
+        {"pntxta", K::kSkipDest},
+        {"pntxtb", K::kSkipDest},
+        {"fldinst", K::kSkipDest},
+        {"object", K::kSkipDest},
+        {"objdata", K::kSkipDest},
+        {"xe", K::kSkipDest},
+        {"tc", K::kSkipDest},
+        {"txe", K::kSkipDest},
+        {"rxe", K::kSkipDest},
+        {"atnid", K::kSkipDest},
+        {"atnauthor", K::kSkipDest},
+        {"template", K::kSkipDest},
+        {"pgdsctbl", K::kSkipDest},
+        {"themedata", K::kSkipDest},
+        {"ansicpg", K::kAnsiCodePage},
+        {"mac", K::kMacCharset},
+        {"pc", K::kPcCharset},
+        {"pca", K::kPcaCharset},
+        {"deff", K::kDefaultFont},
+        {"uc", K::kUnicodeSkip},
+        {"u", K::kUnicode},
+        {"plain", K::kPlain},
+        {"f", K::kFont},
+        {"fs", K::kFontSize},
+        {"b", K::kBold},
+        {"i", K::kItalic},
+        {"ul", K::kUnderline},
+        {"uld", K::kUnderline},
+        {"uldash", K::kUnderline},
+        {"uldashd", K::kUnderline},
+        {"uldashdd", K::kUnderline},
+        {"uldb", K::kUnderline},
+        {"ulth", K::kUnderline},
+        {"ulw", K::kUnderline},
+        {"ulwave", K::kUnderline},
+        {"ulnone", K::kUnderlineNone},
+        {"strike", K::kStrike},
+        {"striked", K::kStrike},
+        {"super", K::kSuper},
+        {"sub", K::kSub},
+        {"nosupersub", K::kNoSuperSub},
+        {"cf", K::kForeground},
+        {"highlight", K::kHighlight},
+        {"cb", K::kBackground},
+        {"chcbpat", K::kBackground},
+        {"v", K::kHidden},
+        {"fcharset", K::kFontCharset},
+        {"cpg", K::kFontCodePage},
+        {"red", K::kRed},
+        {"green", K::kGreen},
+        {"blue", K::kBlue},
+        {"par", K::kPar},
+        {"line", K::kLine},
+        {"tab", K::kTab},
+        {"emdash", K::kEmDash},
+        {"endash", K::kEnDash},
+        {"emspace", K::kEmSpace},
+        {"enspace", K::kEnSpace},
+        {"lquote", K::kLeftQuote},
+        {"rquote", K::kRightQuote},
+        {"ldblquote", K::kLeftDoubleQuote},
+        {"rdblquote", K::kRightDoubleQuote},
+        {"bullet", K::kBullet},
+        {"page", K::kPage},
+        {"sect", K::kSect},
+        {"pard", K::kParDefaults},
+        {"ql", K::kAlignLeft},
+        {"qc", K::kAlignCentre},
+        {"qr", K::kAlignRight},
+        {"qj", K::kAlignJustify},
+        {"li", K::kLeftIndent},
+        {"lin", K::kLeftIndent},
+        {"ri", K::kRightIndent},
+        {"rin", K::kRightIndent},
+        {"fi", K::kFirstIndent},
+        {"sb", K::kSpaceBefore},
+        {"sa", K::kSpaceAfter},
+        {"intbl", K::kInTable},
+        {"trowd", K::kRowDefaults},
+        {"cellx", K::kCellX},
+        {"cell", K::kCell},
+        {"row", K::kRow},
+        {"nestcell", K::kNestCell},
         {"nestrow", K::kNestRow},
-        {"ls", K::kListOverrideNumber}, {"ilvl", K::kListLevelNumber}, {"listid", K::kListId},
-        {"levelnfc", K::kLevelFormat}, {"levelnfcn", K::kLevelFormat},
-        {"pnlvlblt", K::kPnLevelBullet}, {"pnlvlbody", K::kPnLevelBody},
-        {"pnlvlcont", K::kPnLevelCont}, {"pnlvl", K::kPnLevel}, {"pndec", K::kPnDecimal},
-        {"pnlcltr", K::kPnLowerLetter}, {"pnucltr", K::kPnUpperLetter},
-        {"pnlcrm", K::kPnLowerRoman}, {"pnucrm", K::kPnUpperRoman},
-        {"pngblip", K::kPngBlip}, {"jpegblip", K::kJpegBlip}, {"emfblip", K::kOtherBlip},
-        {"wmetafile", K::kOtherBlip}, {"macpict", K::kOtherBlip}, {"dibitmap", K::kOtherBlip},
-        {"wbitmap", K::kOtherBlip}, {"pmmetafile", K::kOtherBlip}, {"bin", K::kBinary},
-        {"picwgoal", K::kPicWidthGoal}, {"pichgoal", K::kPicHeightGoal},
-        {"picscalex", K::kPicScaleX}, {"picscaley", K::kPicScaleY}, {"picw", K::kPicWidth},
+        {"ls", K::kListOverrideNumber},
+        {"ilvl", K::kListLevelNumber},
+        {"listid", K::kListId},
+        {"levelnfc", K::kLevelFormat},
+        {"levelnfcn", K::kLevelFormat},
+        {"pnlvlblt", K::kPnLevelBullet},
+        {"pnlvlbody", K::kPnLevelBody},
+        {"pnlvlcont", K::kPnLevelCont},
+        {"pnlvl", K::kPnLevel},
+        {"pndec", K::kPnDecimal},
+        {"pnlcltr", K::kPnLowerLetter},
+        {"pnucltr", K::kPnUpperLetter},
+        {"pnlcrm", K::kPnLowerRoman},
+        {"pnucrm", K::kPnUpperRoman},
+        {"pngblip", K::kPngBlip},
+        {"jpegblip", K::kJpegBlip},
+        {"emfblip", K::kOtherBlip},
+        {"wmetafile", K::kOtherBlip},
+        {"macpict", K::kOtherBlip},
+        {"dibitmap", K::kOtherBlip},
+        {"wbitmap", K::kOtherBlip},
+        {"pmmetafile", K::kOtherBlip},
+        {"bin", K::kBinary},
+        {"picwgoal", K::kPicWidthGoal},
+        {"pichgoal", K::kPicHeightGoal},
+        {"picscalex", K::kPicScaleX},
+        {"picscaley", K::kPicScaleY},
+        {"picw", K::kPicWidth},
         {"pich", K::kPicHeight},
     };
     const auto found = kWords.find(word);
@@ -192,29 +365,27 @@ Keyword::Kind Classify(std::string_view word) {
 
 ListKind ListKindOfLevelFormat(int format) {
     switch (format) {
-        case 0: return ListKind::kDecimal;
-        case 1: return ListKind::kUpperRoman;
-        case 2: return ListKind::kLowerRoman;
-        case 3: return ListKind::kUpperAlpha;
-        case 4: return ListKind::kLowerAlpha;
-        default: return ListKind::kBullet;
+    case 0: return ListKind::kDecimal;
+    case 1: return ListKind::kUpperRoman;
+    case 2: return ListKind::kLowerRoman;
+    case 3: return ListKind::kUpperAlpha;
+    case 4: return ListKind::kLowerAlpha;
+    default: return ListKind::kBullet;
     }
 }
 
 QTextListFormat::Style ListStyle(ListKind kind) {
     switch (kind) {
-        case ListKind::kDecimal: return QTextListFormat::ListDecimal;
-        case ListKind::kLowerAlpha: return QTextListFormat::ListLowerAlpha;
-        case ListKind::kUpperAlpha: return QTextListFormat::ListUpperAlpha;
-        case ListKind::kLowerRoman: return QTextListFormat::ListLowerRoman;
-        case ListKind::kUpperRoman: return QTextListFormat::ListUpperRoman;
-        default: return QTextListFormat::ListDisc;
+    case ListKind::kDecimal: return QTextListFormat::ListDecimal;
+    case ListKind::kLowerAlpha: return QTextListFormat::ListLowerAlpha;
+    case ListKind::kUpperAlpha: return QTextListFormat::ListUpperAlpha;
+    case ListKind::kLowerRoman: return QTextListFormat::ListLowerRoman;
+    case ListKind::kUpperRoman: return QTextListFormat::ListUpperRoman;
+    default: return QTextListFormat::ListDisc;
     }
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -237,8 +408,7 @@ public:
     virtual void InsertBlock() = 0;
     // The format of the paragraph the cursor is in; a list item unless kind
     // is kNone.
-    virtual void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level,
-                                 int listOverride) = 0;
+    virtual void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) = 0;
     // A table after the cursor's paragraph, the cursor in its first cell.
     virtual void InsertTable(int columns, const std::vector<int>& cellRights) = 0;
     virtual int Rows() const = 0;
@@ -256,20 +426,15 @@ public:
     explicit DocumentSink(QTextDocument& document) : document_(document), cursor_(&document) {}
 
     bool WantsFormats() const override { return true; }
-    void InsertText(const QString& text, const QTextCharFormat& format) override {
-        cursor_.insertText(text, format);
-    }
+    void InsertText(const QString& text, const QTextCharFormat& format) override { cursor_.insertText(text, format); }
     void InsertBlock() override { cursor_.insertBlock(); }
-    void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level,
-                         int listOverride) override;
+    void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) override;
     void InsertTable(int columns, const std::vector<int>& cellRights) override;
     int Rows() const override { return table_->rows(); }
     int Columns() const override { return table_->columns(); }
     void AppendRows(int count) override { table_->appendRows(count); }
     void AppendColumn() override { table_->appendColumns(1); }
-    void MoveToCell(int row, int column) override {
-        cursor_ = table_->cellAt(row, column).firstCursorPosition();
-    }
+    void MoveToCell(int row, int column) override { cursor_ = table_->cellAt(row, column).firstCursorPosition(); }
     void EndTable(int lastRow) override;
     void InsertPicture(const QByteArray& data, qreal width, qreal height) override;
 
@@ -357,8 +522,7 @@ private:
 
 class Reader {
 public:
-    Reader(std::string_view input, Sink& sink)
-        : in_(input), sink_(sink), wantsFormats_(sink.WantsFormats()) {}
+    Reader(std::string_view input, Sink& sink) : in_(input), sink_(sink), wantsFormats_(sink.WantsFormats()) {}
 
     void Run();
     void Finish();
@@ -404,7 +568,7 @@ private:
     const bool wantsFormats_;
 
     std::vector<Group> groups_;
-    int overflowDepth_ = 0;    // groups opened past kMaxGroupDepth
+    int overflowDepth_ = 0;  // groups opened past kMaxGroupDepth
     bool finished_ = false;
     int pendingUnicodeSkip_ = 0;
     bool destinationMark_ = false;  // "\*" seen at the start of the group
@@ -493,8 +657,8 @@ void Reader::Run() {
         } else {
             // A run of plain bytes: the common case, taken in one step.
             std::size_t end = pos_ + 1;
-            while (end < in_.size() && in_[end] != '\\' && in_[end] != '{' && in_[end] != '}' &&
-                   in_[end] != '\r' && in_[end] != '\n') {
+            while (end < in_.size() && in_[end] != '\\' && in_[end] != '{' && in_[end] != '}' && in_[end] != '\r' &&
+                   in_[end] != '\n') {
                 ++end;
             }
             std::string_view run = in_.substr(pos_, end - pos_);
@@ -550,23 +714,23 @@ void Reader::CloseGroup() {
     const Dest outer = groups_[groups_.size() - 2].dest;
     if (closing.dest != outer) {
         switch (closing.dest) {
-            case Dest::kPicture: InsertPicture(); break;
-            case Dest::kList:
-                if (outer == Dest::kListTable) listDefinitions_[listId_] = list_;
-                break;
-            case Dest::kListOverride:
-                if (outer == Dest::kListOverrideTable) {
-                    overrideToList_[overrideNumber_] = overrideListId_;
-                }
-                break;
-            case Dest::kOldList: {
-                // The numbering it describes belongs to the paragraph.
-                ParState& par = groups_[groups_.size() - 2].par;
-                par.oldListKind = closing.par.oldListKind;
-                par.oldListLevel = closing.par.oldListLevel;
-                break;
+        case Dest::kPicture: InsertPicture(); break;
+        case Dest::kList:
+            if (outer == Dest::kListTable) listDefinitions_[listId_] = list_;
+            break;
+        case Dest::kListOverride:
+            if (outer == Dest::kListOverrideTable) {
+                overrideToList_[overrideNumber_] = overrideListId_;
             }
-            default: break;
+            break;
+        case Dest::kOldList: {
+            // The numbering it describes belongs to the paragraph.
+            ParState& par = groups_[groups_.size() - 2].par;
+            par.oldListKind = closing.par.oldListKind;
+            par.oldListLevel = closing.par.oldListLevel;
+            break;
+        }
+        default: break;
         }
     }
     FlushBytes();
@@ -580,8 +744,7 @@ void Reader::SkipRestOfGroup() {
     while (pos_ < in_.size()) {
         const char c = in_[pos_];
         if (c == '\\') {
-            if (in_.compare(pos_, 4, "\\bin") == 0 && pos_ + 4 < in_.size() &&
-                IsDigit(in_[pos_ + 4])) {
+            if (in_.compare(pos_, 4, "\\bin") == 0 && pos_ + 4 < in_.size() && IsDigit(in_[pos_ + 4])) {
                 pos_ += 4;
                 std::int64_t count = 0;
                 while (pos_ < in_.size() && IsDigit(in_[pos_])) {
@@ -608,13 +771,11 @@ void Reader::SkipRestOfGroup() {
 }
 
 void Reader::SkipBinary(int count) {
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
-                                                     in_.size() - pos_);
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), in_.size() - pos_);
     if (Top().dest == Dest::kPicture) {
-        const std::size_t room =
-            kMaxPictureBytes > static_cast<std::size_t>(picture_.size())
-                ? kMaxPictureBytes - static_cast<std::size_t>(picture_.size())
-                : 0;
+        const std::size_t room = kMaxPictureBytes > static_cast<std::size_t>(picture_.size())
+                                     ? kMaxPictureBytes - static_cast<std::size_t>(picture_.size())
+                                     : 0;
         picture_.append(in_.data() + pos_, static_cast<qsizetype>(std::min(length, room)));
     }
     pos_ += length;
@@ -631,8 +792,7 @@ void Reader::ReadControl() {
         bool hasParameter = false;
         bool negative = false;
         std::int64_t value = 0;
-        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() &&
-            IsDigit(in_[pos_ + 1])) {
+        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsDigit(in_[pos_ + 1])) {
             negative = true;
             ++pos_;
         }
@@ -682,15 +842,15 @@ void Reader::ReadControl() {
         return;
     }
     switch (c) {
-        case '*': destinationMark_ = true; return;
-        case '\\':
-        case '{':
-        case '}': AddByte(c); return;
-        case '~': AddCharacter(0x00A0); return;
-        case '_': AddCharacter(0x2011); return;
-        case '\r':
-        case '\n': HandleWord("par", false, 0); return;
-        default: return;  // \- optional hyphen, \: and others show nothing
+    case '*': destinationMark_ = true; return;
+    case '\\':
+    case '{':
+    case '}': AddByte(c); return;
+    case '~': AddCharacter(0x00A0); return;
+    case '_': AddCharacter(0x2011); return;
+    case '\r':
+    case '\n': HandleWord("par", false, 0); return;
+    default: return;  // \- optional hyphen, \: and others show nothing
     }
 }
 
@@ -707,68 +867,68 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
     };
     const bool body = group.dest == Dest::kBody;
     switch (kind) {
-        case K::kFontTable: enter(Dest::kFontTable); return;
-        case K::kColourTable:
-            enter(Dest::kColourTable);
-            colours_.clear();
-            colourSet_ = false;
-            colour_ = {0, 0, 0};
-            return;
-        case K::kStyleSheet:
-        case K::kInfo:
-        case K::kSkipDest:
-        case K::kListText:
-        case K::kPnText:
-        case K::kNoShapePicture: enter(Dest::kSkip); return;
-        case K::kPicture:
-            if (group.dest == Dest::kSkip) return;
-            enter(Dest::kPicture);
-            blip_ = Blip::kNone;
-            picture_.clear();
-            pictureHighNibble_ = -1;
-            picWidthGoal_ = picHeightGoal_ = picWidth_ = picHeight_ = 0;
-            picScaleX_ = picScaleY_ = 100;
-            return;
-        case K::kListTable: enter(Dest::kListTable); return;
-        case K::kList:
-            if (group.dest == Dest::kListTable) {
-                group.dest = Dest::kList;
-                list_ = ListDefinition{};
-                listId_ = 0;
-            } else {
-                enter(Dest::kSkip);
-            }
-            return;
-        case K::kListLevel:
-            if (group.dest == Dest::kList) {
-                group.dest = Dest::kListLevel;
-                if (list_.levels.size() < 9) list_.levels.push_back(ListKind::kBullet);
-            } else {
-                enter(Dest::kSkip);
-            }
-            return;
-        case K::kListOverrideTable: enter(Dest::kListOverrideTable); return;
-        case K::kListOverride:
-            if (group.dest == Dest::kListOverrideTable) {
-                group.dest = Dest::kListOverride;
-                overrideListId_ = 0;
-                overrideNumber_ = 0;
-            } else {
-                enter(Dest::kSkip);
-            }
-            return;
-        case K::kOldList:
-            if (body) {
-                group.dest = Dest::kOldList;
-                group.par.oldListKind = ListKind::kBullet;
-                group.par.oldListLevel = 1;
-            } else {
-                enter(Dest::kSkip);
-            }
-            return;
-        case K::kShapePicture:
-        case K::kField: return;  // their content is read as the body
-        default: break;
+    case K::kFontTable: enter(Dest::kFontTable); return;
+    case K::kColourTable:
+        enter(Dest::kColourTable);
+        colours_.clear();
+        colourSet_ = false;
+        colour_ = {0, 0, 0};
+        return;
+    case K::kStyleSheet:
+    case K::kInfo:
+    case K::kSkipDest:
+    case K::kListText:
+    case K::kPnText:
+    case K::kNoShapePicture: enter(Dest::kSkip); return;
+    case K::kPicture:
+        if (group.dest == Dest::kSkip) return;
+        enter(Dest::kPicture);
+        blip_ = Blip::kNone;
+        picture_.clear();
+        pictureHighNibble_ = -1;
+        picWidthGoal_ = picHeightGoal_ = picWidth_ = picHeight_ = 0;
+        picScaleX_ = picScaleY_ = 100;
+        return;
+    case K::kListTable: enter(Dest::kListTable); return;
+    case K::kList:
+        if (group.dest == Dest::kListTable) {
+            group.dest = Dest::kList;
+            list_ = ListDefinition{};
+            listId_ = 0;
+        } else {
+            enter(Dest::kSkip);
+        }
+        return;
+    case K::kListLevel:
+        if (group.dest == Dest::kList) {
+            group.dest = Dest::kListLevel;
+            if (list_.levels.size() < 9) list_.levels.push_back(ListKind::kBullet);
+        } else {
+            enter(Dest::kSkip);
+        }
+        return;
+    case K::kListOverrideTable: enter(Dest::kListOverrideTable); return;
+    case K::kListOverride:
+        if (group.dest == Dest::kListOverrideTable) {
+            group.dest = Dest::kListOverride;
+            overrideListId_ = 0;
+            overrideNumber_ = 0;
+        } else {
+            enter(Dest::kSkip);
+        }
+        return;
+    case K::kOldList:
+        if (body) {
+            group.dest = Dest::kOldList;
+            group.par.oldListKind = ListKind::kBullet;
+            group.par.oldListLevel = 1;
+        } else {
+            enter(Dest::kSkip);
+        }
+        return;
+    case K::kShapePicture:
+    case K::kField: return;  // their content is read as the body
+    default: break;
     }
     if (destinationMark_ && group.dest != Dest::kOldList) {
         // "{\*\word": a destination this reader does not know.
@@ -777,82 +937,81 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
     }
 
     switch (group.dest) {
-        case Dest::kSkip: return;
-        case Dest::kFontTable:
-            if (kind == K::kFont) {
-                fontNumber_ = parameter;
-                fontBytes_.clear();
-                fontName_.clear();
-                fonts_[parameter] = Font{};
-            } else if (kind == K::kFontCharset && fontNumber_ >= 0) {
-                fonts_[fontNumber_].codePage = CodePageOfCharset(parameter);
-            } else if (kind == K::kFontCodePage && fontNumber_ >= 0) {
-                fonts_[fontNumber_].codePage = parameter;
-            } else if (kind == K::kUnicode || kind == K::kUnicodeSkip) {
-                break;  // handled below: a font name may hold \u
+    case Dest::kSkip: return;
+    case Dest::kFontTable:
+        if (kind == K::kFont) {
+            fontNumber_ = parameter;
+            fontBytes_.clear();
+            fontName_.clear();
+            fonts_[parameter] = Font{};
+        } else if (kind == K::kFontCharset && fontNumber_ >= 0) {
+            fonts_[fontNumber_].codePage = CodePageOfCharset(parameter);
+        } else if (kind == K::kFontCodePage && fontNumber_ >= 0) {
+            fonts_[fontNumber_].codePage = parameter;
+        } else if (kind == K::kUnicode || kind == K::kUnicodeSkip) {
+            break;  // handled below: a font name may hold \u
+        }
+        return;
+    case Dest::kColourTable:
+        if (kind == K::kRed || kind == K::kGreen || kind == K::kBlue) {
+            colour_[kind == K::kRed ? 0 : kind == K::kGreen ? 1 : 2] = std::clamp(parameter, 0, 255);
+            colourSet_ = true;
+        }
+        return;
+    case Dest::kPicture:
+        switch (kind) {
+        case K::kPngBlip: blip_ = Blip::kPng; return;
+        case K::kJpegBlip: blip_ = Blip::kJpeg; return;
+        case K::kOtherBlip: blip_ = Blip::kOther; return;
+        case K::kPicWidthGoal: picWidthGoal_ = parameter; return;
+        case K::kPicHeightGoal: picHeightGoal_ = parameter; return;
+        case K::kPicScaleX: picScaleX_ = parameter; return;
+        case K::kPicScaleY: picScaleY_ = parameter; return;
+        case K::kPicWidth: picWidth_ = parameter; return;
+        case K::kPicHeight: picHeight_ = parameter; return;
+        default: return;
+        }
+    case Dest::kListLevel:
+        if (kind == K::kLevelFormat && !list_.levels.empty()) {
+            list_.levels.back() = ListKindOfLevelFormat(parameter);
+        }
+        return;
+    case Dest::kList:
+        if (kind == K::kListId) listId_ = parameter;
+        return;
+    case Dest::kListOverride:
+        if (kind == K::kListId) overrideListId_ = parameter;
+        if (kind == K::kListOverrideNumber) overrideNumber_ = parameter;
+        return;
+    case Dest::kListTable:
+    case Dest::kListOverrideTable: return;
+    case Dest::kOldList:
+        switch (kind) {
+        case K::kPnLevelBullet:
+            group.par.oldListKind = ListKind::kBullet;
+            group.par.oldListLevel = 1;
+            return;
+        case K::kPnLevelBody:
+            if (group.par.oldListKind == ListKind::kBullet) {
+                group.par.oldListKind = ListKind::kDecimal;
+            }
+            group.par.oldListLevel = 1;
+            return;
+        case K::kPnLevelCont: group.par.oldListKind = ListKind::kNone; return;
+        case K::kPnLevel:
+            group.par.oldListLevel = std::clamp(parameter, 1, 9);
+            if (group.par.oldListKind == ListKind::kBullet && parameter < 10) {
+                group.par.oldListKind = ListKind::kDecimal;
             }
             return;
-        case Dest::kColourTable:
-            if (kind == K::kRed || kind == K::kGreen || kind == K::kBlue) {
-                colour_[kind == K::kRed ? 0 : kind == K::kGreen ? 1 : 2] =
-                    std::clamp(parameter, 0, 255);
-                colourSet_ = true;
-            }
-            return;
-        case Dest::kPicture:
-            switch (kind) {
-                case K::kPngBlip: blip_ = Blip::kPng; return;
-                case K::kJpegBlip: blip_ = Blip::kJpeg; return;
-                case K::kOtherBlip: blip_ = Blip::kOther; return;
-                case K::kPicWidthGoal: picWidthGoal_ = parameter; return;
-                case K::kPicHeightGoal: picHeightGoal_ = parameter; return;
-                case K::kPicScaleX: picScaleX_ = parameter; return;
-                case K::kPicScaleY: picScaleY_ = parameter; return;
-                case K::kPicWidth: picWidth_ = parameter; return;
-                case K::kPicHeight: picHeight_ = parameter; return;
-                default: return;
-            }
-        case Dest::kListLevel:
-            if (kind == K::kLevelFormat && !list_.levels.empty()) {
-                list_.levels.back() = ListKindOfLevelFormat(parameter);
-            }
-            return;
-        case Dest::kList:
-            if (kind == K::kListId) listId_ = parameter;
-            return;
-        case Dest::kListOverride:
-            if (kind == K::kListId) overrideListId_ = parameter;
-            if (kind == K::kListOverrideNumber) overrideNumber_ = parameter;
-            return;
-        case Dest::kListTable:
-        case Dest::kListOverrideTable: return;
-        case Dest::kOldList:
-            switch (kind) {
-                case K::kPnLevelBullet:
-                    group.par.oldListKind = ListKind::kBullet;
-                    group.par.oldListLevel = 1;
-                    return;
-                case K::kPnLevelBody:
-                    if (group.par.oldListKind == ListKind::kBullet) {
-                        group.par.oldListKind = ListKind::kDecimal;
-                    }
-                    group.par.oldListLevel = 1;
-                    return;
-                case K::kPnLevelCont: group.par.oldListKind = ListKind::kNone; return;
-                case K::kPnLevel:
-                    group.par.oldListLevel = std::clamp(parameter, 1, 9);
-                    if (group.par.oldListKind == ListKind::kBullet && parameter < 10) {
-                        group.par.oldListKind = ListKind::kDecimal;
-                    }
-                    return;
-                case K::kPnDecimal: group.par.oldListKind = ListKind::kDecimal; return;
-                case K::kPnLowerLetter: group.par.oldListKind = ListKind::kLowerAlpha; return;
-                case K::kPnUpperLetter: group.par.oldListKind = ListKind::kUpperAlpha; return;
-                case K::kPnLowerRoman: group.par.oldListKind = ListKind::kLowerRoman; return;
-                case K::kPnUpperRoman: group.par.oldListKind = ListKind::kUpperRoman; return;
-                default: return;
-            }
-        case Dest::kBody: break;
+        case K::kPnDecimal: group.par.oldListKind = ListKind::kDecimal; return;
+        case K::kPnLowerLetter: group.par.oldListKind = ListKind::kLowerAlpha; return;
+        case K::kPnUpperLetter: group.par.oldListKind = ListKind::kUpperAlpha; return;
+        case K::kPnLowerRoman: group.par.oldListKind = ListKind::kLowerRoman; return;
+        case K::kPnUpperRoman: group.par.oldListKind = ListKind::kUpperRoman; return;
+        default: return;
+        }
+    case Dest::kBody: break;
     }
 
     CharState& chars = group.chars;
@@ -864,91 +1023,91 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
         }
     };
     switch (kind) {
-        case K::kAnsiCodePage:
-            if (parameter > 0) ansiCodePage_ = parameter;
-            return;
-        case K::kMacCharset: ansiCodePage_ = 10000; return;
-        case K::kPcCharset: ansiCodePage_ = 437; return;
-        case K::kPcaCharset: ansiCodePage_ = 850; return;
-        case K::kDefaultFont:
-            defaultFont_ = parameter;
-            if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
-            return;
-        case K::kUnicodeSkip: group.unicodeSkip = std::clamp(parameter, 0, 16); return;
-        case K::kUnicode: {
-            const int unit = parameter < 0 ? parameter + 65536 : parameter;
-            if (!hasParameter) return;  // not a character: no fallback follows
-            if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
-            pendingUnicodeSkip_ = group.unicodeSkip;
-            return;
+    case K::kAnsiCodePage:
+        if (parameter > 0) ansiCodePage_ = parameter;
+        return;
+    case K::kMacCharset: ansiCodePage_ = 10000; return;
+    case K::kPcCharset: ansiCodePage_ = 437; return;
+    case K::kPcaCharset: ansiCodePage_ = 850; return;
+    case K::kDefaultFont:
+        defaultFont_ = parameter;
+        if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
+        return;
+    case K::kUnicodeSkip: group.unicodeSkip = std::clamp(parameter, 0, 16); return;
+    case K::kUnicode: {
+        const int unit = parameter < 0 ? parameter + 65536 : parameter;
+        if (!hasParameter) return;  // not a character: no fallback follows
+        if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
+        pendingUnicodeSkip_ = group.unicodeSkip;
+        return;
+    }
+    case K::kPlain: {
+        CharState plain;
+        plain.font = defaultFont_;
+        if (!(chars == plain)) {
+            FlushBytes();
+            chars = plain;
         }
-        case K::kPlain: {
-            CharState plain;
-            plain.font = defaultFont_;
-            if (!(chars == plain)) {
-                FlushBytes();
-                chars = plain;
-            }
-            return;
-        }
-        case K::kFont: setChars(&CharState::font, parameter); return;
-        case K::kFontSize: setChars(&CharState::halfPoints, hasParameter ? std::clamp(parameter, 2, 3276) : 24); return;
-        case K::kBold: setChars(&CharState::bold, on); return;
-        case K::kItalic: setChars(&CharState::italic, on); return;
-        case K::kUnderline: setChars(&CharState::underline, on); return;
-        case K::kUnderlineNone: setChars(&CharState::underline, false); return;
-        case K::kStrike: setChars(&CharState::strike, on); return;
-        case K::kSuper: setChars(&CharState::vertical, std::int8_t{1}); return;
-        case K::kSub: setChars(&CharState::vertical, std::int8_t{-1}); return;
-        case K::kNoSuperSub: setChars(&CharState::vertical, std::int8_t{0}); return;
-        case K::kForeground: setChars(&CharState::foreground, parameter); return;
-        case K::kHighlight:
-        case K::kBackground: setChars(&CharState::background, parameter); return;
-        case K::kHidden: setChars(&CharState::hidden, on); return;
-        case K::kPar:
-        case K::kSect: EndParagraph(); return;
-        case K::kPage: return;
-        case K::kLine: AddCharacter(QChar::LineSeparator); return;
-        case K::kTab: AddCharacter(u'\t'); return;
-        case K::kEmDash: AddCharacter(0x2014); return;
-        case K::kEnDash: AddCharacter(0x2013); return;
-        case K::kEmSpace: AddCharacter(0x2003); return;
-        case K::kEnSpace: AddCharacter(0x2002); return;
-        case K::kLeftQuote: AddCharacter(0x2018); return;
-        case K::kRightQuote: AddCharacter(0x2019); return;
-        case K::kLeftDoubleQuote: AddCharacter(0x201C); return;
-        case K::kRightDoubleQuote: AddCharacter(0x201D); return;
-        case K::kBullet: AddCharacter(0x2022); return;
-        case K::kParDefaults: {
-            // \pard keeps the table state only for the words that follow it
-            // in a cell (\pard\intbl); the cell's end sees what is set then.
-            par = ParState{};
-            return;
-        }
-        case K::kAlignLeft: par.alignment = Qt::AlignLeft; return;
-        case K::kAlignCentre: par.alignment = Qt::AlignHCenter; return;
-        case K::kAlignRight: par.alignment = Qt::AlignRight; return;
-        case K::kAlignJustify: par.alignment = Qt::AlignJustify; return;
-        case K::kLeftIndent: par.leftIndent = parameter; return;
-        case K::kRightIndent: par.rightIndent = parameter; return;
-        case K::kFirstIndent: par.firstIndent = parameter; return;
-        case K::kSpaceBefore: par.spaceBefore = parameter; return;
-        case K::kSpaceAfter: par.spaceAfter = parameter; return;
-        case K::kInTable: par.inTable = on; return;
-        case K::kRowDefaults:
-            cellRights_.clear();
-            rowOpen_ = true;
-            return;
-        case K::kCellX:
-            if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
-            return;
-        case K::kCell: EndCell(); return;
-        case K::kRow: EndRow(); return;
-        case K::kNestCell:
-        case K::kNestRow: EndParagraph(); return;
-        case K::kListOverrideNumber: par.listOverride = parameter; return;
-        case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return;
-        default: return;
+        return;
+    }
+    case K::kFont: setChars(&CharState::font, parameter); return;
+    case K::kFontSize: setChars(&CharState::halfPoints, hasParameter ? std::clamp(parameter, 2, 3276) : 24); return;
+    case K::kBold: setChars(&CharState::bold, on); return;
+    case K::kItalic: setChars(&CharState::italic, on); return;
+    case K::kUnderline: setChars(&CharState::underline, on); return;
+    case K::kUnderlineNone: setChars(&CharState::underline, false); return;
+    case K::kStrike: setChars(&CharState::strike, on); return;
+    case K::kSuper: setChars(&CharState::vertical, std::int8_t{1}); return;
+    case K::kSub: setChars(&CharState::vertical, std::int8_t{-1}); return;
+    case K::kNoSuperSub: setChars(&CharState::vertical, std::int8_t{0}); return;
+    case K::kForeground: setChars(&CharState::foreground, parameter); return;
+    case K::kHighlight:
+    case K::kBackground: setChars(&CharState::background, parameter); return;
+    case K::kHidden: setChars(&CharState::hidden, on); return;
+    case K::kPar:
+    case K::kSect: EndParagraph(); return;
+    case K::kPage: return;
+    case K::kLine: AddCharacter(QChar::LineSeparator); return;
+    case K::kTab: AddCharacter(u'\t'); return;
+    case K::kEmDash: AddCharacter(0x2014); return;
+    case K::kEnDash: AddCharacter(0x2013); return;
+    case K::kEmSpace: AddCharacter(0x2003); return;
+    case K::kEnSpace: AddCharacter(0x2002); return;
+    case K::kLeftQuote: AddCharacter(0x2018); return;
+    case K::kRightQuote: AddCharacter(0x2019); return;
+    case K::kLeftDoubleQuote: AddCharacter(0x201C); return;
+    case K::kRightDoubleQuote: AddCharacter(0x201D); return;
+    case K::kBullet: AddCharacter(0x2022); return;
+    case K::kParDefaults: {
+        // \pard keeps the table state only for the words that follow it
+        // in a cell (\pard\intbl); the cell's end sees what is set then.
+        par = ParState{};
+        return;
+    }
+    case K::kAlignLeft: par.alignment = Qt::AlignLeft; return;
+    case K::kAlignCentre: par.alignment = Qt::AlignHCenter; return;
+    case K::kAlignRight: par.alignment = Qt::AlignRight; return;
+    case K::kAlignJustify: par.alignment = Qt::AlignJustify; return;
+    case K::kLeftIndent: par.leftIndent = parameter; return;
+    case K::kRightIndent: par.rightIndent = parameter; return;
+    case K::kFirstIndent: par.firstIndent = parameter; return;
+    case K::kSpaceBefore: par.spaceBefore = parameter; return;
+    case K::kSpaceAfter: par.spaceAfter = parameter; return;
+    case K::kInTable: par.inTable = on; return;
+    case K::kRowDefaults:
+        cellRights_.clear();
+        rowOpen_ = true;
+        return;
+    case K::kCellX:
+        if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
+        return;
+    case K::kCell: EndCell(); return;
+    case K::kRow: EndRow(); return;
+    case K::kNestCell:
+    case K::kNestRow: EndParagraph(); return;
+    case K::kListOverrideNumber: par.listOverride = parameter; return;
+    case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return;
+    default: return;
     }
 }
 
@@ -1240,8 +1399,7 @@ void Reader::InsertPicture() {
     picture_.clear();
 }
 
-void DocumentSink::FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level,
-                                   int listOverride) {
+void DocumentSink::FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) {
     cursor_.setBlockFormat(format);
     if (kind == ListKind::kNone) {
         lastOldList_ = nullptr;
@@ -1281,8 +1439,7 @@ void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights) 
         std::int64_t left = 0;
         for (const int right : cellRights) {
             const std::int64_t width = std::clamp<std::int64_t>(right - left, 15, 31680);
-            widths.append(
-                QTextLength(QTextLength::FixedLength, TwipsToPixels(static_cast<int>(width))));
+            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(static_cast<int>(width))));
             left = right;
         }
         format.setColumnWidthConstraints(widths);
@@ -1296,8 +1453,7 @@ void DocumentSink::EndTable(int lastRow) {
         // Taking the rows off merges the last cell's paragraph end with
         // them; its format is put back.
         const int lastColumn = table_->columns() - 1;
-        const QTextBlockFormat kept =
-            table_->cellAt(lastRow, lastColumn).lastCursorPosition().blockFormat();
+        const QTextBlockFormat kept = table_->cellAt(lastRow, lastColumn).lastCursorPosition().blockFormat();
         table_->removeRows(lastRow + 1, table_->rows() - lastRow - 1);
         table_->cellAt(lastRow, lastColumn).lastCursorPosition().setBlockFormat(kept);
     }
@@ -1324,8 +1480,7 @@ void TextSink::InsertText(const QString& text, const QTextCharFormat&) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != 0xFDD0 &&
-            c != 0xFDD1) {
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) {
             continue;
         }
         Blocks().back() += QStringView(text).mid(start, i - start);
@@ -1372,8 +1527,8 @@ QString TextSink::Text() const {
 
 bool LooksLikeRtf(std::string_view bytes) {
     std::size_t at = 0;
-    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' ||
-                                 bytes[at] == '\n' || bytes[at] == '\f' || bytes[at] == '\v')) {
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n' ||
+                                 bytes[at] == '\f' || bytes[at] == '\v')) {
         ++at;
     }
     return bytes.substr(at).starts_with("{\\rtf");

@@ -2,7 +2,6 @@
 // a font and a colour table, then paragraphs with only the changes of
 // character format written before each run.
 #include <QBuffer>
-#include <algorithm>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -14,6 +13,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -50,9 +50,7 @@ struct ParagraphState {
     bool operator==(const ParagraphState&) const = default;
 };
 
-int PixelsToTwips(qreal pixels) {
-    return static_cast<int>(std::lround(std::clamp(pixels * 15.0, -1e9, 1e9)));
-}
+int PixelsToTwips(qreal pixels) { return static_cast<int>(std::lround(std::clamp(pixels * 15.0, -1e9, 1e9))); }
 
 void AppendNumber(std::string& out, long long value) { out += std::to_string(value); }
 
@@ -105,7 +103,8 @@ private:
     bool paragraphWritten_ = false;
     bool afterWord_ = false;
     bool restate_ = false;
-    bool afterTable_ = false;  // the last thing written is a table  // the next run writes its whole format  // the body ends in a control word that text must not continue
+    bool afterTable_ = false;  // the last thing written is a table  // the next run writes its whole format  // the
+                               // body ends in a control word that text must not continue
 };
 
 std::string Writer::Write() {
@@ -161,11 +160,9 @@ void Writer::WriteTable(const QTextTable* table) {
     std::string definition = "\\trowd\\trgaph108\\trleft-108";
     int right = 0;
     for (int column = 0; column < columns; ++column) {
-        const bool fixed = column < widths.size() &&
-                           widths[column].type() == QTextLength::FixedLength;
+        const bool fixed = column < widths.size() && widths[column].type() == QTextLength::FixedLength;
         // Widths beyond a page's (22 inches) are written as that.
-        right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)),
-                                    15, 31680)
+        right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)), 15, 31680)
                        : 9000 / columns;
         AppendWord(definition, "cellx", right);
     }
@@ -246,8 +243,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         // The number or bullet as text for readers without lists, then (at
         // the list's start) the list's definition.
         const QTextListFormat::Style style = state.list->format().style();
-        const bool bullet = style == QTextListFormat::ListDisc ||
-                            style == QTextListFormat::ListCircle ||
+        const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
                             style == QTextListFormat::ListSquare;
         body_ += "{\\pntext\\f0 ";
         if (bullet) {
@@ -324,13 +320,11 @@ void Writer::WriteRun(const QTextCharFormat& format) {
     state.strike = format.fontStrikeOut();
     state.vertical = format.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
                      : format.verticalAlignment() == QTextCharFormat::AlignSubScript ? -1
-                                                                                      : 0;
-    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-        format.foreground().style() != Qt::NoBrush) {
+                                                                                     : 0;
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
         state.foreground = ColourIndex(format.foreground().color());
     }
-    if (format.hasProperty(QTextFormat::BackgroundBrush) &&
-        format.background().style() != Qt::NoBrush) {
+    if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush) {
         state.background = ColourIndex(format.background().color());
     }
 
@@ -392,8 +386,7 @@ void Writer::WriteText(QStringView text) {
 }
 
 void Writer::WritePicture(const QTextImageFormat& format) {
-    const QVariant resource =
-        document_.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    const QVariant resource = document_.resource(QTextDocument::ImageResource, QUrl(format.name()));
     QByteArray data;
     QImage image;
     if (resource.userType() == QMetaType::QByteArray) {

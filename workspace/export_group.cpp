@@ -31,9 +31,7 @@ namespace {
 // The export shows its progress only when it runs longer than this.
 constexpr int kProgressDelayMs = 500;
 
-std::filesystem::path FsPath(const QString& path) {
-    return std::filesystem::path(PathBytes(path));
-}
+std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(PathBytes(path)); }
 
 // A wait cursor for as long as the export runs.
 class WaitCursor {
@@ -75,8 +73,8 @@ ExportGroup::ExportGroup(WorkspaceContext& context, QWidget* parent) : QWidget(p
 }
 
 void ExportGroup::browsebuttonClick() {
-    QString chosen = context_.Dialogs().GetExistingDirectory(this, QStringLiteral("Select the output folder"),
-                                                             QDir::currentPath());
+    QString chosen =
+        context_.Dialogs().GetExistingDirectory(this, QStringLiteral("Select the output folder"), QDir::currentPath());
     if (!chosen.isEmpty() && !QDir(chosen).exists()) {
         const Answer create = context_.Dialogs().AskQuestion(
             this, QStringLiteral("Dovrel"), QString::fromLatin1(kCreateFolderQuestion).arg(chosen), false);
@@ -119,8 +117,8 @@ void ExportGroup::ButtonxClick() {
     clock.start();
     options.progress = [&](const site::ExportProgress& step) {
         if (!progress && clock.elapsed() >= kProgressDelayMs) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Exporting the diary..."), QString(), 0, 0,
-                                                         this);
+            progress =
+                std::make_unique<QProgressDialog>(QStringLiteral("Exporting the diary..."), QString(), 0, 0, this);
             progress->setObjectName(QStringLiteral("ExportProgress"));
             progress->setWindowTitle(QStringLiteral("Export as HTML"));
             progress->setWindowModality(Qt::WindowModal);
@@ -130,15 +128,15 @@ void ExportGroup::ButtonxClick() {
         if (progress) {
             progress->setMaximum(static_cast<int>(step.pagesTotal));
             progress->setValue(static_cast<int>(step.pagesWritten));
-            progress->setLabelText(QStringLiteral("Pages written: %1 of %2")
-                                       .arg(step.pagesWritten)
-                                       .arg(step.pagesTotal));
+            progress->setLabelText(
+                QStringLiteral("Pages written: %1 of %2").arg(step.pagesWritten).arg(step.pagesTotal));
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     };
     const site::ExportResult result = site::ExportSite(table, options);
     progress.reset();
-    context_.Dialogs().OpenExternal(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(result.startPage.string()))));
+    context_.Dialogs().OpenExternal(
+        QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(result.startPage.string()))));
 }
 
 }  // namespace dovrel

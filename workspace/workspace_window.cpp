@@ -76,13 +76,9 @@ DialogService& TForm2::Dialogs() { return host_.Dialogs(); }
 
 QLocale TForm2::Locale() const { return host_.Locale(); }
 
-QString TForm2::OutputFolder() const {
-    return host_.OutputFolder();
-}
+QString TForm2::OutputFolder() const { return host_.OutputFolder(); }
 
-void TForm2::SetOutputFolder(const QString& folder) {
-    host_.SetOutputFolder(folder);
-}
+void TForm2::SetOutputFolder(const QString& folder) { host_.SetOutputFolder(folder); }
 
 void TForm2::Handle(const std::function<void()>& work) { RunReported(host_.Dialogs(), this, work); }
 

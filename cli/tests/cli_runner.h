@@ -31,8 +31,6 @@ inline Result RunCli(const std::string& arguments, const std::string& redirect =
     return result;
 }
 
-inline std::string Temp(const std::string& name) {
-    return std::string(std::getenv("TMPDIR")) + "/" + name;
-}
+inline std::string Temp(const std::string& name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
 }  // namespace dovrel

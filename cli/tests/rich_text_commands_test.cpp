@@ -18,9 +18,7 @@ struct Result {
 
 std::string Temp(const std::string& name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,8 +29,8 @@ std::string ReadFile(const std::string& path) {
 Result RunCli(const std::string& arguments, const std::string& input = {}) {
     const std::string in = Temp("stdin"), err = Temp("stderr");
     WriteFile(in, input);
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                std::string(DOVREL_CLI) + " " + arguments + " <" + in + " 2>" + err;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(DOVREL_CLI) +
+                                " " + arguments + " <" + in + " 2>" + err;
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];

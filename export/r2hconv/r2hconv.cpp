@@ -31,9 +31,7 @@ constexpr std::size_t kMaxStyleCodesStored = 512;
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWordChar(char c) { return IsLower(c) || IsDigit(c) || c == '-'; }
-bool IsHex(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -55,8 +53,7 @@ std::int32_t ParseNumber(std::string_view text, std::int32_t fallback) {
         if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return fallback;
     }
     if (start == 1) value = -value;
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max()) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
         return fallback;
     }
     return static_cast<std::int32_t>(value);
@@ -71,16 +68,16 @@ std::string_view LeadingDigits(std::string_view text) {
 void AppendEscaped(std::string& out, std::string_view text, bool quotes) {
     for (const char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"':
-                if (quotes) {
-                    out += "&quot;";
-                    break;
-                }
-                [[fallthrough]];
-            default: out += c;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"':
+            if (quotes) {
+                out += "&quot;";
+                break;
+            }
+            [[fallthrough]];
+        default: out += c;
         }
     }
 }
@@ -107,49 +104,127 @@ std::string_view SizeTag(std::int32_t points) {
 // The control words with a meaning of their own, looked up once per word.
 enum class Word {
     kOther,
-    kFontTable, kColourTable, kStyleSheet, kRowDefaults,
-    kPlain, kParagraphDefaults, kParagraph, kLine, kPage,
-    kTab, kEmDash, kEnDash, kEmSpace, kEnSpace, kQuote, kDoubleQuote,
-    kHidden, kHiddenOff, kCaps, kCapsOff, kCentre, kRight,
-    kBold, kBoldOff, kItalic, kItalicOff, kUnderline, kUnderlineOff,
-    kSuper, kSub, kNoSuperSub, kStrike, kStrikeOff,
-    kCell, kRow, kInTable, kWidowControl,
+    kFontTable,
+    kColourTable,
+    kStyleSheet,
+    kRowDefaults,
+    kPlain,
+    kParagraphDefaults,
+    kParagraph,
+    kLine,
+    kPage,
+    kTab,
+    kEmDash,
+    kEnDash,
+    kEmSpace,
+    kEnSpace,
+    kQuote,
+    kDoubleQuote,
+    kHidden,
+    kHiddenOff,
+    kCaps,
+    kCapsOff,
+    kCentre,
+    kRight,
+    kBold,
+    kBoldOff,
+    kItalic,
+    kItalicOff,
+    kUnderline,
+    kUnderlineOff,
+    kSuper,
+    kSub,
+    kNoSuperSub,
+    kStrike,
+    kStrikeOff,
+    kCell,
+    kRow,
+    kInTable,
+    kWidowControl,
     // Group-skipping words: the first set everywhere, the second only
     // outside tables, the third only inside them.
-    kSkip, kSkipPicture, kSkipOutsideTables, kSkipInTables,
+    kSkip,
+    kSkipPicture,
+    kSkipOutsideTables,
+    kSkipInTables,
 };
 
 Word Classify(std::string_view word) {
     static const std::unordered_map<std::string_view, Word> kWords = {
-        {"fonttbl", Word::kFontTable}, {"colortbl", Word::kColourTable},
-        {"stylesheet", Word::kStyleSheet}, {"trowd", Word::kRowDefaults},
-        {"plain", Word::kPlain}, {"pard", Word::kParagraphDefaults},
-        {"sectd", Word::kParagraphDefaults}, {"par", Word::kParagraph},
-        {"sect", Word::kParagraph}, {"line", Word::kLine}, {"page", Word::kPage},
-        {"tab", Word::kTab}, {"emdash", Word::kEmDash}, {"endash", Word::kEnDash},
-        {"emspace", Word::kEmSpace}, {"enspace", Word::kEnSpace}, {"lquote", Word::kQuote},
-        {"rquote", Word::kQuote}, {"ldblquote", Word::kDoubleQuote},
-        {"rdblquote", Word::kDoubleQuote}, {"v", Word::kHidden}, {"v0", Word::kHiddenOff},
-        {"caps", Word::kCaps}, {"caps0", Word::kCapsOff}, {"qc", Word::kCentre},
-        {"qr", Word::kRight}, {"b", Word::kBold}, {"b0", Word::kBoldOff},
-        {"i", Word::kItalic}, {"i0", Word::kItalicOff}, {"ul", Word::kUnderline},
-        {"uld", Word::kUnderline}, {"uldash", Word::kUnderline}, {"uldashd", Word::kUnderline},
-        {"uldashdd", Word::kUnderline}, {"uldb", Word::kUnderline}, {"ulth", Word::kUnderline},
-        {"ulwave", Word::kUnderline}, {"ulnone", Word::kUnderlineOff},
-        {"ul0", Word::kUnderlineOff}, {"super", Word::kSuper}, {"sub", Word::kSub},
-        {"nosupersub", Word::kNoSuperSub}, {"strike", Word::kStrike},
-        {"strikedl", Word::kStrike}, {"strike0", Word::kStrikeOff},
-        {"strikedl0", Word::kStrikeOff}, {"cell", Word::kCell}, {"row", Word::kRow},
-        {"intbl", Word::kInTable}, {"widctlpar", Word::kWidowControl},
-        {"bkmkstart", Word::kSkip}, {"bkmkend", Word::kSkip}, {"filetbl", Word::kSkip},
-        {"footer", Word::kSkip}, {"footerf", Word::kSkip}, {"footnote", Word::kSkip},
-        {"header", Word::kSkip}, {"headerf", Word::kSkip}, {"levelnumbers", Word::kSkip},
-        {"leveltext", Word::kSkip}, {"list", Word::kSkip}, {"listlevel", Word::kSkip},
-        {"listname", Word::kSkip}, {"listoverridetable", Word::kSkip},
-        {"listtable", Word::kSkip}, {"revtbl", Word::kSkip}, {"sp", Word::kSkip},
-        {"template", Word::kSkip}, {"pict", Word::kSkipPicture},
-        {"info", Word::kSkipOutsideTables}, {"pntext", Word::kSkipOutsideTables},
-        {"pntxta", Word::kSkipInTables}, {"pntxtb", Word::kSkipInTables},
+        {"fonttbl", Word::kFontTable},
+        {"colortbl", Word::kColourTable},
+        {"stylesheet", Word::kStyleSheet},
+        {"trowd", Word::kRowDefaults},
+        {"plain", Word::kPlain},
+        {"pard", Word::kParagraphDefaults},
+        {"sectd", Word::kParagraphDefaults},
+        {"par", Word::kParagraph},
+        {"sect", Word::kParagraph},
+        {"line", Word::kLine},
+        {"page", Word::kPage},
+        {"tab", Word::kTab},
+        {"emdash", Word::kEmDash},
+        {"endash", Word::kEnDash},
+        {"emspace", Word::kEmSpace},
+        {"enspace", Word::kEnSpace},
+        {"lquote", Word::kQuote},
+        {"rquote", Word::kQuote},
+        {"ldblquote", Word::kDoubleQuote},
+        {"rdblquote", Word::kDoubleQuote},
+        {"v", Word::kHidden},
+        {"v0", Word::kHiddenOff},
+        {"caps", Word::kCaps},
+        {"caps0", Word::kCapsOff},
+        {"qc", Word::kCentre},
+        {"qr", Word::kRight},
+        {"b", Word::kBold},
+        {"b0", Word::kBoldOff},
+        {"i", Word::kItalic},
+        {"i0", Word::kItalicOff},
+        {"ul", Word::kUnderline},
+        {"uld", Word::kUnderline},
+        {"uldash", Word::kUnderline},
+        {"uldashd", Word::kUnderline},
+        {"uldashdd", Word::kUnderline},
+        {"uldb", Word::kUnderline},
+        {"ulth", Word::kUnderline},
+        {"ulwave", Word::kUnderline},
+        {"ulnone", Word::kUnderlineOff},
+        {"ul0", Word::kUnderlineOff},
+        {"super", Word::kSuper},
+        {"sub", Word::kSub},
+        {"nosupersub", Word::kNoSuperSub},
+        {"strike", Word::kStrike},
+        {"strikedl", Word::kStrike},
+        {"strike0", Word::kStrikeOff},
+        {"strikedl0", Word::kStrikeOff},
+        {"cell", Word::kCell},
+        {"row", Word::kRow},
+        {"intbl", Word::kInTable},
+        {"widctlpar", Word::kWidowControl},
+        {"bkmkstart", Word::kSkip},
+        {"bkmkend", Word::kSkip},
+        {"filetbl", Word::kSkip},
+        {"footer", Word::kSkip},
+        {"footerf", Word::kSkip},
+        {"footnote", Word::kSkip},
+        {"header", Word::kSkip},
+        {"headerf", Word::kSkip},
+        {"levelnumbers", Word::kSkip},
+        {"leveltext", Word::kSkip},
+        {"list", Word::kSkip},
+        {"listlevel", Word::kSkip},
+        {"listname", Word::kSkip},
+        {"listoverridetable", Word::kSkip},
+        {"listtable", Word::kSkip},
+        {"revtbl", Word::kSkip},
+        {"sp", Word::kSkip},
+        {"template", Word::kSkip},
+        {"pict", Word::kSkipPicture},
+        {"info", Word::kSkipOutsideTables},
+        {"pntext", Word::kSkipOutsideTables},
+        {"pntxta", Word::kSkipInTables},
+        {"pntxtb", Word::kSkipInTables},
     };
     const auto found = kWords.find(word);
     return found == kWords.end() ? Word::kOther : found->second;
@@ -166,8 +241,8 @@ bool SkipsGroupInTable(Word kind) {
 }
 
 bool IsNumberingStyle(std::string_view word) {
-    static constexpr std::string_view kWords[] = {"pndec",   "pncard",  "pnucltr", "pnucrm",
-                                                  "pnlcltr", "pnlcrm",  "pnord",   "pnordt"};
+    static constexpr std::string_view kWords[] = {"pndec",   "pncard", "pnucltr", "pnucrm",
+                                                  "pnlcltr", "pnlcrm", "pnord",   "pnordt"};
     return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
 }
 
@@ -245,11 +320,11 @@ private:
     bool onlyDefiniteOpt_ = false;
 
     TbrMemFile file_;
-    std::string text_;        // the current text
-    std::size_t pos_ = 0;     // reading position in it
+    std::string text_;     // the current text
+    std::size_t pos_ = 0;  // reading position in it
     bool inputEnded_ = false;
-    bool hold_ = false;       // table look-ahead: keep the text and append lines
-    std::string word_;        // the control word last read
+    bool hold_ = false;  // table look-ahead: keep the text and append lines
+    std::string word_;   // the control word last read
     std::size_t afterWord_ = 0;
     // Counts changes of the current text, so that answers found in it can be
     // kept until it changes.
@@ -295,7 +370,8 @@ private:
 };
 
 ConversionRun::ConversionRun(Converter& owner, const std::vector<std::string>& options)
-    : owner_(owner), out_(owner.mode_) {
+    : owner_(owner),
+      out_(owner.mode_) {
     for (const std::string& option : options) {
         if (option == kOptionNoFonts) noFonts_ = true;
         if (option == kOptionOptimize) optimize_ = true;
@@ -307,9 +383,8 @@ ConversionRun::ConversionRun(Converter& owner, const std::vector<std::string>& o
 
 std::string ConversionRun::Run(std::string_view rtf) {
     if (optimize_) {
-        owner_.patternList_ = {"<FONT SIZE=-2></FONT>", "<FONT SIZE=-1></FONT>",
-                               "<FONT SIZE=+0></FONT>", "<FONT SIZE=+1></FONT>",
-                               "<FONT SIZE=+2></FONT>", "<FONT SIZE=+3></FONT>",
+        owner_.patternList_ = {"<FONT SIZE=-2></FONT>", "<FONT SIZE=-1></FONT>", "<FONT SIZE=+0></FONT>",
+                               "<FONT SIZE=+1></FONT>", "<FONT SIZE=+2></FONT>", "<FONT SIZE=+3></FONT>",
                                "<FONT SIZE=+4></FONT>"};
     }
     UpdateRules();
@@ -333,10 +408,21 @@ std::string ConversionRun::Run(std::string_view rtf) {
 void ConversionRun::UpdateRules() {
     std::vector<std::string> ordered;
     if (optimize_) {
-        ordered = {"<B></B>",     "<I></I>",     "<U></U>",   "</B><B>",
-                   "</I><I>",     "</U><U>",     "<SUP></SUP>", "<SUB></SUB>",
-                   "<S></S>",     "</SUP><SUP>", "</SUB><SUB>", "</S><S>",
-                   "<CENTER></CENTER>", "</CENTER><CENTER>", "<DIV ALIGN=right></DIV>",
+        ordered = {"<B></B>",
+                   "<I></I>",
+                   "<U></U>",
+                   "</B><B>",
+                   "</I><I>",
+                   "</U><U>",
+                   "<SUP></SUP>",
+                   "<SUB></SUB>",
+                   "<S></S>",
+                   "</SUP><SUP>",
+                   "</SUB><SUB>",
+                   "</S><S>",
+                   "<CENTER></CENTER>",
+                   "</CENTER><CENTER>",
+                   "<DIV ALIGN=right></DIV>",
                    "</DIV><DIV ALIGN=right>"};
     }
     ordered.emplace_back("<UL></UL>");
@@ -346,8 +432,6 @@ void ConversionRun::UpdateRules() {
     }
     out_.SetRules(CleanupRules(std::move(ordered)));
 }
-
-// ---------------------------------------------------------------- reading
 
 // Makes sure there is a character at pos_, fetching lines as needed; false
 // once the input is used up.
@@ -418,8 +502,6 @@ void ConversionRun::Fail(const std::string& what) const {
     throw ConversionError(what + " (input line " + std::to_string(file_.LineNumber()) + ")");
 }
 
-// ----------------------------------------------------------------- groups
-
 // Reads groups until the "}" that closes the group it was called for, or the
 // end of the input. Nested groups are kept on an explicit stack, so no input
 // can exhaust the call stack.
@@ -485,40 +567,39 @@ bool ConversionRun::ControlSymbol(const Format& format) {
     const char c = text_[pos_ + 1];
     if (IsLower(c) || c == '*') return false;
     switch (c) {
-        case '\\':
-        case '{':
-        case '}':
-            pos_ += 2;
-            if (!format.hidden) EmitRender(std::string_view(&c, 1), format);
-            return true;
-        case '~':
-            pos_ += 2;
-            if (!format.hidden) EmitRender("&nbsp;", format);
-            return true;
-        case '_':
-            pos_ += 2;
-            if (!format.hidden) EmitRender("-", format);
-            return true;
-        case '\'': {
-            pos_ += 2;
-            if (text_.size() - pos_ < 2) {
-                if (!format.hidden) {
-                    Fail("Cannot convert the text: \\' at the end of a line is not followed by "
-                         "two hexadecimal digits");
-                }
-                const std::string unit = text_.substr(pos_);
-                pos_ = text_.size();
-                EmitRender(unit, format);
-                return true;
+    case '\\':
+    case '{':
+    case '}':
+        pos_ += 2;
+        if (!format.hidden) EmitRender(std::string_view(&c, 1), format);
+        return true;
+    case '~':
+        pos_ += 2;
+        if (!format.hidden) EmitRender("&nbsp;", format);
+        return true;
+    case '_':
+        pos_ += 2;
+        if (!format.hidden) EmitRender("-", format);
+        return true;
+    case '\'': {
+        pos_ += 2;
+        if (text_.size() - pos_ < 2) {
+            if (!format.hidden) {
+                Fail(
+                    "Cannot convert the text: \\' at the end of a line is not followed by "
+                    "two hexadecimal digits");
             }
-            const char unit[2] = {text_[pos_], text_[pos_ + 1]};
-            pos_ += 2;
-            EmitRender(std::string_view(unit, 2), format);
+            const std::string unit = text_.substr(pos_);
+            pos_ = text_.size();
+            EmitRender(unit, format);
             return true;
         }
-        default:
-            pos_ += 2;
-            return true;
+        const char unit[2] = {text_[pos_], text_[pos_ + 1]};
+        pos_ += 2;
+        EmitRender(std::string_view(unit, 2), format);
+        return true;
+    }
+    default: pos_ += 2; return true;
     }
 }
 
@@ -526,24 +607,24 @@ void ConversionRun::GroupControlWord(Format& format) {
     ReadWord();
     const Word kind = Classify(word_);
     switch (kind) {
-        case Word::kFontTable:
-            pos_ = afterWord_;
-            ReadFontTable();
-            return;
-        case Word::kColourTable:
-            pos_ = afterWord_;
-            ReadColourTable();
-            return;
-        case Word::kStyleSheet:
-            pos_ = afterWord_;
-            ReadStyleSheet();
-            return;
-        case Word::kRowDefaults:
-            Out(CloseTags());
-            CloseLists();
-            ReadTable();
-            return;
-        default: break;
+    case Word::kFontTable:
+        pos_ = afterWord_;
+        ReadFontTable();
+        return;
+    case Word::kColourTable:
+        pos_ = afterWord_;
+        ReadColourTable();
+        return;
+    case Word::kStyleSheet:
+        pos_ = afterWord_;
+        ReadStyleSheet();
+        return;
+    case Word::kRowDefaults:
+        Out(CloseTags());
+        CloseLists();
+        ReadTable();
+        return;
+    default: break;
     }
     if (word_.size() > 1 && word_[0] == 's' && IsDigit(word_[1])) {
         const std::string word = word_;
@@ -614,8 +695,8 @@ void ConversionRun::SkipGroup() {
 // follow one another along a line; each would otherwise search the rest of
 // the line again, so the answer is kept while the text stays the same.
 std::size_t ConversionRun::FindBinary(std::size_t from) {
-    const bool known = binaryVersion_ == textVersion_ && binaryFrom_ <= from &&
-                       (binaryAt_ == kNone || from <= binaryAt_);
+    const bool known =
+        binaryVersion_ == textVersion_ && binaryFrom_ <= from && (binaryAt_ == kNone || from <= binaryAt_);
     if (!known) {
         binaryAt_ = text_.find("\\bin", from);
         binaryFrom_ = from;
@@ -649,8 +730,6 @@ std::size_t ConversionRun::SkipBinary() {
     const std::size_t next = text_.find("\\bin", lineStart);
     return next != kNone && next >= pos_ ? next : kNone;
 }
-
-// ----------------------------------------------------------------- output
 
 void ConversionRun::Out(std::string_view html) {
     if (html.empty()) return;
@@ -737,15 +816,14 @@ void ConversionRun::RenderText(std::string_view unit, const Format& format, std:
     }
 }
 
-void ConversionRun::RenderEscapedByte(std::string_view unit, const Format& format,
-                                      std::string& out) {
+void ConversionRun::RenderEscapedByte(std::string_view unit, const Format& format, std::string& out) {
     struct Named {
         std::string_view hex, plain, caps;
     };
-    static constexpr Named kNamed[] = {
-        {"c4", "&Auml;", "&Auml;"}, {"d6", "&Ouml;", "&Ouml;"},   {"dc", "&Uuml;", "&Uuml;"},
-        {"e4", "&auml;", "&Auml;"}, {"f6", "&ouml;", "&Ouml;"},   {"fc", "&uuml;", "&Uuml;"},
-        {"df", "&szlig;", "&szlig;"}, {"b7", "&middot;", "&middot;"}};
+    static constexpr Named kNamed[] = {{"c4", "&Auml;", "&Auml;"},   {"d6", "&Ouml;", "&Ouml;"},
+                                       {"dc", "&Uuml;", "&Uuml;"},   {"e4", "&auml;", "&Auml;"},
+                                       {"f6", "&ouml;", "&Ouml;"},   {"fc", "&uuml;", "&Uuml;"},
+                                       {"df", "&szlig;", "&szlig;"}, {"b7", "&middot;", "&middot;"}};
     for (const Named& named : kNamed) {
         if (unit == named.hex) {
             out += format.caps ? named.caps : named.plain;
@@ -753,8 +831,7 @@ void ConversionRun::RenderEscapedByte(std::string_view unit, const Format& forma
         }
     }
     if (!IsHex(unit[0]) || !IsHex(unit[1])) {
-        Fail("Cannot convert the text: \\'" + std::string(unit) +
-             " is not an escaped byte (two hexadecimal digits)");
+        Fail("Cannot convert the text: \\'" + std::string(unit) + " is not an escaped byte (two hexadecimal digits)");
     }
     const char byte = static_cast<char>(HexValue(unit[0]) * 16 + HexValue(unit[1]));
     // The byte is a character of the text like any other, so markup
@@ -804,8 +881,7 @@ const std::string& ConversionRun::FontName(std::int32_t number) const {
     return owner_.fontTable_.back().name;
 }
 
-void ConversionRun::HandleControlWord(std::string_view word, Word kind, Format& format,
-                                      std::string& out) {
+void ConversionRun::HandleControlWord(std::string_view word, Word kind, Format& format, std::string& out) {
     const auto set = [this](bool& flag, bool value) {
         if (flag != value) {
             flag = value;
@@ -823,49 +899,49 @@ void ConversionRun::HandleControlWord(std::string_view word, Word kind, Format& 
     };
 
     switch (kind) {
-        case Word::kPlain:
-            format.ResetText();
+    case Word::kPlain:
+        format.ResetText();
+        formatChanged_ = true;
+        if (!tagStack_.empty()) out += CloseTags();
+        return;
+    case Word::kParagraphDefaults:
+        format.ResetPar();
+        for (std::int64_t i = 0; i < openLists_; ++i) out += "</UL>";
+        ResetParagraphState();
+        return;
+    case Word::kParagraph: EndParagraph(format, out); return;
+    case Word::kLine: out += "<BR>"; return;
+    case Word::kPage: out += "<BR><HR><BR>"; return;
+    case Word::kTab: entity("&tab;"); return;
+    case Word::kEmDash: entity("&emdash;"); return;
+    case Word::kEnDash: entity("&endash;"); return;
+    case Word::kEmSpace: entity("&emspace;"); return;
+    case Word::kEnSpace: entity("&enspace;"); return;
+    case Word::kQuote: entity("&quote;"); return;
+    case Word::kDoubleQuote: entity("&dblquote;"); return;
+    case Word::kHidden: format.hidden = true; return;
+    case Word::kHiddenOff: format.hidden = false; return;
+    case Word::kCaps: format.caps = true; return;
+    case Word::kCapsOff: format.caps = false; return;
+    case Word::kCentre: format.alignCentre = true; return;
+    case Word::kRight: format.alignRight = true; return;
+    case Word::kBold: set(format.bold, true); return;
+    case Word::kBoldOff: set(format.bold, false); return;
+    case Word::kItalic: set(format.italic, true); return;
+    case Word::kItalicOff: set(format.italic, false); return;
+    case Word::kUnderline: set(format.underline, true); return;
+    case Word::kUnderlineOff: set(format.underline, false); return;
+    case Word::kSuper: set(format.superscript, true); return;
+    case Word::kSub: set(format.subscript, true); return;
+    case Word::kNoSuperSub:
+        if (format.superscript || format.subscript) {
+            format.superscript = format.subscript = false;
             formatChanged_ = true;
-            if (!tagStack_.empty()) out += CloseTags();
-            return;
-        case Word::kParagraphDefaults:
-            format.ResetPar();
-            for (std::int64_t i = 0; i < openLists_; ++i) out += "</UL>";
-            ResetParagraphState();
-            return;
-        case Word::kParagraph: EndParagraph(format, out); return;
-        case Word::kLine: out += "<BR>"; return;
-        case Word::kPage: out += "<BR><HR><BR>"; return;
-        case Word::kTab: entity("&tab;"); return;
-        case Word::kEmDash: entity("&emdash;"); return;
-        case Word::kEnDash: entity("&endash;"); return;
-        case Word::kEmSpace: entity("&emspace;"); return;
-        case Word::kEnSpace: entity("&enspace;"); return;
-        case Word::kQuote: entity("&quote;"); return;
-        case Word::kDoubleQuote: entity("&dblquote;"); return;
-        case Word::kHidden: format.hidden = true; return;
-        case Word::kHiddenOff: format.hidden = false; return;
-        case Word::kCaps: format.caps = true; return;
-        case Word::kCapsOff: format.caps = false; return;
-        case Word::kCentre: format.alignCentre = true; return;
-        case Word::kRight: format.alignRight = true; return;
-        case Word::kBold: set(format.bold, true); return;
-        case Word::kBoldOff: set(format.bold, false); return;
-        case Word::kItalic: set(format.italic, true); return;
-        case Word::kItalicOff: set(format.italic, false); return;
-        case Word::kUnderline: set(format.underline, true); return;
-        case Word::kUnderlineOff: set(format.underline, false); return;
-        case Word::kSuper: set(format.superscript, true); return;
-        case Word::kSub: set(format.subscript, true); return;
-        case Word::kNoSuperSub:
-            if (format.superscript || format.subscript) {
-                format.superscript = format.subscript = false;
-                formatChanged_ = true;
-            }
-            return;
-        case Word::kStrike: set(format.strike, true); return;
-        case Word::kStrikeOff: set(format.strike, false); return;
-        default: break;
+        }
+        return;
+    case Word::kStrike: set(format.strike, true); return;
+    case Word::kStrikeOff: set(format.strike, false); return;
+    default: break;
     }
     if (word.starts_with("up")) {
         set(format.superscript, true);
@@ -887,11 +963,10 @@ void ConversionRun::HandleControlWord(std::string_view word, Word kind, Format& 
         } else if (number > 0) {
             if (static_cast<std::size_t>(number) > colourList_.size()) {
                 const std::size_t count = colourList_.size();
-                throw IndexError("Cannot convert the text: colour number " +
-                                 std::to_string(number) +
-                                 " is past the end of the document's colour table (" +
-                                 std::to_string(count) + (count == 1 ? " colour" : " colours") +
-                                 ", input line " + std::to_string(file_.LineNumber()) + ")");
+                throw IndexError("Cannot convert the text: colour number " + std::to_string(number) +
+                                 " is past the end of the document's colour table (" + std::to_string(count) +
+                                 (count == 1 ? " colour" : " colours") + ", input line " +
+                                 std::to_string(file_.LineNumber()) + ")");
             }
             colour = colourList_[static_cast<std::size_t>(number) - 1];
         }
@@ -922,8 +997,6 @@ void ConversionRun::EndParagraph(const Format& format, std::string& out) {
     bookmarkBreak_ = false;
 }
 
-// ------------------------------------------- fonts, colours, styles, lists
-
 void ConversionRun::ReadFontTable() {
     const auto skipSpaces = [this] {
         while (EnsureText() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
@@ -951,8 +1024,7 @@ void ConversionRun::ReadFontTable() {
         }
         std::size_t digitsEnd = pos_ + 2;
         while (HaveChar(digitsEnd) && IsDigit(text_[digitsEnd])) ++digitsEnd;
-        const std::int32_t number =
-            ParseNumber(std::string_view(text_).substr(pos_ + 2, digitsEnd - pos_ - 2), 0);
+        const std::int32_t number = ParseNumber(std::string_view(text_).substr(pos_ + 2, digitsEnd - pos_ - 2), 0);
 
         // An entry that ends (";" or its "}") before any name has the empty
         // name; looking for the name past its end would take the next
@@ -971,8 +1043,7 @@ void ConversionRun::ReadFontTable() {
         const std::size_t nameStart = unnamed ? at : at + 1;
         // A name never holds "}", so a brace ends it as well.
         std::size_t nameEnd = FindAny(nameStart, ";{\\}");
-        std::string name =
-            text_.substr(nameStart, (nameEnd == kNone ? text_.size() : nameEnd) - nameStart);
+        std::string name = text_.substr(nameStart, (nameEnd == kNone ? text_.size() : nameEnd) - nameStart);
         if (nameEnd != kNone && text_[nameEnd] == '{' && StartsAt(nameEnd + 1, "\\*\\falt")) {
             std::size_t altStart = nameEnd + 8;
             if (HaveChar(altStart) && text_[altStart] == ' ') ++altStart;
@@ -1043,8 +1114,8 @@ void ConversionRun::ReadColourTable() {
         const std::string_view entry =
             std::string_view(text_).substr(start, (end == kNone ? text_.size() : end) - start);
         char colour[16];
-        std::snprintf(colour, sizeof colour, "#%02X%02X%02X", value(entry, "red"),
-                      value(entry, "green"), value(entry, "blue"));
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02X", value(entry, "red"), value(entry, "green"),
+                      value(entry, "blue"));
         colourList_.emplace_back(colour);
         if (optimize_) {
             owner_.patternList_.push_back(std::string("<FONT COLOR=\"") + colour + "\"></FONT>");
@@ -1112,10 +1183,8 @@ void ConversionRun::ReadStyleDefinition() {
             if (pos_ + 1 >= text_.size()) {
                 ++pos_;
             } else if (text_[pos_ + 1] == '\'') {
-                if (pos_ + 3 < text_.size() && IsHex(text_[pos_ + 2]) && IsHex(text_[pos_ + 3]) &&
-                    !named) {
-                    name += static_cast<char>(HexValue(text_[pos_ + 2]) * 16 +
-                                              HexValue(text_[pos_ + 3]));
+                if (pos_ + 3 < text_.size() && IsHex(text_[pos_ + 2]) && IsHex(text_[pos_ + 3]) && !named) {
+                    name += static_cast<char>(HexValue(text_[pos_ + 2]) * 16 + HexValue(text_[pos_ + 3]));
                 }
                 pos_ = std::min(pos_ + 4, text_.size());
             } else if (!IsLower(text_[pos_ + 1])) {
@@ -1221,8 +1290,7 @@ void ConversionRun::ReadListNumbering(const Format& format) {
         }
         ReadWord();
         const std::string_view word = word_;
-        const std::int32_t level =
-            word.starts_with("pnlvl") ? ParseNumber(word.substr(5), 0) : std::int32_t{0};
+        const std::int32_t level = word.starts_with("pnlvl") ? ParseNumber(word.substr(5), 0) : std::int32_t{0};
         if (word == "pnlvlblt" || (level >= 5 && level <= 9)) {
             numberedBody_ = false;
             bulletGroup_ = true;
@@ -1299,8 +1367,6 @@ void ConversionRun::CloseTocLink() {
     tocLinkOpen_ = false;
     Out("</A>");
 }
-
-// ----------------------------------------------------------------- tables
 
 // From after "trowd" to the end of the table. RTF has no end-of-table word:
 // after a row, a paragraph reset may start the text after the table, so the
@@ -1412,8 +1478,7 @@ void ConversionRun::ReadTable() {
             html += "<BR>";
             if (state != CellState::kRowEnd) Out(html);
         } else if (word == "pard" ||
-                   (kind == Word::kWidowControl && !StartsAt(afterWord_, "\\intbl") &&
-                    !StartsAt(pos_, "\\intbl"))) {
+                   (kind == Word::kWidowControl && !StartsAt(afterWord_, "\\intbl") && !StartsAt(pos_, "\\intbl"))) {
             if (state == CellState::kRowEnd) {
                 if (lookAhead) {
                     out_.Emit("</TABLE><BR>");
@@ -1447,12 +1512,9 @@ void ConversionRun::ReadTable() {
     }
 }
 
-// --------------------------------------------------------------- converter
-
 Converter::Converter(CleanupMode mode) : mode_(mode) {}
 
-void Converter::RtfToHtml(std::string_view rtf, std::string& html,
-                          const std::vector<std::string>& options) {
+void Converter::RtfToHtml(std::string_view rtf, std::string& html, const std::vector<std::string>& options) {
     html.clear();
     ConversionRun run(*this, options);
     html = run.Run(rtf);

@@ -11,7 +11,7 @@
 namespace dovrel::site {
 
 struct TemplateTag {
-    std::string name;  // as written in the template
+    std::string name;       // as written in the template
     std::string upperName;  // ASCII letters in upper case: the name handlers compare
     // Name=Value pairs after the name, in order; a value may be quoted with
     // double quotes (the quotes are not kept). Collected, used by no handler.

@@ -50,8 +50,7 @@ void WriteWholeFile(const fs::path& path, std::string_view bytes) {
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        throw ExportError("Cannot write the file " + Quoted(path) + ": " +
-                          std::strerror(written ? errno : writeError));
+        throw ExportError("Cannot write the file " + Quoted(path) + ": " + std::strerror(written ? errno : writeError));
     }
 }
 
@@ -84,9 +83,7 @@ public:
         CopyIcons();
         const PageTemplate& main = Template(Page::kMain);
         progress_.pagesTotal = ExpectedPages(main);
-        const std::string start = main.Produce([this](const TemplateTag& tag, std::string& out) {
-            MainTag(tag, out);
-        });
+        const std::string start = main.Produce([this](const TemplateTag& tag, std::string& out) { MainTag(tag, out); });
         result_.siteRoot = siteRoot_;
         result_.startPage = siteRoot_ / "index.html";
         WritePage(result_.startPage, start);
@@ -190,8 +187,9 @@ private:
                 list += "</span></b></a> <BR>\r\n";
             } else if (step.type == rkText) {
                 WriteRecordPage(Page::kText, step.slot, pagePath);
-                list += "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<Img Src = \"html\\image\\text.jpg\" border=\"0\" "
-                        "align=\"absmiddle\">&nbsp;<a href=\"html\\";
+                list +=
+                    "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<Img Src = \"html\\image\\text.jpg\" border=\"0\" "
+                    "align=\"absmiddle\">&nbsp;<a href=\"html\\";
                 list += key;
                 list += ".html\" target=\"main\" ><span class=\"List\">";
                 AppendEscapedHtml(list, record.Title());
@@ -199,8 +197,9 @@ private:
             } else {
                 WriteRecordPage(Page::kImage, step.slot, pagePath);
                 if (!record.Data().empty()) WritePicture(record, imageFolder_ / (key + ".jpg"));
-                list += "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<Img Src = \"html\\image\\image.jpg\" border=\"0\" "
-                        "align=\"absmiddle\"> <a href=\"html\\";
+                list +=
+                    "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<Img Src = \"html\\image\\image.jpg\" border=\"0\" "
+                    "align=\"absmiddle\"> <a href=\"html\\";
                 list += key;
                 list += ".html\" target=\"main\"><span class=\"List\">";
                 AppendEscapedHtml(list, record.Title());
@@ -214,9 +213,8 @@ private:
 
     void WriteRecordPage(Page page, std::optional<std::uint32_t> slot, const fs::path& path) {
         const RecordView record(table_.Data(), fields_, slot);
-        const std::string text = Template(page).Produce([&](const TemplateTag& tag, std::string& out) {
-            RecordTag(page, record, tag, out);
-        });
+        const std::string text = Template(page).Produce(
+            [&](const TemplateTag& tag, std::string& out) { RecordTag(page, record, tag, out); });
         WritePage(path, text);
     }
 
@@ -286,8 +284,7 @@ private:
 }  // namespace
 
 std::string SiteFolderName(const std::string& diaryTitle) {
-    if (diaryTitle.empty() || diaryTitle == "." || diaryTitle == ".." ||
-        diaryTitle.find('/') != std::string::npos) {
+    if (diaryTitle.empty() || diaryTitle == "." || diaryTitle == ".." || diaryTitle.find('/') != std::string::npos) {
         throw ExportError("The diary title \"" + Cp1252ToUtf8(diaryTitle) +
                           "\" cannot name the site folder: give the diary a title that is not empty, "
                           "not \".\" or \"..\", and holds no \"/\".");
@@ -302,8 +299,7 @@ ExportResult ExportSite(DiaryTable& table, const ExportOptions& options) {
     if (!table.IsOpen()) throw ExportError("No diary is open.");
     try {
         const DiaryFields fields = DiaryFields::Of(table.Data());
-        const std::string title =
-            options.diaryTitle ? *options.diaryTitle : StoredDiaryTitle(table.Data(), fields);
+        const std::string title = options.diaryTitle ? *options.diaryTitle : StoredDiaryTitle(table.Data(), fields);
         const fs::path siteRoot = options.outputFolder / SiteFolderName(title);
         SiteWriter writer(table, options, siteRoot);
         return writer.Run();

@@ -26,7 +26,9 @@ struct DiaryFields {
 class RecordView {
 public:
     RecordView(const TableData& data, const DiaryFields& fields, std::optional<std::uint32_t> slot)
-        : data_(&data), fields_(&fields), slot_(slot) {}
+        : data_(&data),
+          fields_(&fields),
+          slot_(slot) {}
 
     std::int64_t Int(std::size_t column) const;
     const std::string& Bytes(std::size_t column) const;

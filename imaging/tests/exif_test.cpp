@@ -55,9 +55,8 @@ TEST(ReadExifOrientation, ReadsTheOrientationTagOfIfdZero) {
         {"little-endian SHORT", WithSegments(Exif(Tiff(false, {{0x0112, 3, 1, 6}}))), 6},
         {"big-endian after another tag", WithSegments(Exif(Tiff(true, {make, {0x0112, 3, 1, 8}}))), 8},
         {"LONG", WithSegments(Exif(Tiff(true, {{0x0112, 4, 1, 3}}))), 3},
-        {"after an XMP segment", WithSegments(Segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") +
-                                              Exif(Tiff(false, {{0x0112, 3, 1, 5}}))),
-         5},
+        {"after an XMP segment",
+         WithSegments(Segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") + Exif(Tiff(false, {{0x0112, 3, 1, 5}}))), 5},
         {"after fill bytes", WithSegments("\xFF\xFF" + Exif(Tiff(false, {{0x0112, 3, 1, 7}}))), 7},
         {"no EXIF", test::ReadFixture("baseline.jpg"), 1},
         {"value 0", WithSegments(Exif(Tiff(false, {{0x0112, 3, 1, 0}}))), 1},
@@ -66,9 +65,7 @@ TEST(ReadExifOrientation, ReadsTheOrientationTagOfIfdZero) {
         {"IFD past the end", WithSegments(Exif(Tiff(false, {{0x0112, 3, 1, 6}}, 0xFFFFFFF0u))), 1},
         {"more entries declared than present", WithSegments(Exif(Tiff(true, {make}, 8, 4000))), 1},
         {"bad byte order", WithSegments(Exif("XX" + Tiff(false, {{0x0112, 3, 1, 6}}).substr(2))), 1},
-        {"EXIF in APP2", WithSegments(Segment(0xE2, std::string("Exif\0\0", 6) +
-                                                        Tiff(false, {{0x0112, 3, 1, 6}}))),
-         1},
+        {"EXIF in APP2", WithSegments(Segment(0xE2, std::string("Exif\0\0", 6) + Tiff(false, {{0x0112, 3, 1, 6}}))), 1},
         {"segment longer than the file", WithSegments(Exif(Tiff(false, {{0x0112, 3, 1, 6}}))).substr(0, 20), 1},
         {"only after the first scan", test::ReadFixture("baseline.jpg") + Exif(Tiff(false, {{0x0112, 3, 1, 6}})), 1},
         {"not a JPEG", Exif(Tiff(false, {{0x0112, 3, 1, 6}})), 1},

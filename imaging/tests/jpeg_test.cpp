@@ -137,8 +137,7 @@ TEST(JpegDecode, RefusesBrokenStreamsWithLibjpegsMessage) {
         {"truncated progressive", progressive.substr(0, progressive.size() * 2 / 3), "Premature end of JPEG file"},
         {"declared 65535 x 65535", ReadFixture("huge_dimensions.jpg"),
          "Maximum supported image dimension is 65500 pixels"},
-        {"declared 30000 x 30000", ReadFixture("huge_pixels.jpg"),
-         "Picture too large to decode: 30000 x 30000 pixels"},
+        {"declared 30000 x 30000", ReadFixture("huge_pixels.jpg"), "Picture too large to decode: 30000 x 30000 pixels"},
         {"declared 16000 x 16000, data for 48 x 32", ReadFixture("big_truncated.jpg"),
          "Corrupt JPEG data: premature end of data segment"},
     };
@@ -248,7 +247,9 @@ TEST(JpegEncode, RefusesMalformedImages) {
     EXPECT_THROW(EncodeJpeg(RgbImage{4, 4, std::vector<std::uint8_t>(47)}, 90), std::invalid_argument);
     EXPECT_THROW(EncodeJpeg(RgbImage{-1, 4, {}}, 90), std::invalid_argument);
     EXPECT_EQ(JpegErrorOf([] { EncodeJpeg(RgbImage{0, 0, {}}, 90); }), "Empty JPEG image (DNL not supported)");
-    EXPECT_EQ(JpegErrorOf([] { EncodeJpeg(RgbImage{70000, 1, std::vector<std::uint8_t>(210000)}, 90); }),
+    EXPECT_EQ(JpegErrorOf([] {
+                  EncodeJpeg(RgbImage{70000, 1, std::vector<std::uint8_t>(210000)}, 90);
+              }),
               "Maximum supported image dimension is 65500 pixels");
 }
 
@@ -267,8 +268,13 @@ TEST(ReencodeUpright, StoresEveryOrientationUprightWithoutExif) {
 
 // A picture with an EXIF segment holding only the orientation, big-endian.
 std::string WithOrientation(const std::string& jpeg, int orientation) {
-    std::string exif("\xFF\xE1\x00\x22" "Exif\0\0" "MM\0*\0\0\0\x08" "\0\x01" "\x01\x12\0\x03\0\0\0\x01",
-                     4 + 6 + 8 + 2 + 8);
+    std::string exif(
+        "\xFF\xE1\x00\x22"
+        "Exif\0\0"
+        "MM\0*\0\0\0\x08"
+        "\0\x01"
+        "\x01\x12\0\x03\0\0\0\x01",
+        4 + 6 + 8 + 2 + 8);
     exif += std::string{'\0', static_cast<char>(orientation), '\0', '\0'} + std::string(4, '\0');
     return jpeg.substr(0, 2) + exif + jpeg.substr(2);
 }

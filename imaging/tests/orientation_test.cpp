@@ -30,15 +30,14 @@ TEST(ApplyOrientation, TurnsEachOrientationUpright) {
         int width, height;
         std::vector<int> labels;
     } cases[] = {
-        {1, 3, 2, {0, 1, 2, 3, 4, 5}},
-        {2, 3, 2, {2, 1, 0, 5, 4, 3}},        // mirrored: flip left to right
-        {3, 3, 2, {5, 4, 3, 2, 1, 0}},        // upside down: half turn
-        {4, 3, 2, {3, 4, 5, 0, 1, 2}},        // flip top to bottom
-        {5, 2, 3, {0, 3, 1, 4, 2, 5}},        // transpose
-        {6, 2, 3, {3, 0, 4, 1, 5, 2}},        // quarter turn clockwise
-        {7, 2, 3, {5, 2, 4, 1, 3, 0}},        // transverse
-        {8, 2, 3, {2, 5, 1, 4, 0, 3}},        // quarter turn anticlockwise
-        {0, 3, 2, {0, 1, 2, 3, 4, 5}},        // not an orientation: unchanged
+        {1, 3, 2, {0, 1, 2, 3, 4, 5}}, {2, 3, 2, {2, 1, 0, 5, 4, 3}},  // mirrored: flip left to right
+        {3, 3, 2, {5, 4, 3, 2, 1, 0}},                                 // upside down: half turn
+        {4, 3, 2, {3, 4, 5, 0, 1, 2}},                                 // flip top to bottom
+        {5, 2, 3, {0, 3, 1, 4, 2, 5}},                                 // transpose
+        {6, 2, 3, {3, 0, 4, 1, 5, 2}},                                 // quarter turn clockwise
+        {7, 2, 3, {5, 2, 4, 1, 3, 0}},                                 // transverse
+        {8, 2, 3, {2, 5, 1, 4, 0, 3}},                                 // quarter turn anticlockwise
+        {0, 3, 2, {0, 1, 2, 3, 4, 5}},                                 // not an orientation: unchanged
         {9, 3, 2, {0, 1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {

@@ -692,17 +692,6 @@ const NamedIcon kSmallIcons[] = {
 // button, drawn on a 16 x 16 grid and saved at 16 and 32 pixels.
 namespace image_glyphs {
 
-QImage SmallIcon(int size, IconDrawing draw) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
-    draw(p);
-    p.end();
-    return image;
-}
-
 // A small landscape picture in a frame.
 void SmallPicture(QPainter& p, const QRectF& frame) {
     QLinearGradient sky(frame.topLeft(), frame.bottomLeft());
@@ -919,8 +908,8 @@ int main(int argc, char** argv) {
     }
     for (const NamedIcon& icon : image_glyphs::kSmallIcons) {
         const QByteArray name(icon.name);
-        ok &= Save(image_glyphs::SmallIcon(16, icon.draw), dir, (name + ".png").constData());
-        ok &= Save(image_glyphs::SmallIcon(32, icon.draw), dir, (name + "@2x.png").constData());
+        ok &= Save(SmallIcon(16, icon.draw), dir, (name + ".png").constData());
+        ok &= Save(SmallIcon(32, icon.draw), dir, (name + "@2x.png").constData());
     }
     return ok ? 0 : 1;
 }

@@ -27,8 +27,7 @@ std::string ReadFixture(const std::string& name) {
 // The words of a text, without list numbers and markers, in order: the
 // programs' own text exports lay lists and tables out in ways of their own.
 QStringList Words(const QString& text) {
-    static const QRegularExpression word(QStringLiteral("\\w+"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression word(QStringLiteral("\\w+"), QRegularExpression::UseUnicodePropertiesOption);
     QStringList words;
     for (auto it = word.globalMatch(text); it.hasNext();) {
         const QString match = it.next().captured();
@@ -53,8 +52,7 @@ int ImageCount(const QTextDocument& document) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat()) continue;
-            const QVariant data = document.resource(QTextDocument::ImageResource,
-                                                    QUrl(format.toImageFormat().name()));
+            const QVariant data = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
             if (!data.toByteArray().isEmpty()) ++images;
         }
     }
@@ -76,23 +74,24 @@ TEST(RtfDocuments, ReadWithTheirTextAndMainFormatting) {
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
         const std::string rtf = ReadFixture(std::string(fixture.name) + ".rtf");
-        const QString expected =
-            QString::fromUtf8(ReadFixture(std::string(fixture.name) + ".txt"));
+        const QString expected = QString::fromUtf8(ReadFixture(std::string(fixture.name) + ".txt"));
         QTextDocument document;
         LoadRtf(rtf, document);
         const QString text = PlainText(document);
         EXPECT_EQ(Words(text).join(u' ').toStdString(), Words(expected).join(u' ').toStdString());
         EXPECT_EQ(RtfToPlainText(rtf), text);
         // Non-ASCII text from escapes and \u: umlauts, Greek, Cyrillic.
-        EXPECT_TRUE(text.contains(QString::fromUtf8("Wir a\xc3\x9f" "en K\xc3\xa4se, Br\xc3\xb6tchen")));
-        EXPECT_TRUE(text.contains(QString::fromUtf8("\xce\xba\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1")));
+        EXPECT_TRUE(
+            text.contains(QString::fromUtf8("Wir a\xc3\x9f"
+                                            "en K\xc3\xa4se, Br\xc3\xb6tchen")));
+        EXPECT_TRUE(
+            text.contains(QString::fromUtf8("\xce\xba\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1")));
         EXPECT_TRUE(text.contains(QString::fromUtf8("\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")));
 
         EXPECT_EQ(FormatOf(document, "ganz ruhig").fontWeight(), QFont::Bold);
         EXPECT_TRUE(FormatOf(document, "klar").fontItalic());
         EXPECT_EQ(FormatOf(document, "Wasser").fontWeight(), QFont::Normal);
-        EXPECT_GE(FormatOf(document, "Ferien").fontPointSize(),
-                  FormatOf(document, "Wasser").fontPointSize() * 1.3);
+        EXPECT_GE(FormatOf(document, "Ferien").fontPointSize(), FormatOf(document, "Wasser").fontPointSize() * 1.3);
 
         QTextTable* table = document.find("Montag").currentTable();
         ASSERT_NE(table, nullptr);

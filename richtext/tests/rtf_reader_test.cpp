@@ -28,9 +28,7 @@ QTextCharFormat FormatAt(const QTextDocument& document, const QString& text) {
     return at.charFormat();
 }
 
-QTextBlock BlockWith(const QTextDocument& document, const QString& text) {
-    return document.find(text).block();
-}
+QTextBlock BlockWith(const QTextDocument& document, const QString& text) { return document.find(text).block(); }
 
 struct TextCase {
     const char* name;
@@ -50,18 +48,18 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
         {"\\line and \\tab", "{\\rtf1 a\\line b\\tab c}", "a\r\nb\tc"},
         {"escaped specials", "{\\rtf1 \\\\ \\{x\\} \\~y}", "\\ {x} \xc2\xa0y"},
         {"hex escapes in 1252", "{\\rtf1\\ansi\\ansicpg1252 Stra\\'dfe \\'80\\'93q\\'94}",
-         "Stra\xc3\x9f" "e \xe2\x82\xac\xe2\x80\x9cq\xe2\x80\x9d"},
-        {"\\u with the \\uc1 fallback skipped",
-         "{\\rtf1\\uc1 \\u954?\\u945?\\u955?\\u8364\\'80 \\u-3913?}",
+         "Stra\xc3\x9f"
+         "e \xe2\x82\xac\xe2\x80\x9cq\xe2\x80\x9d"},
+        {"\\u with the \\uc1 fallback skipped", "{\\rtf1\\uc1 \\u954?\\u945?\\u955?\\u8364\\'80 \\u-3913?}",
          "\xce\xba\xce\xb1\xce\xbb\xe2\x82\xac \xef\x82\xb7"},
         {"\\uc2 skips two, \\uc0 none", "{\\rtf1{\\uc2\\u1044\\'3f\\'3fa}{\\uc0\\u1044 b}}",
-         "\xd0\x94" "a\xd0\x94" "b"},
+         "\xd0\x94"
+         "a\xd0\x94"
+         "b"},
         {"the fallback ends with the group", "{\\rtf1{\\uc3\\u1044}xyz}", "\xd0\x94xyz"},
         {"\\u without a number or of zero", "{\\rtf1 a\\u b\\u0?c}", "abc"},
-        {"Cyrillic through \\ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}",
-         "\xd0\x9c\xd0\xb8\xd1\x80"},
-        {"the Macintosh and PC character sets", "{\\rtf1\\mac \\'8a{\\rtf1\\pc \\'84}}",
-         "\xc3\xa4\xc3\xa4"},
+        {"Cyrillic through \\ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}", "\xd0\x9c\xd0\xb8\xd1\x80"},
+        {"the Macintosh and PC character sets", "{\\rtf1\\mac \\'8a{\\rtf1\\pc \\'84}}", "\xc3\xa4\xc3\xa4"},
         {"a font's charset selects its code page",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset161 Greek;}}\\f1\\'e1\\'e2\\f0\\'e1}",
          "\xce\xb1\xce\xb2\xc3\xa1"},
@@ -70,20 +68,19 @@ TEST(RtfReader, PlainTextAsTheEditorShowsIt) {
          "{\\*\\unknown {nested} x}A{\\*\\bkmkstart b}B}",
          "AB"},
         {"hidden text dropped", "{\\rtf1 a{\\v hidden}b\\v c\\v0 d}", "abd"},
-        {"field result shown, instruction skipped",
-         "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link"},
+        {"field result shown, instruction skipped", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}",
+         "link"},
         {"list number texts are not text",
          "{\\rtf1{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
          "{\\listtext 2.\\tab}two}",
          "one\r\ntwo"},
-        {"binary data skipped in an unknown destination",
-         "{\\rtf1{\\*\\blob\\bin3 }}{}x}", "x"},
+        {"binary data skipped in an unknown destination", "{\\rtf1{\\*\\blob\\bin3 }}{}x}", "x"},
         {"unbalanced: cut off inside groups", "{\\rtf1 a{\\b b{\\i c", "abc"},
         {"text after the document's end is not read", "{\\rtf1 a}}}b}", "a"},
         {"cut off in a control word and an escape", "{\\rtf1 a\\'e", "a"},
         {"empty RTF", "{\\rtf1}", ""},
-        {"escaped line breaks and separators are paragraph breaks",
-         "{\\rtf1 a\\'0d\\'0ab\\'0dc\\u8233?d\\u8232?e}", "a\r\nb\r\nc\r\nd\r\ne"},
+        {"escaped line breaks and separators are paragraph breaks", "{\\rtf1 a\\'0d\\'0ab\\'0dc\\u8233?d\\u8232?e}",
+         "a\r\nb\r\nc\r\nd\r\ne"},
         {"empty input", "", ""},
         {"table cells and the paragraph after",
          "{\\rtf1 before\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
@@ -131,10 +128,11 @@ TEST(RtfReader, CharacterFormats) {
 
 TEST(RtfReader, PlainResetsCharactersAndPardResetsParagraphs) {
     QTextDocument document;
-    LoadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}\\f1\\b\\fs40 x\\plain y\\par"
-            "\\qc\\li720\\ri360\\fi-180\\sb120\\sa240 centred\\par\\pard left\\par"
-            "\\qr right\\par\\qj just}",
-            document);
+    LoadRtf(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}\\f1\\b\\fs40 x\\plain y\\par"
+        "\\qc\\li720\\ri360\\fi-180\\sb120\\sa240 centred\\par\\pard left\\par"
+        "\\qr right\\par\\qj just}",
+        document);
     const QTextCharFormat y = FormatAt(document, "y");
     EXPECT_EQ(y.fontFamilies().toStringList(), QStringList{"Arial"});
     EXPECT_EQ(y.fontPointSize(), 12);
@@ -149,20 +147,19 @@ TEST(RtfReader, PlainResetsCharactersAndPardResetsParagraphs) {
     const QTextBlockFormat left = BlockWith(document, "left").blockFormat();
     EXPECT_EQ(left.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(left.leftMargin(), 0);
-    EXPECT_EQ(BlockWith(document, "right").blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(BlockWith(document, "just").blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignJustify);
+    EXPECT_EQ(BlockWith(document, "right").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(BlockWith(document, "just").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
 }
 
 TEST(RtfReader, OldStyleListsBecomeLists) {
     QTextDocument document;
-    LoadRtf("{\\rtf1 intro\\par"
-            "{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}"
-            "\\fi-200\\li200 b1\\par{\\pntext\\f0\\'b7\\tab}b2\\par"
-            "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec"
-            "{\\pntxta.}}\\fi-200\\li200 n1\\par{\\pntext\\f0 2.\\tab}n2\\par\\pard after\\par}",
-            document);
+    LoadRtf(
+        "{\\rtf1 intro\\par"
+        "{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}"
+        "\\fi-200\\li200 b1\\par{\\pntext\\f0\\'b7\\tab}b2\\par"
+        "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec"
+        "{\\pntxta.}}\\fi-200\\li200 n1\\par{\\pntext\\f0 2.\\tab}n2\\par\\pard after\\par}",
+        document);
     QTextList* bullets = BlockWith(document, "b1").textList();
     ASSERT_NE(bullets, nullptr);
     EXPECT_EQ(bullets->format().style(), QTextListFormat::ListDisc);
@@ -180,17 +177,18 @@ TEST(RtfReader, OldStyleListsBecomeLists) {
 
 TEST(RtfReader, ListTableNumberingBecomesLists) {
     QTextDocument document;
-    LoadRtf("{\\rtf1{\\*\\listtable"
-            "{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}"
-            "{\\levelnumbers;}}\\listid100}"
-            "{\\list\\listtemplateid2{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
-            "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}}\\listid200}}"
-            "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
-            "{\\listoverride\\listid200\\listoverridecount0\\ls2}}"
-            "{\\listtext\\'95\\tab}\\pard\\ls1 dot1\\par{\\listtext\\'95\\tab}dot2\\par"
-            "\\pard\\ls2 num1\\par\\pard\\ls2\\ilvl1 sub1\\par\\pard plain\\par"
-            "\\pard\\ls2 num2\\par}",
-            document);
+    LoadRtf(
+        "{\\rtf1{\\*\\listtable"
+        "{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}"
+        "{\\levelnumbers;}}\\listid100}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}}\\listid200}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid200\\listoverridecount0\\ls2}}"
+        "{\\listtext\\'95\\tab}\\pard\\ls1 dot1\\par{\\listtext\\'95\\tab}dot2\\par"
+        "\\pard\\ls2 num1\\par\\pard\\ls2\\ilvl1 sub1\\par\\pard plain\\par"
+        "\\pard\\ls2 num2\\par}",
+        document);
     QTextList* dots = BlockWith(document, "dot1").textList();
     ASSERT_NE(dots, nullptr);
     EXPECT_EQ(dots->format().style(), QTextListFormat::ListDisc);
@@ -210,12 +208,13 @@ TEST(RtfReader, ListTableNumberingBecomesLists) {
 
 TEST(RtfReader, TablesBecomeTables) {
     QTextDocument document;
-    LoadRtf("{\\rtf1 before\\par"
-            "\\trowd\\trgaph108\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a1\\cell "
-            "a2\\par second line\\cell a3\\cell\\row"
-            "\\trowd\\trgaph108\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl b1\\cell\\cell "
-            "{\\b b3}\\cell\\row\\pard after\\par}",
-            document);
+    LoadRtf(
+        "{\\rtf1 before\\par"
+        "\\trowd\\trgaph108\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a1\\cell "
+        "a2\\par second line\\cell a3\\cell\\row"
+        "\\trowd\\trgaph108\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl b1\\cell\\cell "
+        "{\\b b3}\\cell\\row\\pard after\\par}",
+        document);
     EXPECT_EQ(BlockWith(document, "before").previous().isValid(), false);
     QTextCursor cursor = document.find("a1");
     QTextTable* table = cursor.currentTable();
@@ -240,10 +239,11 @@ TEST(RtfReader, TableWhoseCellsResetTheParagraph) {
     // Some converters put each cell's paragraph in a group of its own that
     // starts with \pard; the row is still one table row.
     QTextDocument document;
-    LoadRtf("{\\rtf1{\\trowd\\cellx4320\\cellx8640\\trkeep\\intbl"
-            "{{\\intbl{\\pard\\ql \\b Head\\par}\\cell}{\\intbl{\\pard\\ql Col\\par}\\cell}}"
-            "\\intbl\\row}{\\pard after\\par}}",
-            document);
+    LoadRtf(
+        "{\\rtf1{\\trowd\\cellx4320\\cellx8640\\trkeep\\intbl"
+        "{{\\intbl{\\pard\\ql \\b Head\\par}\\cell}{\\intbl{\\pard\\ql Col\\par}\\cell}}"
+        "\\intbl\\row}{\\pard after\\par}}",
+        document);
     QTextTable* table = document.find("Head").currentTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->columns(), 2);
@@ -265,10 +265,13 @@ TEST(RtfReader, PicturesAsImagesHexAndBinary) {
     const QByteArray png = PngBytes();
     std::string hex = png.toHex().toStdString();
     hex.insert(10, "\r\n");
-    std::string rtf = "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop x}\\pngblip\\picw3\\pich2"
-                      "\\picwgoal900\\pichgoal600 " + hex + "}}{\\nonshppict{\\pict\\wmetafile8 00}}"
-                      "b{\\pict\\pngblip\\bin" + std::to_string(png.size()) + " " +
-                      png.toStdString() + "}c{\\pict\\wmetafile8 0102}d}";
+    std::string rtf =
+        "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop x}\\pngblip\\picw3\\pich2"
+        "\\picwgoal900\\pichgoal600 " +
+        hex +
+        "}}{\\nonshppict{\\pict\\wmetafile8 00}}"
+        "b{\\pict\\pngblip\\bin" +
+        std::to_string(png.size()) + " " + png.toStdString() + "}c{\\pict\\wmetafile8 0102}d}";
     QTextDocument document;
     LoadRtf(rtf, document);
     std::vector<QTextImageFormat> images;
@@ -283,8 +286,7 @@ TEST(RtfReader, PicturesAsImagesHexAndBinary) {
     EXPECT_EQ(images[0].width(), 60);
     EXPECT_EQ(images[0].height(), 40);
     for (const QTextImageFormat& image : images) {
-        EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(image.name())).toByteArray(),
-                  png);
+        EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(image.name())).toByteArray(), png);
     }
     EXPECT_EQ(Utf8(PlainText(document)), "abcd");
 }

@@ -27,13 +27,28 @@ namespace {
 
 const QStringList kFamilies = {"Verdana", "Arial", "Times New Roman", "Courier New", "Tahoma"};
 const int kSizes[] = {8, 9, 10, 12, 14, 18, 24, 36};
-const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255),
-                           QColor(0, 0, 0), QColor(128, 64, 200)};
-const char16_t* const kWords[] = {
-    u"diary", u"Morgen", u"K\u00e4se", u"Stra\u00dfe", u"\u00fcber", u"na\u00efve", u"caf\u00e9",
-    u"\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", u"\u043f\u0440\u0438\u0432\u0435\u0442",
-    u"\u20ac5", u"\u201cquoted\u201d", u"back\\slash", u"{braces}", u"tab\there", u"\U0001F600",
-    u"\u65e5\u8a18", u"x", u"walk", u"lake", u"light"};
+const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255), QColor(0, 0, 0),
+                           QColor(128, 64, 200)};
+const char16_t* const kWords[] = {u"diary",
+                                  u"Morgen",
+                                  u"K\u00e4se",
+                                  u"Stra\u00dfe",
+                                  u"\u00fcber",
+                                  u"na\u00efve",
+                                  u"caf\u00e9",
+                                  u"\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1",
+                                  u"\u043f\u0440\u0438\u0432\u0435\u0442",
+                                  u"\u20ac5",
+                                  u"\u201cquoted\u201d",
+                                  u"back\\slash",
+                                  u"{braces}",
+                                  u"tab\there",
+                                  u"\U0001F600",
+                                  u"\u65e5\u8a18",
+                                  u"x",
+                                  u"walk",
+                                  u"lake",
+                                  u"light"};
 
 struct Generator {
     explicit Generator(unsigned seed) : random(seed) {}
@@ -120,11 +135,10 @@ struct Generator {
                 lastListStyle = QTextListFormat::ListStyleUndefined;
             } else if (kind < 8) {
                 // Adjacent lists of one style are one list to any reader.
-                QTextListFormat::Style style =
-                    Pick(2) == 0 ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
+                QTextListFormat::Style style = Pick(2) == 0 ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
                 if (style == lastListStyle) {
-                    style = style == QTextListFormat::ListDisc ? QTextListFormat::ListDecimal
-                                                               : QTextListFormat::ListDisc;
+                    style =
+                        style == QTextListFormat::ListDisc ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
                 }
                 lastListStyle = style;
                 nextBlock();
@@ -181,8 +195,8 @@ Look LookOf(const QTextCharFormat& format, const QTextDocument& document) {
     Look look;
     look.family = format.fontFamilies().toStringList().value(0);
     if (look.family.isEmpty()) look.family = document.defaultFont().family();
-    look.size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                               : document.defaultFont().pointSizeF();
+    look.size =
+        format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : document.defaultFont().pointSizeF();
     look.bold = format.fontWeight() >= QFont::DemiBold;
     look.italic = format.fontItalic();
     look.underline = format.fontUnderline();
@@ -259,8 +273,7 @@ private:
                 out_ += QStringLiteral("{image %1x%2 %3}")
                             .arg(image.width())
                             .arg(image.height())
-                            .arg(QString::fromLatin1(
-                                QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex()));
+                            .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex()));
                 lastLook.clear();
                 continue;
             }
@@ -293,7 +306,8 @@ TEST(RtfRoundTrip, RandomDocumentsReadBackTheSame) {
         read.setDefaultFont(QFont("Verdana", 8));
         LoadRtf(rtf, read);
         ASSERT_EQ(DescribeDocument(read).toStdString(), DescribeDocument(original).toStdString())
-            << "seed " << seed << "\n" << rtf;
+            << "seed " << seed << "\n"
+            << rtf;
         EXPECT_EQ(PlainText(read), PlainText(original)) << "seed " << seed;
         EXPECT_EQ(RtfToPlainText(rtf), PlainText(original)) << "seed " << seed;
         // Writing again gives the same bytes: the editor's Save is stable.
@@ -385,8 +399,7 @@ TEST(RtfRoundTrip, HtmlConverterShowsTheWriterFormats) {
             const bool inTable = QTextCursor(block).currentTable() != nullptr;
             const bool afterTable = lastInTable && !inTable;
             lastInTable = inTable;
-            const Qt::Alignment alignment =
-                block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+            const Qt::Alignment alignment = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
             const QTextList* list = block.textList();
             // The converter shows a picture as a paragraph of its own, so the
             // alignment of a paragraph with pictures is not compared.
@@ -403,9 +416,8 @@ TEST(RtfRoundTrip, HtmlConverterShowsTheWriterFormats) {
                     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) continue;
                     ASSERT_LT(next, letters.size()) << "seed " << seed << "\n" << html;
                     const HtmlLetter& h = letters[next++];
-                    const std::string where = "seed " + std::to_string(seed) + " letter " +
-                                              std::to_string(next) + " '" + char(c) + "'\n" + rtf +
-                                              "\n" + html;
+                    const std::string where = "seed " + std::to_string(seed) + " letter " + std::to_string(next) +
+                                              " '" + char(c) + "'\n" + rtf + "\n" + html;
                     ASSERT_EQ(h.letter, char(c)) << where;
                     EXPECT_EQ(h.look.bold > 0, look.bold) << where;
                     EXPECT_EQ(h.look.italic > 0, look.italic) << where;
@@ -415,8 +427,7 @@ TEST(RtfRoundTrip, HtmlConverterShowsTheWriterFormats) {
                     if (look.colour.isEmpty()) {
                         EXPECT_TRUE(colour.empty() || colour == "\"black\"") << where;
                     } else {
-                        EXPECT_EQ(colour, "\"" + look.colour.toUpper().toStdString() + "\"")
-                            << where;
+                        EXPECT_EQ(colour, "\"" + look.colour.toUpper().toStdString() + "\"") << where;
                     }
                     // Nor that of a list item, which it does not align, nor
                     // that of the paragraph that ends a table.
@@ -425,8 +436,7 @@ TEST(RtfRoundTrip, HtmlConverterShowsTheWriterFormats) {
                         EXPECT_EQ(h.look.right > 0, alignment == Qt::AlignRight) << where;
                     }
                     if (!inTable) {
-                        if (list != nullptr &&
-                            list->format().style() == QTextListFormat::ListDisc) {
+                        if (list != nullptr && list->format().style() == QTextListFormat::ListDisc) {
                             EXPECT_TRUE(h.look.listItem) << where;
                         }
                     }

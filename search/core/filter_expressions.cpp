@@ -35,8 +35,7 @@ CivilDateTime DayOf(const CivilDateTime& when) {
 
 }  // namespace
 
-std::string DateFilterExpression(const CivilDateTime& first, const CivilDateTime& last,
-                                 const DiaryLocale& locale) {
+std::string DateFilterExpression(const CivilDateTime& first, const CivilDateTime& last, const DiaryLocale& locale) {
     const DiaryLocale full = WithFullYear(locale);
     return "(Date >= '" + full.FormatShortDate(DayOf(first)) + " 00:00:00') AND (Date <= '" +
            full.FormatShortDate(DayOf(last)) + " 23:59:59')";

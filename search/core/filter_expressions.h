@@ -17,8 +17,7 @@ enum class KindChoice { Entries, Text, Images };
 // dated on a day from `first` to `last`, both whole. The days are written in
 // the locale's short date form with a four-digit year, so the table reads the
 // text back to the same days; only the date part of each argument is used.
-std::string DateFilterExpression(const CivilDateTime& first, const CivilDateTime& last,
-                                 const DiaryLocale& locale);
+std::string DateFilterExpression(const CivilDateTime& first, const CivilDateTime& last, const DiaryLocale& locale);
 
 // "(Type = 1)" for Entries; the attachment kinds keep the entries too, so
 // the tree can list each attachment under its entry:

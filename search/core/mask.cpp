@@ -5,9 +5,7 @@
 namespace dovrel::search {
 namespace {
 
-char32_t Folded(char32_t c) {
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-}
+char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
 
 // The same letter in the other case, for a to z and A to Z; 0 for others.
 char32_t OtherCase(char32_t c) {
@@ -23,7 +21,9 @@ std::string MaskMessage(const std::u32string& pattern, std::size_t position) {
 }  // namespace
 
 InvalidMaskError::InvalidMaskError(std::u32string pattern, std::size_t position)
-    : std::runtime_error(MaskMessage(pattern, position)), pattern_(std::move(pattern)), position_(position) {}
+    : std::runtime_error(MaskMessage(pattern, position)),
+      pattern_(std::move(pattern)),
+      position_(position) {}
 
 bool Mask::CharSet::Contains(char32_t c) const {
     const char32_t other = OtherCase(c);

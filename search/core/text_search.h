@@ -31,7 +31,7 @@ Mask SearchMask(std::u32string_view searchText);
 struct TResult {
     std::int32_t Key = 0;
     std::string Title;  // as stored (Windows-1252 bytes)
-    std::string Text;  // the text that was searched, in UTF-8
+    std::string Text;   // the text that was searched, in UTF-8
     std::int32_t Type = 0;
     double Date = 0.0;
 };

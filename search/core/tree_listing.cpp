@@ -24,9 +24,7 @@ ListedRecord ReadListed(DiaryTable& table, std::int32_t type) {
     return record;
 }
 
-bool ByKey(const ListedRecord& a, const ListedRecord& b) {
-    return a.key < b.key;
-}
+bool ByKey(const ListedRecord& a, const ListedRecord& b) { return a.key < b.key; }
 
 }  // namespace
 
@@ -65,8 +63,7 @@ TreeListing TreeListing::FromTable(DiaryTable& table) {
         if (type <= rkEntry) continue;
         const auto found = entryAt.find(static_cast<std::int32_t>(table.ReadInt("eKey")));
         if (found == entryAt.end()) continue;
-        listing.entries[found->second].attachments.push_back(
-            ReadListed(table, static_cast<std::int32_t>(type)));
+        listing.entries[found->second].attachments.push_back(ReadListed(table, static_cast<std::int32_t>(type)));
     }
 
     std::stable_sort(listing.entries.begin(), listing.entries.end(),

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return dovrel::RunSetup(arguments, {dovrel::SettingsStore::DefaultPath(), dovrel::ProgramDataFolder()}, stdout, stderr);
+    return dovrel::RunSetup(arguments, {dovrel::SettingsStore::DefaultPath(), dovrel::ProgramDataFolder()}, stdout,
+                            stderr);
 }

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
-#include <QSysInfo>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTest>
 #include <QTextEdit>
 

@@ -1,10 +1,10 @@
 // A save that is cut off (the process killed, the disk full) must leave the
 // diary either as it was or as it was to become, never torn.
-#include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>

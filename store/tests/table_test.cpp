@@ -231,7 +231,7 @@ TEST(DiaryTable, ReportsMisuseWithItsMessages) {
         EXPECT_STREQ(e.what(), "Field 'Colour' not found");
     }
     EXPECT_THROW(table.StoreText("Title", "x"), DiaryError);  // not editing
-    EXPECT_THROW(table.ReadTextAt(7), DiaryError);             // seven fields: 0 to 6
+    EXPECT_THROW(table.ReadTextAt(7), DiaryError);            // seven fields: 0 to 6
     try {
         table.ReadFromFile(test::TempPath("missing.brd"));
         FAIL();

@@ -130,7 +130,7 @@ void ExportGroupTest::windowAndCommandLineWriteTheSameSite() {
 
     QProcess tool;
     tool.start(QStringLiteral(DOVREL_CLI), {QStringLiteral("export"), fx.path, byTool, QStringLiteral("--templates"),
-                                           QStringLiteral(DOVREL_SITE_DATA_DIR)});
+                                            QStringLiteral(DOVREL_SITE_DATA_DIR)});
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
     const auto window = SiteFiles(byWindow);

@@ -46,17 +46,14 @@ TEST(Conversion, TextAndCharacterFormat) {
          "{\\rtf1 a\\tab b\\emdash c\\endash d\\lquote e\\rdblquote f\\emspace g\\enspace "
          "h\\~i\\_j}",
          Lines({"a" + kTab + "b--c-d'e\"f&nbsp;&nbsp;g&nbsp;h&nbsp;i-j"})},
-        {"several attributes, closed in reverse",
-         "{\\rtf1 {\\b\\i\\ul\\sub\\super\\strike x}}",
+        {"several attributes, closed in reverse", "{\\rtf1 {\\b\\i\\ul\\sub\\super\\strike x}}",
          Lines({"<B><I><U><SUB><SUP><S>x</S></SUP></SUB></U></I></B>"})},
         {"flags switched off", "{\\rtf1 \\b\\i a\\b0 b\\i0 c}", Lines({"<B><I>a</I></B><I>b</I>c"})},
         {"a group that changes only caps", "{\\rtf1 {\\caps a}b}", Lines({"Ab"})},
-        {"hidden text keeps its tags", "{\\rtf1 a{\\v\\b hid\\'zz}c\\par}",
-         Lines({"a<B></B>c<BR>", ""})},
+        {"hidden text keeps its tags", "{\\rtf1 a{\\v\\b hid\\'zz}c\\par}", Lines({"a<B></B>c<BR>", ""})},
         {"hidden escaped characters write nothing", "{\\rtf1 a{\\v\\b \\{}c}", Lines({"ac"})},
         {"plain closes every tag", "{\\rtf1 \\b\\i a\\plain b}", Lines({"<B><I>a</I></B>b"})},
-        {"unknown words and symbols are ignored", "{\\rtf1 \\foo12 a\\:b\\-c\\Xd}",
-         Lines({"abcd"})},
+        {"unknown words and symbols are ignored", "{\\rtf1 \\foo12 a\\:b\\-c\\Xd}", Lines({"abcd"})},
         {"a backslash at the end of a line", "{\\rtf1 a\\\r\nb}", Lines({"ab"})},
         {"a word ends at the end of a line", "{\\rtf1 \\b\r\n x}", Lines({"<B> x</B>"})},
         {"missing closing brace", "{\\rtf1 {\\b a", Lines({"<B>a</B>"})},
@@ -66,13 +63,11 @@ TEST(Conversion, TextAndCharacterFormat) {
 
 TEST(Conversion, ParagraphsAndAlignment) {
     ExpectAll({
-        {"centred and right-aligned paragraphs",
-         "{\\rtf1\\qc centred\\par\\pard\\qr right\\par}",
+        {"centred and right-aligned paragraphs", "{\\rtf1\\qc centred\\par\\pard\\qr right\\par}",
          Lines({"<CENTER>centred</CENTER><BR>", "<DIV ALIGN=right>right</DIV><BR>", ""})},
         {"alignment lasts until pard", "{\\rtf1\\qc a\\par b\\par\\pard c\\par}",
          Lines({"<CENTER>a</CENTER><BR>", "<CENTER>b</CENTER><BR>", "c<BR>", ""})},
-        {"line and page breaks", "{\\rtf1 a\\line b\\page c}",
-         Lines({"a<BR>", "b<BR>", "<HR><BR>", "c"})},
+        {"line and page breaks", "{\\rtf1 a\\line b\\page c}", Lines({"a<BR>", "b<BR>", "<HR><BR>", "c"})},
         {"paragraph end closes and reopens tags", "{\\rtf1\\b a\\par b\\par}",
          Lines({"<B>a</B><BR>", "<B>b</B><BR>", ""})},
     });
@@ -80,21 +75,17 @@ TEST(Conversion, ParagraphsAndAlignment) {
 
 TEST(Conversion, OptimizeRemovesRedundantTags) {
     const std::vector<Case> plain = {
-        {"bold to bold italic", "{\\rtf1 \\b a\\i b\\par}",
-         Lines({"<B>a</B><B><I>b</I></B><BR>", ""})},
+        {"bold to bold italic", "{\\rtf1 \\b a\\i b\\par}", Lines({"<B>a</B><B><I>b</I></B><BR>", ""})},
         {"empty colour pair", "{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;}a{\\v\\cf1 x}b\\par}",
          Lines({"a<FONT COLOR=\"#FF0000\"></FONT>b<BR>", ""})},
-        {"same face twice",
-         "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Arial;}}\\f0 a\\f1 b\\par}",
+        {"same face twice", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Arial;}}\\f0 a\\f1 b\\par}",
          Lines({"<FONT FACE=\"Arial\">a</FONT><FONT FACE=\"Arial\">b</FONT><BR>", ""})},
-        {"the last line is never cleaned", "{\\rtf1 \\b a\\i b}",
-         Lines({"<B>a</B><B><I>b</I></B>"})},
+        {"the last line is never cleaned", "{\\rtf1 \\b a\\i b}", Lines({"<B>a</B><B><I>b</I></B>"})},
     };
     ExpectAll(plain);
     ExpectAll({{"bold to bold italic", plain[0].rtf, Lines({"<B>a<I>b</I></B><BR>", ""})},
                {"empty colour pair", plain[1].rtf, Lines({"ab<BR>", ""})},
-               {"same face twice", plain[2].rtf,
-                Lines({"<FONT FACE=\"Arial\">ab</FONT><BR>", ""})},
+               {"same face twice", plain[2].rtf, Lines({"<FONT FACE=\"Arial\">ab</FONT><BR>", ""})},
                {"the last line is never cleaned", plain[3].rtf, plain[3].html}},
               {"optimize"});
     // The face merge is the one clean-up that is not always safe.
@@ -106,16 +97,14 @@ TEST(Conversion, OptimizeRemovesRedundantTags) {
 TEST(Conversion, OutputLines) {
     const std::string words(100, 'x');
     ExpectAll({
-        {"a long paragraph is cut after a closing tag",
-         "{\\rtf1 " + words + "{\\b y}z\\par}",
+        {"a long paragraph is cut after a closing tag", "{\\rtf1 " + words + "{\\b y}z\\par}",
          Lines({words + "<B>y</B>", "z<BR>", ""})},
         {"never after a tag ending in L or A", "{\\rtf1 " + words + "\\li300 y{\\b z}w}",
          Lines({words + "<UL><UL>y<B>z</B>", "w</UL></UL>"})},
         {"short lines wait for a cut", "{\\rtf1 {\\b a}b}", Lines({"<B>a</B>b"})},
-        {"a picture's P wins over an earlier BR",
-         "{\\rtf1\\trowd a\\cell x\\par{\\pict 00}\\cell\\row\\pard\\pard}",
-         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>a</TD><TD>x<BR><P>",
-                "[*** picture ***]<P>", "</TD></TR></TABLE><BR>", ""})},
+        {"a picture's P wins over an earlier BR", "{\\rtf1\\trowd a\\cell x\\par{\\pict 00}\\cell\\row\\pard\\pard}",
+         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>a</TD><TD>x<BR><P>", "[*** picture ***]<P>", "</TD></TR></TABLE><BR>",
+                ""})},
         {"addresses become links", "{\\rtf1 see http://example.com/a, and http://b.org\\par}",
          Lines({"see <A HREF=\"http://example.com/a\">http://example.com/a</A>, and "
                 "<A HREF=\"http://b.org\">http://b.org</A><BR>",
@@ -126,25 +115,20 @@ TEST(Conversion, OutputLines) {
 
 TEST(Conversion, ColourTable) {
     ExpectAll({
-        {"space before the first entry: no placeholder",
-         "{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;}\\cf1 red\\par}",
+        {"space before the first entry: no placeholder", "{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;}\\cf1 red\\par}",
          Lines({"<FONT COLOR=\"#FF0000\">red</FONT><BR>", ""})},
-        {"no space: the placeholder is colour 1",
-         "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 x\\cf2 y\\par}",
+        {"no space: the placeholder is colour 1", "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 x\\cf2 y\\par}",
          Lines({"<FONT COLOR=\"#000000\">x</FONT><FONT COLOR=\"#FF0000\">y</FONT><BR>", ""})},
         {"colour 0 is black", "{\\rtf1\\cf0 x}", Lines({"<FONT COLOR=\"black\">x</FONT>"})},
-        {"missing parts are 0, large values clamp",
-         "{\\rtf1{\\colortbl ;\\green128;\\red300\\blue15;}\\cf1 a\\cf2 b}",
+        {"missing parts are 0, large values clamp", "{\\rtf1{\\colortbl ;\\green128;\\red300\\blue15;}\\cf1 a\\cf2 b}",
          Lines({"<FONT COLOR=\"#008000\">a</FONT><FONT COLOR=\"#FF000F\">b</FONT>"})},
-        {"a table over several lines",
-         "{\\rtf1{\\colortbl ;\\red1\\green2\r\n\\blue3;\r\n\\red4;}\\cf2 x}",
+        {"a table over several lines", "{\\rtf1{\\colortbl ;\\red1\\green2\r\n\\blue3;\r\n\\red4;}\\cf2 x}",
          Lines({"<FONT COLOR=\"#040000\">x</FONT>"})},
         {"negative colour number", "{\\rtf1\\cf-1 x}", Lines({"<FONT COLOR=\"\">x</FONT>"})},
-        {"an entry runs to its semicolon, past a brace",
-         "{\\rtf1{\\colortbl;\\red1\\green2}ab;}c\\cf2 d}",
+        {"an entry runs to its semicolon, past a brace", "{\\rtf1{\\colortbl;\\red1\\green2}ab;}c\\cf2 d}",
          Lines({"c<FONT COLOR=\"#010200\">d</FONT>"})},
-        {"a brace before the next entry ends the table",
-         "{\\rtf1{\\colortbl;\\red1;\r\n }x\\cf2 y}", Lines({"x<FONT COLOR=\"#010000\">y</FONT>"})},
+        {"a brace before the next entry ends the table", "{\\rtf1{\\colortbl;\\red1;\r\n }x\\cf2 y}",
+         Lines({"x<FONT COLOR=\"#010000\">y</FONT>"})},
     });
 }
 
@@ -154,8 +138,7 @@ TEST(Conversion, FontTable) {
         "{\\f1\\froman\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}\r\n"
         "{\\f2\\fnil Foo{\\*\\falt Bar Sans};}{\\f3\\fnil A \"q\" & b;}}";
     ExpectAll({
-        {"faces by number",
-         "{\\rtf1" + table + "\\f0 a\\f1 b\\f2 c\\f3 d}",
+        {"faces by number", "{\\rtf1" + table + "\\f0 a\\f1 b\\f2 c\\f3 d}",
          Lines({"<FONT FACE=\"Arial\">a</FONT><FONT FACE=\"Times New Roman\">b</FONT>"
                 "<FONT FACE=\"Bar Sans\">c</FONT><FONT FACE=\"A &quot;q&quot; &amp; b\">d</FONT>",
                 ""})},
@@ -163,15 +146,14 @@ TEST(Conversion, FontTable) {
          Lines({"<FONT FACE=\"\">x</FONT>"})},
         {"table without groups", "{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;\\f1\\fmodern Courier;}\\f1 x}",
          Lines({"<FONT FACE=\"Courier\">x</FONT>"})},
-        {"a broken table does not reach the page", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\x y;}}z}",
-         Lines({"z"})},
+        {"a broken table does not reach the page", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\x y;}}z}", Lines({"z"})},
         {"an entry without a name", "{\\rtf1{\\fonttbl{\\f0;}}x}", Lines({"x"})},
         {"an entry of control words only",
          "{\\rtf1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0;}}"
          "{\\colortbl;\\red187\\green187\\blue187;}\\cf2 x}",
          Lines({"<FONT COLOR=\"#BBBBBB\">x</FONT>"})},
-        {"the entry after one without a name",
-         "{\\rtf1{\\fonttbl{\\f0;}{\\f1 B;}}x\\f1 y}", Lines({"x<FONT FACE=\"B\">y</FONT>"})},
+        {"the entry after one without a name", "{\\rtf1{\\fonttbl{\\f0;}{\\f1 B;}}x\\f1 y}",
+         Lines({"x<FONT FACE=\"B\">y</FONT>"})},
         {"unnamed entries without groups or semicolons",
          "{\\rtf1{\\fonttbl{\\f0\\fnil}\\f1;\\f2\\fswiss Sans;}\\f0 a\\f2 b}",
          Lines({"<FONT FACE=\"\">a</FONT><FONT FACE=\"Sans\">b</FONT>"})},
@@ -196,22 +178,21 @@ TEST(Conversion, ListsAndIndentation) {
          Lines({"<UL><LI type=disc>One</LI><LI type=disc>Two</LI><LI type=disc>Three</LI>"
                 "</UL>Normal<BR>",
                 ""})},
-        {"bullet list at the end of the document",
-         "{\\rtf1{\\*\\pn\\pnlvlblt}One\\par Two}",
+        {"bullet list at the end of the document", "{\\rtf1{\\*\\pn\\pnlvlblt}One\\par Two}",
          Lines({"<UL><LI type=disc>One</LI><LI type=disc>Two</LI></UL>"})},
         {"numbered list",
          "{\\rtf1\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pndec"
          "\\pnstart1{\\pntxtb (}{\\pntxta )}}\\fi-360\\li360 One\\par"
          "{\\pntext\\f0 2.\\tab}Two\\par\\pard End\\par}",
          Lines({"(1)One<BR>", "(2)Two<BR>", "End<BR>", ""})},
-        {"left indent of 720 twips opens three levels",
-         "{\\rtf1\\pard\\li720 Indented\\par\\pard Back\\par}",
+        {"left indent of 720 twips opens three levels", "{\\rtf1\\pard\\li720 Indented\\par\\pard Back\\par}",
          Lines({"<UL><UL><UL>Indented<BR>", "</UL></UL></UL>Back<BR>", ""})},
-        {"a hanging first line opens none",
-         "{\\rtf1\\pard\\fi-360\\li360 Hanging\\par\\pard}", Lines({"Hanging<BR>", ""})},
-        {"only the first left indent counts",
-         "{\\rtf1\\pard\\li300\\li3000 x\\par\\pard}", Lines({"<UL><UL>x<BR>", "</UL></UL>"})},
-        {"at most 21 levels", "{\\rtf1\\li99999 x}", [] {
+        {"a hanging first line opens none", "{\\rtf1\\pard\\fi-360\\li360 Hanging\\par\\pard}",
+         Lines({"Hanging<BR>", ""})},
+        {"only the first left indent counts", "{\\rtf1\\pard\\li300\\li3000 x\\par\\pard}",
+         Lines({"<UL><UL>x<BR>", "</UL></UL>"})},
+        {"at most 21 levels", "{\\rtf1\\li99999 x}",
+         [] {
              std::string open, close;
              for (int i = 0; i < 21; ++i) open += "<UL>", close += "</UL>";
              return Lines({open + "x" + close});
@@ -223,8 +204,7 @@ TEST(Conversion, PicturesAndSkippedGroups) {
     ExpectAll({
         {"picture with hex data", "{\\rtf1 a{\\pict\\wmetafile8\\picw10 0102ff\r\nabcd}b}",
          Lines({"a<P>", "[*** picture ***]<P>", "b"})},
-        {"binary data skipped by count",
-         "{\\rtf1 a{\\pict\\bin5 }}{}x}b{\\pict\\bin3 {\r\n{{}c}",
+        {"binary data skipped by count", "{\\rtf1 a{\\pict\\bin5 }}{}x}b{\\pict\\bin3 {\r\n{{}c}",
          Lines({"a<P>", "[*** picture ***]<P>", "b<P>", "[*** picture ***]<P>", "c"})},
         {"footnotes, headers and the information group write nothing",
          "{\\rtf1 a{\\footnote note}{\\header head}{\\info{\\title T}{\\author X}}b"
@@ -233,8 +213,8 @@ TEST(Conversion, PicturesAndSkippedGroups) {
         {"one break per paragraph for bookmarks",
          "{\\rtf1 a{\\*\\bkmkstart x}b{\\*\\bkmkend x}c\\par{\\*\\bkmkstart y}d\\par}",
          Lines({"a<P>", "bc<BR>", "<P>", "d<BR>", ""})},
-        {"a destination is named by a control word only",
-         "{\\rtf1 a{\\*bkmkstart x}b{\\*pn\\pnlvlblt}c}", Lines({"abc"})},
+        {"a destination is named by a control word only", "{\\rtf1 a{\\*bkmkstart x}b{\\*pn\\pnlvlblt}c}",
+         Lines({"abc"})},
     });
 }
 
@@ -251,13 +231,11 @@ TEST(Conversion, HeadingsAndTableOfContents) {
          Lines({"<A HREF=\"#1-1\">Intro</A><BR>", "<A HREF=\"#1-2\">More</A><BR>",
                 "<B><FONT SIZE=+1><A NAME=\"1-1\">I</A>ntro</FONT></B><BR>",
                 "<B><FONT SIZE=+1><A NAME=\"1-2\">M</A>ore</FONT></B><BR>", "Text<BR>", ""})},
-        {"a link is closed by the next control word",
-         "{\\rtf1" + styles + "\\pard\\plain\\s2 In\\b tro\\par}",
+        {"a link is closed by the next control word", "{\\rtf1" + styles + "\\pard\\plain\\s2 In\\b tro\\par}",
          Lines({"<A HREF=\"#1-1\">In</A><B>tro</B><BR>", ""})},
-        {"contents style without a heading style is plain",
-         "{\\rtf1{\\stylesheet{\\s2 toc 1;}}\\s2 x\\par}", Lines({"x<BR>", ""})},
-        {"style numbers above 300 insert nothing",
-         "{\\rtf1{\\stylesheet{\\s400\\b big;}}\\s400 x}", Lines({"x"})},
+        {"contents style without a heading style is plain", "{\\rtf1{\\stylesheet{\\s2 toc 1;}}\\s2 x\\par}",
+         Lines({"x<BR>", ""})},
+        {"style numbers above 300 insert nothing", "{\\rtf1{\\stylesheet{\\s400\\b big;}}\\s400 x}", Lines({"x"})},
     });
 }
 
@@ -270,24 +248,19 @@ TEST(Conversion, Tables) {
                 "<TABLE BORDER=2><TR><TD>A</TD><TD>B</TD></TR><TR><TD>C</TD><TD>D</TD></TR>"
                 "</TABLE><BR>",
                 "After<BR>", ""})},
-        {"empty cells and a bold word",
-         "{\\rtf1\\trowd \\cell\\cell{\\b x}\\cell\\row\\pard\\pard}",
-         Lines({"<BR>", "<TABLE BORDER=2><TR><TD></TD><TD></TD><TD><B>x</B></TD></TR>"
-                        "</TABLE><BR>",
+        {"empty cells and a bold word", "{\\rtf1\\trowd \\cell\\cell{\\b x}\\cell\\row\\pard\\pard}",
+         Lines({"<BR>",
+                "<TABLE BORDER=2><TR><TD></TD><TD></TD><TD><B>x</B></TD></TR>"
+                "</TABLE><BR>",
                 ""})},
-        {"list-number text in a cell",
-         "{\\rtf1\\trowd {\\pntext 1.\\tab}x\\cell\\row\\pard\\pard}",
+        {"list-number text in a cell", "{\\rtf1\\trowd {\\pntext 1.\\tab}x\\cell\\row\\pard\\pard}",
          Lines({"<BR>", "<TABLE BORDER=2><TR><TD>1." + kTab + "x</TD></TR></TABLE><BR>", ""})},
-        {"paragraphs inside cells",
-         "{\\rtf1\\trowd a\\par b\\cell c\\par d\\cell\\row\\pard\\pard}",
-         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>a<BR>", "b</TD><TD>c<BR>",
-                "d</TD></TR></TABLE><BR>", ""})},
+        {"paragraphs inside cells", "{\\rtf1\\trowd a\\par b\\cell c\\par d\\cell\\row\\pard\\pard}",
+         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>a<BR>", "b</TD><TD>c<BR>", "d</TD></TR></TABLE><BR>", ""})},
         {"the table goes on after a paragraph reset",
          "{\\rtf1\\trowd A\\cell\\row\\pard\\intbl\\trowd B\\cell\\row\\pard\\pard X\\par}",
-         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>A</TD></TR><TR><TD>B</TD></TR></TABLE><BR>",
-                "X<BR>", ""})},
-        {"last thing in the document",
-         "{\\rtf1\\trowd A\\cell\\row\\pard\\par}",
+         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>A</TD></TR><TR><TD>B</TD></TR></TABLE><BR>", "X<BR>", ""})},
+        {"last thing in the document", "{\\rtf1\\trowd A\\cell\\row\\pard\\par}",
          Lines({"<BR>", "<TABLE BORDER=2><TR><TD>A</TD></TR><BR>", ""})},
         {"open lists and tags are closed first",
          "{\\rtf1\\li300 {\\*\\pn\\pnlvlblt}\\b x\\trowd y\\cell\\row\\pard\\pard}",
@@ -296,9 +269,8 @@ TEST(Conversion, Tables) {
         {"groups after a table are read again whole",
          "{\\rtf1\\trowd A\\cell\\row\\pard{\\*\\pn\\pnlvlblt}Item\\par\\pard "
          "{\\pict 00}Next\\par}",
-         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>A</TD></TR></TABLE><BR>",
-                "<UL><LI type=disc>Item</LI></UL><P>", "[*** picture ***]<P>", "Next<BR>",
-                ""})},
+         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>A</TD></TR></TABLE><BR>", "<UL><LI type=disc>Item</LI></UL><P>",
+                "[*** picture ***]<P>", "Next<BR>", ""})},
     });
 }
 
@@ -318,8 +290,7 @@ TEST(Conversion, Errors) {
             converter.RtfToHtml(c.rtf, html, {""});
             ADD_FAILURE() << c.rtf << " converted";
         } catch (const ConversionError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
         EXPECT_EQ(html, "");
     }
@@ -338,8 +309,7 @@ TEST(Conversion, LongParagraphTakesLinearTime) {
          {std::vector<std::string>{""}, {"optimize"}, {"optimize", "onlyDefiniteOpt"}}) {
         const auto start = std::chrono::steady_clock::now();
         const std::string html = Convert(rtf, options);
-        const auto seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10.0) << options.back();
         EXPECT_GT(html.size(), rtf.size() / 2);
     }
@@ -366,18 +336,15 @@ TEST(Conversion, LongLineTakesLinearTime) {
         std::string rtf;
         std::string text;
     } cases[] = {
-        {"skipped destinations", "{\\rtf1 " + repeat("{\\*\\foo x}y", 64000) + "}",
-         std::string(64000, 'y')},
+        {"skipped destinations", "{\\rtf1 " + repeat("{\\*\\foo x}y", 64000) + "}", std::string(64000, 'y')},
         {"font table", fonts, "<FONT FACE=\"F5\">x</FONT><FONT FACE=\"F150\">y</FONT>"},
-        {"table rows",
-         "{\\rtf1 " + repeat("\\trowd a\\cell\\row\\pard x\\par ", 250000) + "}",
+        {"table rows", "{\\rtf1 " + repeat("\\trowd a\\cell\\row\\pard x\\par ", 250000) + "}",
          "<BR><TABLE BORDER=2>" + repeat("<TR><TD>a</TD></TR>", 250000) + "x<BR>"},
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         std::string html = Convert(c.rtf);
-        const auto seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10.0) << c.name;
         std::erase(html, '\r');
         std::erase(html, '\n');

@@ -56,7 +56,8 @@ protected:
         // the export asks for.
         data_ = root_ / "data";
         const fs::path html = data_ / "TEMPLATES" / "Html";
-        WriteFile(html / "main.html", "<html><title><#TITLE></title>\n<frame src=\"<#SRC>\">\n<#ATTACHMENT_LIST></html>\n");
+        WriteFile(html / "main.html",
+                  "<html><title><#TITLE></title>\n<frame src=\"<#SRC>\">\n<#ATTACHMENT_LIST></html>\n");
         WriteFile(html / "diary.html", "D:<#TITLE>|<#DATE>|<#TIME>");
         WriteFile(html / "entry.html", "E:<#title>|<#DATE>|<#TIME>\n");
         WriteFile(html / "text.html", "T:<#TITLE>\n<#BODY>|<#IMAGE>");
@@ -70,8 +71,8 @@ protected:
         MakeDiary("Tom & <Jerry>");
     }
 
-    void Add(int key, int entry, double date, int type, const std::string& title,
-             const std::string& description = {}, const std::string& data = {}) {
+    void Add(int key, int entry, double date, int type, const std::string& title, const std::string& description = {},
+             const std::string& data = {}) {
         table_.StartInsert();
         table_.StoreInt("Key", key);
         if (entry != 0) table_.StoreInt("eKey", entry);
@@ -153,8 +154,7 @@ TEST_F(SiteExportTest, WritesEveryPageByteForByte) {
     EXPECT_EQ(ReadFile(site / "html/1.html"), "D:Tom &amp; &lt;Jerry&gt;|Thursday 5 June 2003|9:30 am\r\n");
     EXPECT_EQ(ReadFile(site / "html/4.html"), "E:First &quot;day&quot;|Thursday 5 June 2003|1:05 pm\r\n");
     EXPECT_EQ(ReadFile(site / "html/9.html"), "E:Second|Thursday 1 January 2004|12:00 am\r\n");
-    EXPECT_EQ(ReadFile(site / "html/5.html"),
-              WithCrLfLines("T:Notes\n" + r2h::RtfToHtml(kRtf, {""}) + "|"));
+    EXPECT_EQ(ReadFile(site / "html/5.html"), WithCrLfLines("T:Notes\n" + r2h::RtfToHtml(kRtf, {""}) + "|"));
     EXPECT_NE(ReadFile(site / "html/5.html").find("<B>bold</B>"), std::string::npos);
     EXPECT_EQ(ReadFile(site / "html/6.html"),
               "I:Pic &lt;1&gt;|<Img Src = \"image\\6.jpg\"></Img>|Line one\r\nLine two|\r\n");
@@ -197,16 +197,16 @@ TEST_F(SiteExportTest, ListFollowsAnActiveFilterOnlyUntilTitleOrSrc) {
     table_.SetFiltered(true);
     WriteFile(data_ / "TEMPLATES/Html/main.html", "<#TITLE><#ATTACHMENT_LIST>");
     Export();
-    EXPECT_EQ(ReadFile(out_ / "Tom & <Jerry>/index.html"),
-              std::string("Tom &amp; &lt;Jerry&gt;") + kEntryLine4 + kTextLine5 + kImageLine6 + kImageLine7 +
-                  kEntryLine9);
+    EXPECT_EQ(ReadFile(out_ / "Tom & <Jerry>/index.html"), std::string("Tom &amp; &lt;Jerry&gt;") + kEntryLine4 +
+                                                               kTextLine5 + kImageLine6 + kImageLine7 + kEntryLine9);
 }
 
 TEST_F(SiteExportTest, DiaryWithoutEntries) {
     MakeFixedRecords("Empty diary");
     Export();
     const fs::path site = out_ / "Empty diary";
-    EXPECT_EQ(ReadFile(site / "index.html"), "<html><title>Empty diary</title>\r\n<frame src=\"html\\1.html\">\r\n</html>\r\n");
+    EXPECT_EQ(ReadFile(site / "index.html"),
+              "<html><title>Empty diary</title>\r\n<frame src=\"html\\1.html\">\r\n</html>\r\n");
     EXPECT_EQ(ReadFile(site / "html/1.html"), "D:Empty diary|Thursday 5 June 2003|9:30 am\r\n");
     EXPECT_TRUE(fs::exists(site / "html/image/dir.jpg"));
     std::size_t files = 0;

@@ -86,7 +86,7 @@ TEST(SiteWalk, EntryLineStandsWhereTheEntryIsStored) {
         table.StoreInt("Type", type);
         table.PostRecord();
     };
-    add(10, 1, rkText);   // stored before its entry
+    add(10, 1, rkText);  // stored before its entry
     add(11, 2, rkEntry);
     add(12, 1, rkEntry);
     add(13, 9, rkImage);  // no entry 9

@@ -68,8 +68,7 @@ TEST(DateFilter, SingleDayAndFarDates) {
     AddRow(table, {6, 3, rkEntry, At(9999, 12, 31, 23, 59, 59), "far"});
     EXPECT_EQ(SelectedKeys(table, DateFilterExpression(Day(1899, 12, 30), Day(1899, 12, 30), locale)),
               std::vector<int>{4});
-    EXPECT_EQ(SelectedKeys(table, DateFilterExpression(Day(999, 5, 6), Day(999, 5, 6), locale)),
-              std::vector<int>{5});
+    EXPECT_EQ(SelectedKeys(table, DateFilterExpression(Day(999, 5, 6), Day(999, 5, 6), locale)), std::vector<int>{5});
     EXPECT_EQ(SelectedKeys(table, DateFilterExpression(Day(9999, 12, 31), Day(9999, 12, 31), locale)),
               std::vector<int>{6});
 }
@@ -101,8 +100,7 @@ TEST(FilterParts, CombinesThePartsThatAreOn) {
     parts.Set(FilterParts::KindSlot, "(Type = 1)");
     EXPECT_EQ(parts.Combined(), "(Type = 1)");
     parts.Set(FilterParts::DateSlot, "(Date >= '3/1/2003 00:00:00') AND (Date <= '3/3/2003 23:59:59')");
-    EXPECT_EQ(parts.Combined(),
-              "(Date >= '3/1/2003 00:00:00') AND (Date <= '3/3/2003 23:59:59') AND (Type = 1)");
+    EXPECT_EQ(parts.Combined(), "(Date >= '3/1/2003 00:00:00') AND (Date <= '3/3/2003 23:59:59') AND (Type = 1)");
     parts.Clear(FilterParts::KindSlot);
     EXPECT_EQ(parts.Combined(), "(Date >= '3/1/2003 00:00:00') AND (Date <= '3/3/2003 23:59:59')");
     parts.Clear(FilterParts::DateSlot);

@@ -8,9 +8,7 @@
 namespace dovrel::search {
 namespace {
 
-bool Match(std::string_view pattern, std::string_view text) {
-    return Mask(FromUtf8(pattern)).Matches(FromUtf8(text));
-}
+bool Match(std::string_view pattern, std::string_view text) { return Mask(FromUtf8(pattern)).Matches(FromUtf8(text)); }
 
 TEST(Mask, MatchesAsFileNameMasksDo) {
     struct Case {
@@ -92,12 +90,12 @@ TEST(Mask, RefusesMalformedPatternsWithTheirPosition) {
     };
     const std::string thirtyOne(31, '*');
     const Case cases[] = {
-        {"*[*", 4},           // a set never closed: the length plus one
+        {"*[*", 4},  // a set never closed: the length plus one
         {"[", 2},
         {"[!", 3},
         {"[a-", 4},
         {"ab[cd*e", 8},
-        {thirtyOne, 31},     // the 31st star
+        {thirtyOne, 31},  // the 31st star
         {"*" + std::string(29, 'x') + "*" + std::string(29, '*'), 60},
         {"a*b*" + std::string(29, '*') + "[", 33},  // the stars are found first
     };

@@ -173,10 +173,10 @@ TEST_F(TextSearch, ReportsProgressPerRecord) {
 }
 
 TEST(SearchTexts, PercentRoundsHalvesToEven) {
-    EXPECT_EQ(SearchPercent(1, 8), 12);    // 12.5
-    EXPECT_EQ(SearchPercent(3, 8), 38);    // 37.5
-    EXPECT_EQ(SearchPercent(1, 200), 0);   // 0.5
-    EXPECT_EQ(SearchPercent(3, 200), 2);   // 1.5
+    EXPECT_EQ(SearchPercent(1, 8), 12);   // 12.5
+    EXPECT_EQ(SearchPercent(3, 8), 38);   // 37.5
+    EXPECT_EQ(SearchPercent(1, 200), 0);  // 0.5
+    EXPECT_EQ(SearchPercent(3, 200), 2);  // 1.5
     EXPECT_EQ(SearchPercent(2, 3), 67);
     EXPECT_EQ(SearchPercent(1, 3), 33);
     EXPECT_EQ(SearchPercent(7, 7), 100);
