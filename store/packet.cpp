@@ -22,6 +22,8 @@ constexpr std::uint32_t kMetadataSize = 2;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kMaxNameLength = 31;
 constexpr std::uint32_t kChangeLogType = 0x00820004;
+// What reading may set aside beyond three times the file's size.
+constexpr std::uint64_t kMemorySlack = 64u << 20;
 constexpr std::string_view kChangeLog = "CHANGE_LOG";
 
 // Column attributes are written in this order; others are not written.
@@ -293,6 +295,7 @@ public:
     Source(int fd, std::uint64_t size) : fd_(fd), total_(size) {}
 
     std::uint64_t Remaining() const { return total_ - consumed_; }
+    std::uint64_t Total() const { return total_; }
 
     // The next n bytes; the view is valid until the next read.
     std::string_view Take(std::size_t n) {
@@ -624,6 +627,17 @@ TableData Decode(Source& r) {
 
     const std::size_t statusBytes = (data.columns.size() + 3) / 4;
     if (static_cast<std::uint64_t>(rowCount) * (1 + statusBytes) > r.Remaining()) Fail("the file ends early");
+    // A row of nulls takes a few bytes in the file but a slot in every column
+    // in memory. Reading stays within a small multiple of the file's size:
+    // a file of almost nothing but empty rows is no diary and is refused
+    // before anything is set aside for it.
+    std::uint64_t rowMemory = sizeof(Slot) + sizeof(std::uint32_t);
+    for (const Column& column : data.columns) {
+        rowMemory += 1 + (column.IsText() || column.IsBytes() ? sizeof(std::string) : sizeof(std::int64_t));
+    }
+    if (static_cast<std::uint64_t>(rowCount) * rowMemory > 3 * r.Total() + kMemorySlack) {
+        Fail("the file holds more records than its size allows");
+    }
     std::unordered_map<std::uint32_t, std::uint32_t> previousOf;
     for (const PendingChange& change : data.changes) {
         if (change.kind == rsModified && change.previous != PendingChange::kNone) {

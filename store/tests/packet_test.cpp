@@ -318,3 +318,45 @@ TEST(Packet, RejectsBadChangeLogs) {
 
 }  // namespace
 }  // namespace dovrel
+
+namespace dovrel {
+namespace {
+
+// A file of nothing but empty rows: three bytes each on disk, far more in
+// memory. Reading it stays within three times its size plus a little.
+TEST(PacketLimits, EmptyRowsCannotMultiplyTheirSizeInMemory) {
+    DiaryTable one;
+    one.OpenEmpty();
+    one.SetChangeLogging(false);
+    one.StartInsert();
+    one.StoreText("Title", "");
+    one.StoreNull("Title");
+    one.PostRecord();
+    std::string file = EncodePacket(one.Data());
+    constexpr std::size_t kRowBytes = 3;  // state byte and two bytes of null bits
+    const std::string row = file.substr(file.size() - kRowBytes);
+    const std::string head = file.substr(0, file.size() - kRowBytes);
+    const auto crafted = [&](std::uint32_t rows) {
+        std::string bytes = head;
+        for (int i = 0; i < 4; ++i) bytes[14 + i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
+        bytes.reserve(bytes.size() + rows * kRowBytes);
+        for (std::uint32_t i = 0; i < rows; ++i) bytes += row;
+        return bytes;
+    };
+
+    DiaryTable small;
+    small.ReadFromBytes(crafted(200000));
+    EXPECT_EQ(small.RecordCount(), 200000);
+
+    const std::string big = crafted(4000000);
+    DiaryTable table;
+    try {
+        table.ReadFromBytes(big);
+        FAIL() << "a file of 4,000,000 empty rows was read";
+    } catch (const BadFileError& e) {
+        EXPECT_STREQ(e.what(), "Not a valid diary file: the file holds more records than its size allows");
+    }
+}
+
+}  // namespace
+}  // namespace dovrel
