@@ -75,6 +75,7 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
             result.Type = static_cast<std::int32_t>(table.ReadInt("Type"));
             result.Date = DateOrZero(table);
             results.push_back(std::move(result));
+            if (request.progress.kept) request.progress.kept(results.back());
         }
         if (request.progress.searched) request.progress.searched(results.size());
     }
@@ -89,13 +90,9 @@ int SearchPercent(std::size_t i, std::size_t n) {
     return static_cast<int>(whole + (up ? 1 : 0));
 }
 
-std::string SearchingText(int percent) {
-    return "Searching... (" + std::to_string(percent) + "%)";
-}
+std::string SearchingText(int percent) { return "Searching... (" + std::to_string(percent) + "%)"; }
 
-std::string FoundText(std::size_t found) {
-    return "Found " + std::to_string(found) + " results.";
-}
+std::string FoundText(std::size_t found) { return "Found " + std::to_string(found) + " results."; }
 
 std::string FormatResultDate(double dateTime, const DiaryLocale& locale) {
     const auto stamp = DateTimeToTimestamp(dateTime);
@@ -103,8 +100,8 @@ std::string FormatResultDate(double dateTime, const DiaryLocale& locale) {
     if (!civil) return {};
     char year[16];
     std::snprintf(year, sizeof year, "%04d", civil->year);
-    return std::to_string(civil->day) + ' ' + locale.shortMonthNames[static_cast<std::size_t>(civil->month - 1)] +
-           ' ' + year;
+    return std::to_string(civil->day) + ' ' + locale.shortMonthNames[static_cast<std::size_t>(civil->month - 1)] + ' ' +
+           year;
 }
 
 }  // namespace dovrel::search

@@ -31,7 +31,7 @@ Mask SearchMask(std::u32string_view searchText);
 struct TResult {
     std::int32_t Key = 0;
     std::string Title;  // as stored (Windows-1252 bytes)
-    std::string Text;  // the text that was searched, in UTF-8
+    std::string Text;   // the text that was searched, in UTF-8
     std::int32_t Type = 0;
     double Date = 0.0;
 };
@@ -47,6 +47,8 @@ struct SearchProgress {
     // Before each record i of n: the percent i / n x 100, rounded to the
     // nearest whole number, halves to even.
     std::function<void(int percent)> searching;
+    // Each result as it is kept, before `searched` reports it.
+    std::function<void(const TResult&)> kept;
     // After each record: the number of results kept so far.
     std::function<void(std::size_t found)> searched;
 };
