@@ -78,11 +78,12 @@ QComboBox* MakeList(const char* name, const QStringList& items, QWidget* parent)
     return list;
 }
 
-QIcon KindIcon(std::int32_t type) {
+// The tree's pictures: entry, text, image.
+std::size_t KindIconIndex(std::int32_t type) {
     switch (type) {
-    case rkText: return WorkspaceIcon(QStringLiteral("tree_text"));
-    case rkImage: return WorkspaceIcon(QStringLiteral("tree_image"));
-    default: return WorkspaceIcon(QStringLiteral("tree_entry"));
+    case rkText: return 1;
+    case rkImage: return 2;
+    default: return 0;
     }
 }
 
@@ -107,11 +108,13 @@ TForm7::TForm7(TForm2& workspace) : QWidget(&workspace, Qt::Window), workspace_(
     setWindowIcon(ProgramIcon());
     setFont(WindowFont());
     setFixedWidth(kWidth);
+    kindIcons_ = {WorkspaceIcon(QStringLiteral("tree_entry")), WorkspaceIcon(QStringLiteral("tree_text")),
+                  WorkspaceIcon(QStringLiteral("tree_image"))};
     setMinimumHeight(kMinimumHeight);
     resize(kWidth, kInitialHeight);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(2, 2, 2, 2);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->addTab(BuildFilterPage(), QStringLiteral("Date / Type Filter"));
@@ -176,13 +179,13 @@ QWidget* TForm7::BuildSearchPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet2"));
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setContentsMargins(4, 4, 4, 4);
 
     auto* textGroup = new GroupFrame(QStringLiteral("Text"), page);
     textGroup->setObjectName(QStringLiteral("GroupBox3"));
     QWidget* body = textGroup->Body();
     auto* textLayout = new QVBoxLayout(body);
-    textLayout->setContentsMargins(8, 6, 8, 8);
+    textLayout->setContentsMargins(4, 6, 4, 4);
 
     auto* searchRow = new QHBoxLayout;
     ComboBox2 =
@@ -211,7 +214,12 @@ QWidget* TForm7::BuildSearchPage() {
     ListView1->setColumnWidth(1, kResultsColumnWidth);
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
+    // The status row comes first and sets the height of every row, so it
+    // is made as high as a row with a picture.
     ListView1->setUniformRowHeights(true);
+    ListView1->header()->setStretchLastSection(false);
+    // Long titles are cut at the window's edge rather than scrolled to.
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListView1->setAllColumnsShowFocus(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -308,19 +316,48 @@ void TForm7::CallFilter() {
     workspace_->ListEntries();
 }
 
-void TForm7::ShowStatus(const QString& text, bool force) {
-    pendingStatus_ = text;
-    if (!force && sincePaint_.isValid() && sincePaint_.elapsed() < kStatusRepaintMs) {
+int TForm7::RowHeight() const {
+    return std::max(ListView1->iconSize().height(), ListView1->fontMetrics().height()) + 2;
+}
+
+void TForm7::ShowStatus(StatusKind kind, std::size_t value) {
+    status_ = kind;
+    statusValue_ = value;
+    if (sincePaint_.isValid() && sincePaint_.elapsed() < kStatusRepaintMs) {
         return;
     }
-    FlushRows();
-    statusRow_->setText(1, pendingStatus_);
-    ListView1->viewport()->repaint();
+    const int rowsBefore = ListView1->topLevelItemCount();
+    PaintStatus(false);
+    if (ListView1->topLevelItemCount() == rowsBefore) {
+        // Only the status row changed.
+        ListView1->viewport()->repaint(ListView1->visualItemRect(statusRow_));
+    } else {
+        ListView1->viewport()->repaint();
+    }
     sincePaint_.restart();
 }
 
-void TForm7::FlushRows() {
+void TForm7::PaintStatus(bool allRows) {
+    FlushRows(allRows);
+    QString text;
+    switch (status_) {
+    case StatusKind::None: break;
+    case StatusKind::Searching:
+        text = QString::fromStdString(search::SearchingText(static_cast<int>(statusValue_)));
+        break;
+    case StatusKind::Found: text = QString::fromStdString(search::FoundText(statusValue_)); break;
+    }
+    statusRow_->setText(1, text);
+}
+
+void TForm7::FlushRows(bool all) {
     if (pendingRows_.empty()) {
+        return;
+    }
+    // While searching, rows go into the list only as long as they can be
+    // seen: every row added makes the view lay out all its rows again on the
+    // next paint, which would make a search with many results quadratic.
+    if (!all && ListView1->topLevelItemCount() * RowHeight() > ListView1->viewport()->height()) {
         return;
     }
     ListView1->addTopLevelItems(QList<QTreeWidgetItem*>(pendingRows_.begin(), pendingRows_.end()));
@@ -330,8 +367,9 @@ void TForm7::FlushRows() {
 void TForm7::Button1Click() {
     ListView1->clear();
     statusRow_ = new QTreeWidgetItem(ListView1);
+    statusRow_->setSizeHint(0, QSize(kDatesColumnWidth, RowHeight()));
     SearchResults_.clear();
-    pendingStatus_.clear();
+    status_ = StatusKind::None;
     sincePaint_.invalidate();
 
     Edit1->setEnabled(false);
@@ -341,8 +379,7 @@ void TForm7::Button1Click() {
     struct SearchEnd {
         TForm7* window;
         ~SearchEnd() {
-            window->FlushRows();
-            window->statusRow_->setText(1, window->pendingStatus_);
+            window->PaintStatus(true);
             window->ListView1->viewport()->update();
             window->Edit1->setEnabled(true);
             window->ComboBox2->setEnabled(true);
@@ -359,20 +396,25 @@ void TForm7::Button1Click() {
     request.bodyText = [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
     const DiaryLocale& locale = workspace_->Host().Table().Locale();
     request.progress.searching = [this](int percent) {
-        ShowStatus(QString::fromStdString(search::SearchingText(percent)), false);
+        ShowStatus(StatusKind::Searching, static_cast<std::size_t>(percent));
     };
     request.progress.kept = [this, &locale](const search::TResult& result) {
-        SearchResults_.push_back(result);
+        // The searched text comes with the whole list at the end; until then
+        // the rows shown need only the rest.
+        search::TResult shown;
+        shown.Key = result.Key;
+        shown.Title = result.Title;
+        shown.Type = result.Type;
+        shown.Date = result.Date;
+        SearchResults_.push_back(std::move(shown));
         auto* row = new QTreeWidgetItem;
-        row->setIcon(0, KindIcon(result.Type));
+        row->setIcon(0, kindIcons_[KindIconIndex(result.Type)]);
         row->setText(0, FromCodePage(search::FormatResultDate(result.Date, locale)));
         row->setText(1, FromCodePage(result.Title));
         pendingRows_.push_back(row);
     };
-    request.progress.searched = [this](std::size_t found) {
-        ShowStatus(QString::fromStdString(search::FoundText(found)), false);
-    };
-    search::RunTextSearch(workspace_->Host().Table(), request);
+    request.progress.searched = [this](std::size_t found) { ShowStatus(StatusKind::Found, found); };
+    SearchResults_ = search::RunTextSearch(workspace_->Host().Table(), request);
 }
 
 void TForm7::DisplayResult1Click() {

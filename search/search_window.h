@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "search/core/filter_expressions.h"
@@ -89,9 +92,15 @@ private:
     // The workspace is closing: this window goes without touching it.
     void WorkspaceFinished();
 
-    // The status row and the rows kept since it was last painted.
-    void ShowStatus(const QString& text, bool force);
-    void FlushRows();
+    enum class StatusKind { None, Searching, Found };
+    // Records the search's progress; the status row and the rows kept since
+    // are painted only when kStatusRepaintMs have passed since the last time.
+    void ShowStatus(StatusKind kind, std::size_t value);
+    // Puts the latest status and the rows kept so far into the list; while
+    // searching (`allRows` false) only as many rows as the list can show.
+    void PaintStatus(bool allRows);
+    void FlushRows(bool all);
+    int RowHeight() const;
 
     QPointer<TForm2> workspace_;
     bool workspaceClosing_ = false;
@@ -106,8 +115,10 @@ private:
     std::vector<search::TResult> SearchResults_;
     QTreeWidgetItem* statusRow_ = nullptr;
     std::vector<QTreeWidgetItem*> pendingRows_;
-    QString pendingStatus_;
+    StatusKind status_ = StatusKind::None;
+    std::size_t statusValue_ = 0;
     QElapsedTimer sincePaint_;
+    std::array<QIcon, 3> kindIcons_;
 };
 
 // Shows the workspace's search window: brings the open one to the front, or

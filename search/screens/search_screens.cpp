@@ -105,7 +105,10 @@ int main(int argc, char** argv) {
     workspace.OpenDiary(path);
     workspace.show();
     TForm7* search = ShowSearchWindow(workspace);
-    QTest::qWaitForWindowExposed(search);
+    if (!QTest::qWaitForWindowExposed(search)) {
+        std::fprintf(stderr, "the search window did not appear\n");
+        return 1;
+    }
 
     // The first days of July, pictures only.
     search->Date1->setDate(QDate(2026, 7, 1));
