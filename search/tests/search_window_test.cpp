@@ -510,13 +510,20 @@ void SearchWindowTest::statusRowIsNotRepaintedPerRecord() {
     window->PageControl1->setCurrentIndex(1);
     QApplication::processEvents();
 
+    // Counts the list's paints and notes the status each one shows.
     struct PaintCounter : QObject {
+        QTreeWidget* list = nullptr;
         int paints = 0;
+        QStringList shown;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++paints;
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                shown.append(list->topLevelItem(0)->text(1));
+            }
             return false;
         }
     } counter;
+    counter.list = window->ListView1;
     window->ListView1->viewport()->installEventFilter(&counter);
     QElapsedTimer timer;
     timer.start();
@@ -524,6 +531,9 @@ void SearchWindowTest::statusRowIsNotRepaintedPerRecord() {
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(Status(window), QStringLiteral("Found 3000 results."));
     QCOMPARE(window->ListView1->topLevelItemCount(), 3001);
+    // The first paint comes with the first record.
+    QVERIFY(!counter.shown.isEmpty());
+    QCOMPARE(counter.shown.first(), QStringLiteral("Searching... (0%)"));
     QVERIFY2(counter.paints <= elapsed / TForm7::kStatusRepaintMs + 2,
              qPrintable(QStringLiteral("%1 paints in %2 ms").arg(counter.paints).arg(elapsed)));
 }
