@@ -24,6 +24,7 @@
 #include "platform/program_settings.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
+#include "search/search_window.h"
 #include "shell/about_window.h"
 #include "shell/link_label.h"
 #include "shell/new_diary_dialog.h"
@@ -422,5 +423,7 @@ void TForm1::WorkspaceClosing(const QString& recentItem) {
         show();
     }
 }
+
+void TForm1::OpenSearchWindow(TForm2& workspace) { ShowSearchWindow(workspace); }
 
 }  // namespace dovrel

@@ -72,6 +72,9 @@ public:
     DialogService& Dialogs() override { return dialogs_; }
     QLocale Locale() const override { return locale_; }
     void WorkspaceClosing(const QString& recentItem) override;
+    // The search window beside the workspace; the open one comes to the
+    // front instead of a second one.
+    void OpenSearchWindow(TForm2& workspace) override;
 
     DiaryTable Table1;
     QString FAppPath;

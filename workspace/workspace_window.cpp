@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "controls/window_style.h"
 #include "platform/code_page.h"
@@ -16,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
+#include "search/core/tree_listing.h"
 #include "store/diary_records.h"
 #include "workspace/entry_page.h"
 #include "workspace/image_page.h"
@@ -23,11 +25,48 @@
 #include "workspace/settings_page.h"
 #include "workspace/text_page.h"
 #include "workspace/tool_bar.h"
-#include "workspace/tree_listing.h"
 #include "workspace/workspace_host.h"
 #include "workspace/workspace_ui.h"
 
 namespace dovrel {
+namespace {
+
+TreeNode FixedNode(const char* text) {
+    TreeNode node;
+    node.text = QString::fromLatin1(text);
+    return node;
+}
+
+TreeNode RecordNode(const search::ListedRecord& record) {
+    TreeNode node;
+    node.data.Key = record.key;
+    node.data.eKey = record.entryNumber;
+    node.data.Type = record.type;
+    if (record.type == rkEntry) {
+        node.data.Date = record.date;
+    }
+    node.text = FromCodePage(record.title);
+    return node;
+}
+
+// "Diary", "Settings", then the listed entries with their attachments.
+std::vector<TreeNode> TreeNodes(const search::TreeListing& listing) {
+    std::vector<TreeNode> top;
+    top.reserve(listing.entries.size() + 2);
+    top.push_back(FixedNode("Diary"));
+    top.push_back(FixedNode("Settings"));
+    for (const search::ListedEntry& entry : listing.entries) {
+        TreeNode node = RecordNode(entry.entry);
+        node.children.reserve(entry.attachments.size());
+        for (const search::ListedRecord& attachment : entry.attachments) {
+            node.children.push_back(RecordNode(attachment));
+        }
+        top.push_back(std::move(node));
+    }
+    return top;
+}
+
+}  // namespace
 
 TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setObjectName(QStringLiteral("TForm2"));
@@ -152,23 +191,22 @@ void TForm2::OpenDiary(const QString& path) {
 
 void TForm2::ListEntries() {
     DiaryTable& table = host_.Table();
-    // An empty search filter passes every record.
-    if (FSearchOpen || FSearchFilter.isEmpty()) {
-        table.SetFilter(ToCodePage(FSearchFilter));
-        table.SetFiltered(true);
-    } else {
-        table.SetFiltered(false);
+    search::ApplyTreeView(table, FSearchOpen, ToCodePage(FSearchFilter));
+    // Which records get a node is the search's rule too: a result is found
+    // only when the tree lists it.
+    const search::TreeListing listing = search::TreeListing::FromTable(table);
+    if (listing.recordsShown > 0) {
+        FFirstDate = listing.firstDate;
+        FLastDate = listing.lastDate;
     }
-
-    TreeListing listing = ListTreeNodes(table);
-    FFirstDate = listing.firstDate.value_or(FFirstDate);
-    FLastDate = listing.lastDate.value_or(FLastDate);
-    TreeView1->Relist(std::move(listing.nodes));
+    TreeView1->Relist(TreeNodes(listing));
 }
 
 QModelIndex TForm2::GetNode(qint32 entryNumber) const { return TreeView1->Model()->FindEntry(entryNumber); }
 
 QModelIndex TForm2::FindNodeByKey(qint32 key) const { return TreeView1->Model()->FindByKey(key); }
+
+void TForm2::SelectNode(const QModelIndex& node) { TreeView1->SelectNode(node); }
 
 bool TForm2::CheckSelection() const { return TreeView1->SelectedNode().isValid(); }
 

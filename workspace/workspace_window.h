@@ -65,6 +65,9 @@ public:
     QModelIndex GetNode(qint32 entryNumber) const;
     // The first node from the third on whose record has this key.
     QModelIndex FindNodeByKey(qint32 key) const;
+    // Selects the node as a click would; the page follows with
+    // UpdateSelection.
+    void SelectNode(const QModelIndex& node);
     // Whether a tree node is selected.
     bool CheckSelection() const;
     // Shows the page of the selected node and loads its record.

@@ -75,6 +75,7 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
             result.Type = static_cast<std::int32_t>(table.ReadInt("Type"));
             result.Date = DateOrZero(table);
             results.push_back(std::move(result));
+            if (request.progress.kept) request.progress.kept(results.back());
         }
         if (request.progress.searched) request.progress.searched(results.size());
     }

@@ -47,6 +47,8 @@ struct SearchProgress {
     // Before each record i of n: the percent i / n x 100, rounded to the
     // nearest whole number, halves to even.
     std::function<void(int percent)> searching;
+    // Each result as it is kept, before `searched` reports it.
+    std::function<void(const TResult&)> kept;
     // After each record: the number of results kept so far.
     std::function<void(std::size_t found)> searched;
 };

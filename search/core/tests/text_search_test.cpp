@@ -157,11 +157,19 @@ TEST_F(TextSearch, ReportsProgressPerRecord) {
     request.bodyText = FakeRtfText;
     request.progress.searching = [&](int p) { percents.push_back(p); };
     request.progress.searched = [&](std::size_t n) { found.push_back(n); };
-    RunTextSearch(table, request);
+    std::vector<std::int32_t> keptKeys;
+    request.progress.kept = [&](const TResult& result) {
+        // Reported before the count that includes it.
+        EXPECT_EQ(keptKeys.size(), found.size() == 0 ? 0 : found.back());
+        keptKeys.push_back(result.Key);
+    };
+    const std::vector<TResult> results = RunTextSearch(table, request);
     // Five text attachments: 20, 40, ... percent. Without a node lookup every
     // record counts as listed, the orphan too.
     EXPECT_EQ(percents, (std::vector<int>{20, 40, 60, 80, 100}));
     EXPECT_EQ(found, (std::vector<std::size_t>{1, 1, 1, 2, 3}));
+    ASSERT_EQ(keptKeys.size(), results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(keptKeys[i], results[i].Key);
 
     // No record: no progress at all, so the status row stays empty.
     percents.clear();
