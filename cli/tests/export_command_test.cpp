@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/tests/cli_runner.h"
 #include "export/site/site_export.h"
 #include "imaging/jpeg.h"
 #include "store/diary_table.h"
@@ -16,12 +17,6 @@ namespace dovrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,15 +31,8 @@ const fs::path& Work() {
 }
 
 Result RunProgram(const std::string& program, const std::string& arguments) {
-    Result result;
     const fs::path errFile = Work() / "stderr.txt";
-    const std::string command = program + " " + arguments + " 2>'" + errFile.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    Result result = RunCommand(program + " " + arguments + " 2>'" + errFile.string() + "'");
     result.err = ReadFile(errFile);
     return result;
 }

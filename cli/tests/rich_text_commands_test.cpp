@@ -7,16 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "cli/tests/cli_runner.h"
+
 namespace dovrel {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Temp(const std::string& name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -26,18 +20,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Runs the tool without a display or platform set: it must choose one itself.
-Result RunCli(const std::string& arguments, const std::string& input = {}) {
+Result RunTool(const std::string& arguments, const std::string& input = {}) {
     const std::string in = Temp("stdin"), err = Temp("stderr");
     WriteFile(in, input);
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(DOVREL_CLI) +
-                                " " + arguments + " <" + in + " 2>" + err;
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    Result result = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(DOVREL_CLI) + " " +
+                               arguments + " <" + in + " 2>" + err);
     result.err = ReadFile(err);
     return result;
 }
@@ -49,39 +36,39 @@ const char kRtf[] =
 TEST(CliRichText, Rtf2TextPrintsTheEditorsPlainText) {
     const std::string path = Temp("a.rtf");
     WriteFile(path, kRtf);
-    const Result fromFile = RunCli("rtf2text " + path);
+    const Result fromFile = RunTool("rtf2text " + path);
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, "Hello bold K\xc3\xa4se \xce\xba\xce\xb1\r\nSecond line");
-    EXPECT_EQ(RunCli("rtf2text -", kRtf).out, fromFile.out);
-    EXPECT_EQ(RunCli("rtf2text", kRtf).out, fromFile.out);
+    EXPECT_EQ(RunTool("rtf2text -", kRtf).out, fromFile.out);
+    EXPECT_EQ(RunTool("rtf2text", kRtf).out, fromFile.out);
     // Not RTF: plain text in Windows-1252, line breaks as CR LF.
-    EXPECT_EQ(RunCli("rtf2text -", "Type here\nK\xe4se\r").out, "Type here\r\nK\xc3\xa4se\r\n");
+    EXPECT_EQ(RunTool("rtf2text -", "Type here\nK\xe4se\r").out, "Type here\r\nK\xc3\xa4se\r\n");
 }
 
 TEST(CliRichText, RtfResavePrintsWhatSaveStores) {
-    const Result resaved = RunCli("rtf-resave -", kRtf);
+    const Result resaved = RunTool("rtf-resave -", kRtf);
     ASSERT_EQ(resaved.status, 0) << resaved.err;
     EXPECT_TRUE(resaved.out.starts_with("{\\rtf1\\ansi\\ansicpg1252\\deff0")) << resaved.out;
     EXPECT_NE(resaved.out.find("\\b bold"), std::string::npos) << resaved.out;
-    EXPECT_EQ(RunCli("rtf2text -", resaved.out).out, RunCli("rtf2text -", kRtf).out);
+    EXPECT_EQ(RunTool("rtf2text -", resaved.out).out, RunTool("rtf2text -", kRtf).out);
     // Saving what was saved changes nothing.
-    EXPECT_EQ(RunCli("rtf-resave -", resaved.out).out, resaved.out);
+    EXPECT_EQ(RunTool("rtf-resave -", resaved.out).out, resaved.out);
     // Plain text becomes RTF at the first save.
-    const Result plain = RunCli("rtf-resave -", "Type here");
+    const Result plain = RunTool("rtf-resave -", "Type here");
     EXPECT_TRUE(plain.out.starts_with("{\\rtf1")) << plain.out;
     EXPECT_NE(plain.out.find("Type here"), std::string::npos) << plain.out;
 }
 
 TEST(CliRichText, UnreadableFileAndWrongUsage) {
     for (const char* command : {"rtf2text", "rtf-resave"}) {
-        const Result missing = RunCli(std::string(command) + " " + Temp("missing.rtf"));
+        const Result missing = RunTool(std::string(command) + " " + Temp("missing.rtf"));
         EXPECT_EQ(missing.status, 1) << command;
         EXPECT_TRUE(missing.out.empty()) << command;
         EXPECT_NE(missing.err.find("missing.rtf"), std::string::npos) << missing.err;
-        EXPECT_EQ(RunCli(std::string(command) + " a b").status, 2) << command;
-        EXPECT_EQ(RunCli(std::string(command) + " --bogus").status, 2) << command;
+        EXPECT_EQ(RunTool(std::string(command) + " a b").status, 2) << command;
+        EXPECT_EQ(RunTool(std::string(command) + " --bogus").status, 2) << command;
     }
-    const Result help = RunCli("--help");
+    const Result help = RunTool("--help");
     EXPECT_NE(help.out.find("\n  rtf2text [FILE|-]\n"), std::string::npos);
     EXPECT_NE(help.out.find("\n  rtf-resave [FILE|-]\n"), std::string::npos);
 }

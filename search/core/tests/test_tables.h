@@ -9,15 +9,7 @@
 namespace dovrel::search {
 
 inline double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
-    CivilDateTime civil;
-    civil.year = year;
-    civil.month = month;
-    civil.day = day;
-    civil.hour = hour;
-    civil.minute = minute;
-    civil.second = second;
-    civil.millisecond = ms;
-    return CivilToDateTime(civil);
+    return DateTimeOf(year, month, day, hour, minute, second) + ms / static_cast<double>(kMsPerDay);
 }
 
 inline CivilDateTime Day(int year, int month, int day) {
