@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "controls/window_style.h"
+#include "platform/code_page.h"
 #include "resources/bitmaps.h"
+#include "search/core/tree_listing.h"
 #include "store/diary_table.h"
 
 namespace dovrel {
@@ -28,7 +30,41 @@ QIcon TreeIcon(const char* name) {
     return icon;
 }
 
+TreeNode FixedNode(const char* text) {
+    TreeNode node;
+    node.text = QString::fromLatin1(text);
+    return node;
+}
+
+TreeNode RecordNode(const search::ListedRecord& record) {
+    TreeNode node;
+    node.data.Key = record.key;
+    node.data.eKey = record.entryNumber;
+    node.data.Type = record.type;
+    if (record.type == rkEntry) {
+        node.data.Date = record.date;
+    }
+    node.text = FromCodePage(record.title);
+    return node;
+}
+
 }  // namespace
+
+std::vector<TreeNode> TreeNodes(const search::TreeListing& listing) {
+    std::vector<TreeNode> top;
+    top.reserve(listing.entries.size() + 2);
+    top.push_back(FixedNode("Diary"));
+    top.push_back(FixedNode("Settings"));
+    for (const search::ListedEntry& entry : listing.entries) {
+        TreeNode node = RecordNode(entry.entry);
+        node.children.reserve(entry.attachments.size());
+        for (const search::ListedRecord& attachment : entry.attachments) {
+            node.children.push_back(RecordNode(attachment));
+        }
+        top.push_back(std::move(node));
+    }
+    return top;
+}
 
 EntryTreeModel::EntryTreeModel(QObject* parent) : QAbstractItemModel(parent) {
     icons_[kDiaryIcon] = TreeIcon("tree_diary");

@@ -14,6 +14,10 @@
 
 namespace dovrel {
 
+namespace search {
+struct TreeListing;
+}
+
 // The Type of the two fixed nodes.
 inline constexpr qint32 rkFixedNode = -3;
 
@@ -31,6 +35,9 @@ struct TreeNode {
     QString text;
     std::vector<TreeNode> children;
 };
+
+// "Diary", "Settings", then the listed entries with their attachments.
+std::vector<TreeNode> TreeNodes(const search::TreeListing& listing);
 
 // The nodes of the tree, two levels deep. The whole content is replaced at
 // once; lookups by key, by entry number and by position in the tree's order

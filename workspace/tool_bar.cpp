@@ -1,14 +1,19 @@
 #include "workspace/tool_bar.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QMainWindow>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "resources/bitmaps.h"
+#include "workspace/entry_tree.h"
 #include "workspace/workspace_ui.h"
 
 namespace dovrel {
@@ -106,6 +111,48 @@ QToolBar* MakeControlsToolBar(QWidget* parent) {
     QObject::connect(toolBar, &QToolBar::orientationChanged, toolBar,
                      [toolBar] { QTimer::singleShot(0, toolBar, [toolBar] { ClearStaleHover(toolBar); }); });
     return toolBar;
+}
+
+EntryPanel MakeEntryPanel() {
+    EntryPanel entry;
+    entry.panel = new QWidget;
+    entry.panel->setObjectName(QStringLiteral("LeftPanel"));
+    PaintWhite(entry.panel);
+    entry.panel->setMinimumWidth(120);
+    auto* layout = new QVBoxLayout(entry.panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // A main window inside the panel gives the toolbar its docks: the top
+    // one and the one down the left edge of the tree.
+    entry.dock = new QMainWindow(entry.panel);
+    entry.dock->setObjectName(QStringLiteral("Dock97"));
+    entry.dock->setWindowFlags(Qt::Widget);
+    entry.dock->setContextMenuPolicy(Qt::PreventContextMenu);
+    PaintWhite(entry.dock);
+    layout->addWidget(entry.dock);
+    entry.toolBar = MakeControlsToolBar(entry.dock);
+    entry.dock->addToolBar(Qt::TopToolBarArea, entry.toolBar);
+
+    // The tree keeps a 10-pixel white margin inside its area.
+    auto* treeArea = new QWidget(entry.dock);
+    treeArea->setObjectName(QStringLiteral("TreeArea"));
+    PaintWhite(treeArea);
+    auto* treeLayout = new QVBoxLayout(treeArea);
+    treeLayout->setContentsMargins(10, 10, 10, 10);
+    entry.tree = new EntryTree(treeArea);
+    treeLayout->addWidget(entry.tree);
+    entry.dock->setCentralWidget(treeArea);
+    return entry;
+}
+
+QAction* AddToolButton(QToolBar* toolBar, const char* name, const char* icon, const char* tip) {
+    QAction* action = toolBar->addAction(WorkspaceIcon(QString::fromLatin1(icon)), QString::fromLatin1(tip));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(QString::fromLatin1(tip));
+    QWidget* button = toolBar->widgetForAction(action);
+    button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
+    button->setFixedSize(30, 30);
+    return action;
 }
 
 }  // namespace dovrel

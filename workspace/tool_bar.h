@@ -2,11 +2,29 @@
 // left edge, on white, with a handle of two engraved lines.
 #pragma once
 
+class QAction;
+class QMainWindow;
 class QToolBar;
 class QWidget;
 
 namespace dovrel {
 
+class EntryTree;
+
 QToolBar* MakeControlsToolBar(QWidget* parent);
+
+// The panel left of the pages: a main window whose docks hold the toolbar
+// (at the top, or down the tree's left edge) around the entry tree.
+struct EntryPanel {
+    QWidget* panel = nullptr;
+    QMainWindow* dock = nullptr;
+    QToolBar* toolBar = nullptr;
+    EntryTree* tree = nullptr;
+};
+EntryPanel MakeEntryPanel();
+
+// A 30 x 30 button of the toolbar, named `name` (its button `name` +
+// "Button"), with the workspace icon `icon` and the tooltip `tip`.
+QAction* AddToolButton(QToolBar* toolBar, const char* name, const char* icon, const char* tip);
 
 }  // namespace dovrel

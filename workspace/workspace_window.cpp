@@ -29,44 +29,6 @@
 #include "workspace/workspace_ui.h"
 
 namespace dovrel {
-namespace {
-
-TreeNode FixedNode(const char* text) {
-    TreeNode node;
-    node.text = QString::fromLatin1(text);
-    return node;
-}
-
-TreeNode RecordNode(const search::ListedRecord& record) {
-    TreeNode node;
-    node.data.Key = record.key;
-    node.data.eKey = record.entryNumber;
-    node.data.Type = record.type;
-    if (record.type == rkEntry) {
-        node.data.Date = record.date;
-    }
-    node.text = FromCodePage(record.title);
-    return node;
-}
-
-// "Diary", "Settings", then the listed entries with their attachments.
-std::vector<TreeNode> TreeNodes(const search::TreeListing& listing) {
-    std::vector<TreeNode> top;
-    top.reserve(listing.entries.size() + 2);
-    top.push_back(FixedNode("Diary"));
-    top.push_back(FixedNode("Settings"));
-    for (const search::ListedEntry& entry : listing.entries) {
-        TreeNode node = RecordNode(entry.entry);
-        node.children.reserve(entry.attachments.size());
-        for (const search::ListedRecord& attachment : entry.attachments) {
-            node.children.push_back(RecordNode(attachment));
-        }
-        top.push_back(std::move(node));
-    }
-    return top;
-}
-
-}  // namespace
 
 TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setObjectName(QStringLiteral("TForm2"));
@@ -122,30 +84,12 @@ void TForm2::SetOutputFolder(const QString& folder) { host_.SetOutputFolder(fold
 void TForm2::Handle(const std::function<void()>& work) { RunReported(host_.Dialogs(), this, work); }
 
 QWidget* TForm2::BuildLeftPanel() {
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("LeftPanel"));
-    PaintWhite(panel);
-    panel->setMinimumWidth(120);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    // A main window inside the panel gives the toolbar its docks: the top
-    // one and the one down the left edge of the tree.
-    Dock97 = new QMainWindow(panel);
-    Dock97->setObjectName(QStringLiteral("Dock97"));
-    Dock97->setWindowFlags(Qt::Widget);
-    Dock97->setContextMenuPolicy(Qt::PreventContextMenu);
-    PaintWhite(Dock97);
-    layout->addWidget(Dock97);
-
-    ToolBar1 = MakeControlsToolBar(Dock97);
+    const EntryPanel entry = MakeEntryPanel();
+    Dock97 = entry.dock;
+    ToolBar1 = entry.toolBar;
+    TreeView1 = entry.tree;
     auto addButton = [this](const char* name, const char* icon, const char* tip, void (TForm2::*handler)()) {
-        QAction* action = ToolBar1->addAction(WorkspaceIcon(QString::fromLatin1(icon)), QString::fromLatin1(tip));
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(QString::fromLatin1(tip));
-        QWidget* button = ToolBar1->widgetForAction(action);
-        button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
-        button->setFixedSize(30, 30);
+        QAction* action = AddToolButton(ToolBar1, name, icon, tip);
         connect(action, &QAction::triggered, this,
                 [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
         return action;
@@ -156,21 +100,10 @@ QWidget* TForm2::BuildLeftPanel() {
     addButton("SpeedButton6", "tool_search", "Search / Filter", &TForm2::SpeedButton6Click);
     SpeedButton5 = addButton("SpeedButton5", "tool_delete", "Delete item", &TForm2::SpeedButton5Click);
     SpeedButton5->setVisible(false);
-    Dock97->addToolBar(Qt::TopToolBarArea, ToolBar1);
-
-    // The tree keeps a 10-pixel white margin inside its area.
-    auto* treeArea = new QWidget(Dock97);
-    treeArea->setObjectName(QStringLiteral("TreeArea"));
-    PaintWhite(treeArea);
-    auto* treeLayout = new QVBoxLayout(treeArea);
-    treeLayout->setContentsMargins(10, 10, 10, 10);
-    TreeView1 = new EntryTree(treeArea);
-    treeLayout->addWidget(TreeView1);
-    Dock97->setCentralWidget(treeArea);
     connect(TreeView1, &EntryTree::Clicked, this, [this] { Handle([this] { TreeView1Click(); }); });
     connect(TreeView1, &EntryTree::KeyReleased, this,
             [this](int key) { Handle([this, key] { TreeView1KeyDown(key); }); });
-    return panel;
+    return entry.panel;
 }
 
 void TForm2::OpenDiary(const QString& path) {
