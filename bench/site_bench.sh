@@ -5,6 +5,9 @@
 #    with `dovrel-cli dump` plus copying the finished site with `cp -r`,
 #    measured side by side in each round (target: at most 1.5 x);
 #  - the export of 1,000 entries against 10,000 (target: ratio at most 12).
+# Each step is reported as wall-clock time and as processor time (user +
+# system). The 1,000 / 10,000 comparison is also made with diaries and site
+# in memory (/dev/shm), where the disk and its write-back do not blur it.
 # Usage: bench/site_bench.sh [BUILD_DIR=build] [WORK_DIR=$TMPDIR/dovrel-bench] [ROUNDS=3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,47 +31,67 @@ diary_for() {  # ENTRIES TOTAL_MB NAME
 large=$(diary_for 10000 500 ten-years)
 small=$(diary_for 1000 50 one-year)
 
-now() { date +%s.%N; }
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-# Each timed step starts with no unwritten data of the step before it.
-timed_export() {  # DIARY OUT -> seconds
-  rm -rf "$2"
+# Runs a command with no unwritten data of the step before it; prints
+# "wall cpu" in seconds.
+measure() {
   sync
-  local t0 t1
-  t0=$(now); "$cli" export "$1" "$2" >/dev/null; t1=$(now)
-  seconds "$t0" "$t1"
+  local TIMEFORMAT='%R %U %S' line
+  line=$({ time "$@" >/dev/null; } 2>&1 | tail -n 1)
+  echo "$line" | awk '{ printf "%.3f %.3f", $1, $2 + $3 }'
 }
 
 results=""
 for round in $(seq "$rounds"); do
-  sync
-  t0=$(now); "$cli" dump "$large" >/dev/null; t1=$(now)
-  dump=$(seconds "$t0" "$t1")
-  export=$(timed_export "$large" "$work/site")
+  dump=$(measure "$cli" dump "$large")
+  rm -rf "$work/site"
+  export=$(measure "$cli" export "$large" "$work/site")
   rm -rf "$work/site-copy"
-  sync
-  t0=$(now); cp -r "$work/site" "$work/site-copy"; t1=$(now)
-  copy=$(seconds "$t0" "$t1")
-  small_export=$(timed_export "$small" "$work/site-small")
-  printf "round %d: dump %s s, cp -r %s s, export %s s (%.2f x); export of 1,000 entries %s s\n" \
-    "$round" "$dump" "$copy" "$export" "$(awk -v d="$dump" -v c="$copy" -v e="$export" 'BEGIN { print e / (d + c) }')" \
-    "$small_export"
-  results="$results$dump $copy $export $small_export\n"
+  copy=$(measure cp -r "$work/site" "$work/site-copy")
+  rm -rf "$work/site-small"
+  small_export=$(measure "$cli" export "$small" "$work/site-small")
+  line="$dump $copy $export $small_export"
+  echo "$line" | awk -v r="$round" '{
+    printf "round %d: dump %s s, cp -r %s s, export %s s (%.2f x), 1,000 entries %s s (ratio %.2f)\n",
+      r, $1, $3, $5, $5 / ($1 + $3), $7, $5 / $7
+    printf "         processor: dump %s s, cp -r %s s, export %s s (%.2f x), 1,000 entries %s s (ratio %.2f)\n",
+      $2, $4, $6, $6 / ($2 + $4), $8, $6 / $8 }'
+  results="$results$line\n"
 done
 median() { printf "$results" | awk -v col="$1" '{print $col}' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-dump=$(median 1); copy=$(median 2); export=$(median 3); small_export=$(median 4)
 
 site_root=$(find "$work/site" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 pages=$(find "$site_root/html" -maxdepth 1 -name '*.html' | wc -l)
 pictures=$(find "$site_root/html/image" -name '[0-9]*.jpg' | wc -l)
 size=$(du -sm "$work/site" | cut -f1)
 diary_mb=$(du -m "$large" | cut -f1)
-awk -v dump="$dump" -v copy="$copy" -v export="$export" -v small="$small_export" \
-    -v pages="$pages" -v pictures="$pictures" -v size="$size" -v diary="$diary_mb" 'BEGIN {
-  printf "diary: %d MB; site: %d pages, %d pictures, %d MB\n", diary, pages + 1, pictures, size
-  printf "dump (read the diary):   %7.3f s\n", dump
-  printf "cp -r of the site:       %7.3f s\n", copy
-  printf "export:                  %7.3f s  = %.2f x (dump + cp -r) (target <= 1.5)\n", export, export / (dump + copy)
-  printf "export of 1,000 entries: %7.3f s; 10,000 / 1,000 = %.2f (target <= 12)\n", small, export / small
-}'
+echo "diary: $diary_mb MB; site: $((pages + 1)) pages, $pictures pictures, $size MB; medians of $rounds rounds:"
+for kind in wall processor; do
+  [ $kind = wall ] && c=1 || c=2
+  awk -v kind="$kind" -v dump="$(median $c)" -v copy="$(median $((c + 2)))" -v export="$(median $((c + 4)))" \
+      -v small="$(median $((c + 6)))" 'BEGIN {
+    printf "%-9s dump %.3f s, cp -r %.3f s, export %.3f s = %.2f x (dump + cp -r) (target <= 1.5);", kind, dump, copy, export, export / (dump + copy)
+    printf " 1,000 entries %.3f s, ratio %.2f (target <= 12)\n", small, export / small
+  }'
+done
 rm -rf "$work/site" "$work/site-copy" "$work/site-small"
+
+memory=/dev/shm/dovrel-site-bench-$$
+if mkdir "$memory" 2>/dev/null; then
+  trap 'rm -rf "$memory"' EXIT
+  cp "$large" "$memory/large.brd"
+  cp "$small" "$memory/small.brd"
+  in_memory=""
+  for round in $(seq "$rounds"); do
+    rm -rf "$memory/site"
+    big=$(measure "$cli" export "$memory/large.brd" "$memory/site")
+    rm -rf "$memory/site"
+    little=$(measure "$cli" export "$memory/small.brd" "$memory/site")
+    in_memory="$in_memory$big $little\n"
+  done
+  rm -rf "$memory"
+  results=$in_memory
+  awk -v big="$(median 1)" -v little="$(median 3)" -v bigcpu="$(median 2)" -v littlecpu="$(median 4)" 'BEGIN {
+    printf "in memory: export of 10,000 entries %.3f s, of 1,000 entries %.3f s, ratio %.2f (target <= 12);", big, little, big / little
+    printf " processor %.3f s / %.3f s, ratio %.2f\n", bigcpu, littlecpu, bigcpu / littlecpu
+  }'
+fi
