@@ -117,12 +117,16 @@ private:
     int fd_;
 };
 
-// Temporary files of saves that were cut off (".NAME.XXXXXX" beside the
+// A save's temporary file is ".NAME.saving-" and six characters of
+// mkstemp's, a shape no file of the user's is likely to have.
+std::string TemporaryPrefix(const std::string& name) { return "." + name + ".saving-"; }
+
+// Temporary files of saves that were cut off (".NAME.saving-XXXXXX" beside the
 // diary) are removed once a save has succeeded.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
-    const std::string prefix = "." + name + ".";
+    const std::string prefix = TemporaryPrefix(name);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view found = entry->d_name;
         if (found.size() != prefix.size() + 6 || found.substr(0, prefix.size()) != prefix) continue;
@@ -140,7 +144,7 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     const std::string folder = FolderOf(target);
     const std::size_t slash = target.rfind('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "/." + name + ".XXXXXX";
+    std::string temp = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
     // The first line names the file; the second says why, in the system's
     // words.
     const auto fail = [&path](const std::string& reason) {

@@ -206,8 +206,9 @@ TEST(AtomicSave, KeepsThePreviousVersionAndClearsStaleTemporaries) {
     table.WriteToFile(path);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));  // nothing replaced yet
 
-    std::ofstream(folder + "/.diary.brd.a1B2c3") << "half a save";
-    std::ofstream(folder + "/.other.brd.a1B2c3") << "another diary's";
+    std::ofstream(folder + "/.diary.brd.saving-a1B2c3") << "half a save";
+    std::ofstream(folder + "/.other.brd.saving-a1B2c3") << "another diary's";
+    std::ofstream(folder + "/.diary.brd.backup") << "the user's own";
     table.SetFilter("Key = 4");
     table.SetFiltered(true);
     table.DeleteCurrent();
@@ -223,8 +224,9 @@ TEST(AtomicSave, KeepsThePreviousVersionAndClearsStaleTemporaries) {
     DiaryTable saved;
     saved.ReadFromFile(path);
     EXPECT_EQ(saved.RecordCount(), 3);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/.diary.brd.a1B2c3"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "/.other.brd.a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/.diary.brd.saving-a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.other.brd.saving-a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.diary.brd.backup"));
     std::filesystem::remove_all(folder);
 }
 
