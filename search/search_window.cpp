@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "controls/date_box.h"
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
 #include "controls/window_style.h"
@@ -43,6 +45,17 @@ std::optional<CivilDateTime> CivilOf(double dateTime) {
     return stamp ? TimestampToCivil(*stamp) : std::nullopt;
 }
 
+// A result's date, "d MMM yyyy", with the month's short name as the locale
+// writes it in any script: the list is the window's, not the code page's.
+QString ResultDate(double dateTime, const QLocale& locale) {
+    const auto civil = CivilOf(dateTime);
+    if (!civil) {
+        return {};
+    }
+    return QString::number(civil->day) + u' ' + locale.monthName(civil->month, QLocale::ShortFormat) + u' ' +
+           QStringLiteral("%1").arg(civil->year, 4, 10, QLatin1Char('0'));
+}
+
 CivilDateTime DayOf(const QDate& date) {
     CivilDateTime day;
     day.year = date.year();
@@ -52,7 +65,7 @@ CivilDateTime DayOf(const QDate& date) {
 }
 
 QDateEdit* MakeDatePicker(const char* name, const QLocale& locale, QWidget* parent) {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new DateBox(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setCalendarPopup(true);
     picker->setLocale(locale);
@@ -120,6 +133,11 @@ TForm7::TForm7(TForm2& workspace) : QWidget(&workspace, Qt::Window), workspace_(
     PageControl1->addTab(BuildFilterPage(), QStringLiteral("Date / Type Filter"));
     PageControl1->addTab(BuildSearchPage(), QStringLiteral("Text Search"));
     layout->addWidget(PageControl1);
+
+    // Escape does what the close box does, as in every other window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(&workspace, &QDialog::finished, this, &TForm7::WorkspaceFinished);
     FormCreate();
@@ -394,7 +412,7 @@ void TForm7::Button1Click() {
     request.text = text;
     request.hasNode = [this](std::int32_t key) { return workspace_->FindNodeByKey(key).isValid(); };
     request.bodyText = [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
-    const DiaryLocale& locale = workspace_->Host().Table().Locale();
+    const QLocale locale = workspace_->Host().Locale();
     request.progress.searching = [this](int percent) {
         ShowStatus(StatusKind::Searching, static_cast<std::size_t>(percent));
     };
@@ -409,7 +427,7 @@ void TForm7::Button1Click() {
         SearchResults_.push_back(std::move(shown));
         auto* row = new QTreeWidgetItem;
         row->setIcon(0, kindIcons_[KindIconIndex(result.Type)]);
-        row->setText(0, FromCodePage(search::FormatResultDate(result.Date, locale)));
+        row->setText(0, ResultDate(result.Date, locale));
         row->setText(1, FromCodePage(result.Title));
         pendingRows_.push_back(row);
     };

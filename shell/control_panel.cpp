@@ -1,9 +1,13 @@
 #include "shell/control_panel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
@@ -29,6 +34,7 @@
 #include "shell/link_label.h"
 #include "shell/new_diary_dialog.h"
 #include "shell/password_prompt.h"
+#include "store/atomic_file.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/password_digest.h"
@@ -64,13 +70,58 @@ TbrCheckV2* Option(const QString& caption, const char* name, int top, QWidget* p
 
 // Rows as wide as the list shows, so a long row is elided instead of widening
 // the list.
-class ViewportWideDelegate : public QStyledItemDelegate {
+// The folder of a recent diary whose title another row shares; empty for a
+// row whose title is its own.
+constexpr int kFolderRole = Qt::UserRole + 1;
+
+// Rows as wide as the list at most, so long ones end in an ellipsis. A row
+// with a folder shows it after the title, dimmer and elided in the middle,
+// so that two diaries of the same title can be told apart.
+class RecentRowDelegate : public QStyledItemDelegate {
 public:
-    explicit ViewportWideDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+    explicit RecentRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setWidth(std::min(size.width(), view_->viewport()->width()));
         return size;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString folder = index.data(kFolderRole).toString();
+        if (folder.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString title = item.text;
+        item.text.clear();
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(2, 0, -2, 0);
+        const QFontMetrics metrics(item.font);
+        const bool selected = item.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        QColor titleColour = item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor folderColour = titleColour;
+        folderColour.setAlphaF(0.6F);
+        // The title keeps at least half the row; the folder gets the rest.
+        const QString separator = QStringLiteral("  ");
+        const int titleRoom =
+            std::max(textRect.width() / 2, textRect.width() - metrics.horizontalAdvance(separator + folder));
+        const QString shownTitle = metrics.elidedText(title, Qt::ElideRight, titleRoom);
+        const int titleWidth = metrics.horizontalAdvance(shownTitle);
+        const QRect folderRect = textRect.adjusted(titleWidth + metrics.horizontalAdvance(separator), 0, 0, 0);
+        const QString shownFolder = metrics.elidedText(folder, Qt::ElideMiddle, folderRect.width());
+
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(titleColour);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle);
+        painter->setPen(folderColour);
+        painter->drawText(folderRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownFolder);
+        painter->restore();
     }
 
 private:
@@ -152,7 +203,7 @@ QWidget* TForm1::BuildMainPage() {
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListView1->setTextElideMode(Qt::ElideRight);
     ListView1->setResizeMode(QListView::Adjust);
-    ListView1->setItemDelegate(new ViewportWideDelegate(ListView1));
+    ListView1->setItemDelegate(new RecentRowDelegate(ListView1));
     ListView1->hide();
 
     brButtonV21 = CommandButton(QStringLiteral("Exit"), "brButtonV21", {200, 248, 75, 24}, page);
@@ -353,10 +404,15 @@ bool TForm1::LoadDiary(const QString& path) {
 void TForm1::StartDiary() {
     // One writer per diary: another Dovrel that has it open keeps it.
     DiaryLock lock(FCurrentFile);
-    if (lock.Acquire() == DiaryLock::Outcome::HeldElsewhere) {
+    const DiaryLock::Outcome locked = lock.Acquire();
+    if (locked == DiaryLock::Outcome::HeldElsewhere) {
         dialogs_.ShowInfoDialog(this, QString::fromLatin1(kDiaryInUse).arg(FCurrentFile), ibOk);
         return;
     }
+    // With the lock held no other save of this diary can be running, so what
+    // saves cut off by a crash left beside it can go now rather than at the
+    // next good save.
+    if (locked == DiaryLock::Outcome::Locked) RemoveStaleSaveTemporaries(PathBytes(FCurrentFile));
     const std::string storedDigest = ReadPasswordDigest(Table1);
     if (!storedDigest.empty()) {
         TForm5* prompt = PasswordPrompt();
@@ -396,16 +452,24 @@ void TForm1::PopulateRecent() {
     if (FAppPath.isEmpty()) {
         FAppPath = UserDataFolder();
     }
-    const QStringList items = settings_.ListRecent();
-    ListView1->clear();
-    for (const QString& stored : items) {
-        const RecentItem item = RecentItem::Parse(stored);
-        if (!FileExists(item.path)) {
-            continue;
+    std::vector<RecentItem> shown;
+    for (const QString& stored : settings_.ListRecent()) {
+        RecentItem item = RecentItem::Parse(stored);
+        if (FileExists(item.path)) {
+            shown.push_back(std::move(item));
         }
+    }
+    ListView1->clear();
+    for (const RecentItem& item : shown) {
         auto* row = new QListWidgetItem(DiaryIcon(), item.name, ListView1);
         row->setData(Qt::UserRole, item.path);
-        row->setToolTip(item.path);
+        row->setToolTip(QDir::toNativeSeparators(item.path));
+        const bool titleShared = std::count_if(shown.begin(), shown.end(), [&item](const RecentItem& other) {
+                                     return other.name == item.name;
+                                 }) > 1;
+        if (titleShared) {
+            row->setData(kFolderRole, QDir::toNativeSeparators(QFileInfo(item.path).absolutePath()));
+        }
     }
     if (ListView1->count() > 0) {
         ListView1->setCurrentRow(0);

@@ -60,7 +60,7 @@ std::string ResolveTarget(const std::string& path) {
         link.resize(static_cast<std::size_t>(length));
         current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
     }
-    throw DiaryError("Cannot create file " + path + "\n" + std::strerror(ELOOP));
+    throw DiaryError("Cannot create file " + path + "\n" + std::strerror(ELOOP) + "\n" + kFileUnchanged);
 }
 
 mode_t NewFileMode() {
@@ -121,8 +121,6 @@ private:
 // mkstemp's, a shape no file of the user's is likely to have.
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".saving-"; }
 
-// Temporary files of saves that were cut off (".NAME.saving-XXXXXX" beside the
-// diary) are removed once a save has succeeded.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
@@ -148,7 +146,7 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     // The first line names the file; the second says why, in the system's
     // words.
     const auto fail = [&path](const std::string& reason) {
-        throw DiaryError("Cannot create file " + path + "\n" + reason);
+        throw DiaryError("Cannot create file " + path + "\n" + reason + "\n" + kFileUnchanged);
     };
 
     struct stat old {};
@@ -204,6 +202,17 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
     RemoveStaleTemporaries(folder, name);
+}
+
+void RemoveStaleSaveTemporaries(const std::string& path) {
+    std::string target;
+    try {
+        target = ResolveTarget(path);
+    } catch (const DiaryError&) {
+        return;
+    }
+    const std::size_t slash = target.rfind('/');
+    RemoveStaleTemporaries(FolderOf(target), slash == std::string::npos ? target : target.substr(slash + 1));
 }
 
 }  // namespace dovrel

@@ -29,16 +29,27 @@ private:
     std::string& out_;
 };
 
+// The last line of every failed save's message: a save writes beside the
+// file, so the file itself is as it was.
+inline constexpr char kFileUnchanged[] = "The diary file on disk was not changed.";
+
 // Replaces the file at `path` with what `produce` writes: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and renamed
 // over the old file, keeping the old file's permission bits. On any failure
 // the temporary file is removed, the old file is untouched and DiaryError
 // "Cannot create file <path>" is raised, with the reason on a second line (the
-// system's text, or that the folder must be writable for a safe save).
+// system's text, or that the folder must be writable for a safe save) and
+// kFileUnchanged on a third.
 // The replaced file stays as "<path>.bak" (a hard link, where the file system
 // has them), and temporary files of earlier saves that were cut off are
 // removed once the new file is in place. A symbolic link is written through
 // to the file it names, which is created when missing; a loop is refused.
 void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce);
+
+// Removes what saves of the file at `path` that were cut off left beside it
+// (".NAME.saving-XXXXXX", that shape exactly, regular files only). Call it
+// only while no other save of the file can be running: after a save, or once
+// the diary's lock is held.
+void RemoveStaleSaveTemporaries(const std::string& path);
 
 }  // namespace dovrel

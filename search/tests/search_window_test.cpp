@@ -180,6 +180,11 @@ private Q_SLOTS:
     void emptySelectionLeavesTheStatusRowEmpty();
     void displayResult();
     void statusRowIsNotRepaintedPerRecord();
+    void resultDatesInTheLocalesScript_data();
+    void resultDatesInTheLocalesScript();
+    void escapeActsAsTheCloseBox();
+    void typedDates_data();
+    void typedDates();
 };
 
 void SearchWindowTest::layoutAndControls() {
@@ -536,6 +541,77 @@ void SearchWindowTest::statusRowIsNotRepaintedPerRecord() {
     QCOMPARE(counter.shown.first(), QStringLiteral("Searching... (0%)"));
     QVERIFY2(counter.paints <= elapsed / TForm7::kStatusRepaintMs + 2,
              qPrintable(QStringLiteral("%1 paints in %2 ms").arg(counter.paints).arg(elapsed)));
+}
+
+void SearchWindowTest::resultDatesInTheLocalesScript_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland);
+    QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("Greek") << QLocale(QLocale::Greek, QLocale::Greece);
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+}
+
+void SearchWindowTest::resultDatesInTheLocalesScript() {
+    QFETCH(QLocale, locale);
+    SearchFixture fx(SearchDiary(), locale);
+    TForm7* window = fx.Open();
+    Search(window, 0, QStringLiteral("work"));
+    // The month's short name as the locale writes it, never passed through
+    // the code page.
+    QCOMPARE(Rows(window),
+             QStringList{QStringLiteral("3 %1 2003|Work").arg(locale.monthName(3, QLocale::ShortFormat))});
+    QVERIFY(!Rows(window).front().contains(u'?'));
+}
+
+void SearchWindowTest::escapeActsAsTheCloseBox() {
+    SearchFixture fx;
+    QPointer<TForm7> window = fx.Open();
+    Click(window->checkbox2);
+    QCOMPARE(fx.TreeKeys().size(), 5u);
+    window->activateWindow();
+    window->Edit1->setFocus();
+    QTest::keyClick(window->Edit1, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QVERIFY(!fx.workspace->FSearchOpen);
+    QCOMPARE(fx.TreeKeys(), kAllKeys);
+    QVERIFY(fx.workspace->isVisible());
+}
+
+void SearchWindowTest::typedDates_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+}
+
+void SearchWindowTest::typedDates() {
+    QFETCH(QLocale, locale);
+    SearchFixture fx(SearchDiary(), locale);
+    TForm7* window = fx.Open();
+    window->activateWindow();
+    // Dates typed whole, in the box's own form, as a user types them: after
+    // a click at the start of the box, or over the selected text.
+    const auto type = [](QDateEdit* box, const QDate& date, bool click) {
+        if (click) {
+            auto* field = box->findChild<QLineEdit*>();
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(2, field->height() / 2));
+        } else {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        }
+        QTest::keyClicks(box, date.toString(box->displayFormat()));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->date(), date);
+    };
+    type(window->Date1, QDate(2003, 3, 1), true);
+    type(window->Date2, QDate(2003, 3, 3), false);
+    QCOMPARE(window->Date1->date(), QDate(2003, 3, 1));
+    QCOMPARE(window->Date2->date(), QDate(2003, 3, 3));
+    // Two-digit fields and a box with nothing selected.
+    type(window->Date2, QDate(2003, 12, 25), true);
+    type(window->Date2, QDate(2003, 3, 3), true);
+    Click(window->checkbox1);
+    QCOMPARE(fx.TreeKeys(), (std::vector<qint32>{4, 5, 6, 7, 8, 12}));
 }
 
 }  // namespace dovrel

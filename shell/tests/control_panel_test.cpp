@@ -1,7 +1,9 @@
 // The control panel: start-up, the routes of "Next", the recent-diaries list,
 // the command line and unreadable settings.
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void namedPipeIsRefused();
     void missingPathMeansTheDataFolder();
     void longRecentRowsAreElided();
+    void sameTitlesAreToldApart();
 };
 
 void ControlPanelTest::firstAndSecondRun() {
@@ -380,6 +383,31 @@ void ControlPanelTest::longRecentRowsAreElided() {
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(list->textElideMode(), Qt::ElideRight);
+}
+
+void ControlPanelTest::sameTitlesAreToldApart() {
+    ShellFixture fx;
+    QVERIFY(QDir().mkpath(fx.Path(QStringLiteral("home"))) && QDir().mkpath(fx.Path(QStringLiteral("work"))));
+    const QString home = fx.WriteDiary(QStringLiteral("home/trip.brd"), QStringLiteral("Trip"));
+    const QString work = fx.WriteDiary(QStringLiteral("work/trip.brd"), QStringLiteral("Trip"));
+    fx.settings.TopRecentList(QStringLiteral("Trip\\") + work);
+    fx.settings.TopRecentList(QStringLiteral("Trip\\") + home);
+    auto panel = fx.MakeControlPanel();
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QListWidget* list = panel->ListView1;
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(-1);
+    QTRY_VERIFY(list->visualItemRect(list->item(1)).height() > 0);
+    const auto rowPixels = [list](int row) {
+        return list->viewport()->grab(list->visualItemRect(list->item(row))).toImage();
+    };
+    // The same title in two folders: each row shows its folder, so the two
+    // look different, and the tooltip gives the whole path.
+    QCOMPARE(list->item(0)->text(), list->item(1)->text());
+    QVERIFY(rowPixels(0) != rowPixels(1));
+    QCOMPARE(list->item(0)->toolTip(), home);
+    QCOMPARE(list->item(1)->toolTip(), work);
 }
 
 }  // namespace dovrel

@@ -502,13 +502,28 @@ void OpeningTest::diaryOpenElsewhereIsRefused() {
     const QByteArray before = testing::FileBytes(path);
     auto panel = fx.MakeControlPanel();
     QVERIFY(panel->LoadDiary(path));
+    // What a save cut off by a crash left beside the diary, and look-alikes
+    // that are not this diary's.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString leftover = folder + QStringLiteral("/.shared.brd.saving-a1B2c3");
+    const QStringList kept{folder + QStringLiteral("/.shared.brd.saving-a1B2"),
+                           folder + QStringLiteral("/.other.brd.saving-a1B2c3"),
+                           folder + QStringLiteral("/.shared.brd.saving-a1B2c3x")};
+    const QStringList written = QStringList(kept) << leftover;
+    for (const QString& file : written) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half a save");
+    }
     {
-        // Another Dovrel holds the diary: this one says so and opens nothing.
+        // Another Dovrel holds the diary: this one says so and opens nothing,
+        // and leaves that Dovrel's save alone.
         QLockFile other(DiaryLock::LockPathFor(path));
         QVERIFY(other.tryLock(0));
         panel->StartDiary();
         QCOMPARE(fx.opened.size(), size_t(0));
         QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kDiaryInUse).arg(path)});
+        QVERIFY(QFile::exists(leftover));
     }
     QCOMPARE(testing::FileBytes(path), before);
 
@@ -522,6 +537,10 @@ void OpeningTest::diaryOpenElsewhereIsRefused() {
     panel->StartDiary();
     QCOMPARE(fx.opened.size(), size_t(1));
     QVERIFY(!QFile::exists(DiaryLock::LockPathFor(path)));
+    // Taking the lock cleared the crashed save's leftover, and only that.
+    QVERIFY(!QFile::exists(leftover));
+    for (const QString& file : kept) QVERIFY2(QFile::exists(file), qPrintable(file));
+    QCOMPARE(testing::FileBytes(path), before);
 }
 
 }  // namespace dovrel

@@ -81,7 +81,8 @@ TEST(AtomicSave, FailedWriteLeavesTheOldFileUntouched) {
             FAIL() << "the write should fail";
         } catch (const DiaryError& e) {
             // The reason follows on a second line, in the system's words.
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + "\n" + std::strerror(EFBIG));
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file " + path + "\n" + std::strerror(EFBIG) + "\n" + kFileUnchanged);
         }
     }
     EXPECT_EQ(Slurp(path), before);
@@ -106,7 +107,8 @@ TEST(AtomicSave, FailuresSayWhy) {
         table.WriteToFile(path);
         FAIL();
     } catch (const DiaryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + "\n" + std::strerror(ENOENT));
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file " + path + "\n" + std::strerror(ENOENT) + "\n" + kFileUnchanged);
     }
     const std::string folderPath = test::TempPath("a-folder");
     std::filesystem::create_directories(folderPath);
@@ -114,7 +116,8 @@ TEST(AtomicSave, FailuresSayWhy) {
         table.WriteToFile(folderPath);
         FAIL();
     } catch (const DiaryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + folderPath + "\n" + std::strerror(EISDIR));
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file " + folderPath + "\n" + std::strerror(EISDIR) + "\n" + kFileUnchanged);
     }
     EXPECT_TRUE(std::filesystem::is_directory(folderPath));
 }
@@ -151,8 +154,8 @@ TEST(AtomicSave, ReadOnlyFolderIsNamedAndTheFileKept) {
             table.WriteToFile(path);
             return 1;
         } catch (const DiaryError& e) {
-            const std::string expected =
-                "Cannot create file " + path + "\nThe folder " + folder + " must be writable to save the diary safely.";
+            const std::string expected = "Cannot create file " + path + "\nThe folder " + folder +
+                                         " must be writable to save the diary safely.\n" + kFileUnchanged;
             return std::string(e.what()) == expected ? 0 : 2;
         }
     });
@@ -185,7 +188,8 @@ TEST(AtomicSave, SymbolicLinksAreWrittenThrough) {
         write(loop, "x");
         FAIL();
     } catch (const DiaryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + loop + "\n" + std::strerror(ELOOP));
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file " + loop + "\n" + std::strerror(ELOOP) + "\n" + kFileUnchanged);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(loop));
     std::filesystem::remove_all(folder);

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "store/atomic_file.h"
 #include "store/diary_table.h"
 #include "store/errors.h"
 #include "test_support.h"
@@ -139,7 +140,8 @@ TEST(CrashSafety, FullDiskLeavesTheOldFileAndSaysSo) {
         Diary(3, 1 << 20, 4).WriteToFile(path);
         ADD_FAILURE() << "a save larger than the disk succeeded";
     } catch (const DiaryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + "\n" + std::strerror(ENOSPC));
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file " + path + "\n" + std::strerror(ENOSPC) + "\n" + kFileUnchanged);
     }
     EXPECT_EQ(Slurp(path), before);
     EXPECT_EQ(Temporaries(folder), 0);
