@@ -43,21 +43,30 @@ done
 # link in a frame and looks at what the browser made of it.
 cp "$here/browser_check.html" "$site/browser_check.html"
 flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --allow-file-access-from-files
-       --user-data-dir="$work/profile" --no-first-run --disable-extensions)
+       --no-first-run --disable-extensions --disable-background-networking --disable-component-update
+       --disable-sync --disable-dev-shm-usage)
 # A headless browser on a busy machine now and then hands the page back
-# before its script has run; such a run is tried again.
+# before its script has run; such a run is tried again, after a pause and
+# with a profile of its own, so that nothing a cut-off run left behind (a
+# profile lock, a process still closing) can make the next one hand over
+# to it and return at once.
 for attempt in 1 2 3; do
-  dom=$("$browser" "${flags[@]}" --virtual-time-budget=60000 --dump-dom "file://$site/browser_check.html" 2>/dev/null) || true
+  [ "$attempt" -gt 1 ] && sleep $((attempt * 2))
+  status=0
+  dom=$("$browser" "${flags[@]}" --user-data-dir="$work/profile-$attempt" --virtual-time-budget=60000 \
+        --dump-dom "file://$site/browser_check.html" 2>"$work/browser-$attempt.log" </dev/null) || status=$?
   report=$(printf '%s\n' "$dom" | sed -n '/<pre id="report">/,/<\/pre>/p' | sed 's/<[^>]*>//g' | sed '/^$/d')
   printf '%s\n' "$report" | grep -q '^DONE' && break
-  echo "(browser run $attempt did not finish the check)"
+  echo "(browser run $attempt did not finish the check: exit status $status; the browser said:)"
+  sed 's/^/    /' "$work/browser-$attempt.log" | tail -n 40
 done
 printf '%s\n' "$report"
 printf '%s\n' "$report" | grep -q '^DONE' || fail "the browser did not finish the check"
 printf '%s\n' "$report" | grep -q '^FAIL' && faults=1
 
 if [ -n "$shot" ]; then
-  "$browser" "${flags[@]}" --window-size=1280,760 --screenshot="$shot" "file://$site/index.html" >/dev/null 2>&1
+  "$browser" "${flags[@]}" --user-data-dir="$work/profile-shot" --window-size=1280,760 --screenshot="$shot" \
+    "file://$site/index.html" >/dev/null 2>&1 </dev/null
 fi
 [ $faults -eq 0 ] && echo "browser check: ok ($(echo "$links" | wc -w) list links)"
 exit $faults
