@@ -3,7 +3,7 @@
 # text attachments.
 add_executable(bench_search search_bench.cpp)
 target_include_directories(bench_search PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(bench_search PRIVATE dovrel_search_core)
+target_link_libraries(bench_search PRIVATE dovrel_query)
 set_target_properties(bench_search PROPERTIES AUTOMOC OFF)
 # With the desktop program's libraries the Body search runs the real
 # rich-text reader; without them a stand-in text pass.

@@ -21,12 +21,12 @@
 
 #include "bench/rtf_document.h"
 #include "bench/search_body_reader.h"
-#include "search/core/filter_expressions.h"
-#include "search/core/mask.h"
-#include "search/core/text_search.h"
-#include "search/core/tree_listing.h"
+#include "query/filter_expressions.h"
+#include "query/mask.h"
+#include "query/text_search.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
+#include "store/tree_listing.h"
 
 namespace {
 
@@ -113,14 +113,14 @@ void FillBodies(DiaryTable& table, int attachments) {
     }
 }
 
-std::size_t Search(DiaryTable& table, const search::TreeListing& listing, search::SearchField field,
-                   std::u32string_view text, const search::PlainTextReader& reader) {
-    search::SearchRequest request;
+std::size_t Search(DiaryTable& table, const TreeListing& listing, query::SearchField field, std::u32string_view text,
+                   const query::PlainTextReader& reader) {
+    query::SearchRequest request;
     request.field = field;
     request.text = text;
     request.hasNode = [&listing](std::int32_t key) { return listing.HasNode(key); };
     request.bodyText = reader;
-    return search::RunTextSearch(table, request).size();
+    return query::RunTextSearch(table, request).size();
 }
 
 }  // namespace
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
     std::u32string typed;
     for (int i = 0; i < 14; ++i) typed += U"a*";
     typed += U"b";
-    const search::Mask manyStars = search::SearchMask(typed);
-    const search::Mask lateFail = search::SearchMask(std::u32string(20, U'a') + U"b");
+    const query::Mask manyStars = query::SearchMask(typed);
+    const query::Mask lateFail = query::SearchMask(std::u32string(20, U'a') + U"b");
     std::printf("Mask matcher over a text of a's (no b), processor time:\n");
     std::printf("  %10s  %18s  %18s\n", "characters", "\"*a*a*...*a*b*\"", "\"*aaa...ab*\"");
     for (std::size_t length : {10000u, 100000u, 1000000u}) {
@@ -153,28 +153,28 @@ int main(int argc, char** argv) {
     {
         DiaryTable table;
         FillTitles(table, 10000);
-        search::ApplyTreeView(table, true, "");
-        search::TreeListing listing;
+        ApplyTreeView(table, true, "");
+        TreeListing listing;
         const double listAll = MedianCpuSeconds(repeats, [&] {
-            search::ApplyTreeView(table, true, "");
-            listing = search::TreeListing::FromTable(table);
+            ApplyTreeView(table, true, "");
+            listing = TreeListing::FromTable(table);
         });
         std::size_t found = 0;
         const double title = MedianCpuSeconds(
-            repeats, [&] { found = Search(table, listing, search::SearchField::Title, U"holiday", {}); });
+            repeats, [&] { found = Search(table, listing, query::SearchField::Title, U"holiday", {}); });
         std::printf("\nProcessor times:\nTitle search over %d records: %.1f ms (%zu found)\n", table.RecordCount(),
                     title * 1000, found);
 
-        search::FilterParts parts;
-        parts.Set(search::FilterParts::DateSlot,
-                  search::DateFilterExpression(CivilDateTime{2001, 4, 1, 0, 0, 0, 0},
-                                               CivilDateTime{2004, 3, 31, 0, 0, 0, 0}, table.Locale()));
-        parts.Set(search::FilterParts::KindSlot, search::KindFilterExpression(search::KindChoice::Images));
+        query::FilterParts parts;
+        parts.Set(query::FilterParts::DateSlot,
+                  query::DateFilterExpression(CivilDateTime{2001, 4, 1, 0, 0, 0, 0},
+                                              CivilDateTime{2004, 3, 31, 0, 0, 0, 0}, table.Locale()));
+        parts.Set(query::FilterParts::KindSlot, query::KindFilterExpression(query::KindChoice::Images));
         const std::string filter = parts.Combined();
         std::size_t entries = 0;
         const double relist = MedianCpuSeconds(repeats, [&] {
-            search::ApplyTreeView(table, true, filter);
-            entries = search::TreeListing::FromTable(table).entries.size();
+            ApplyTreeView(table, true, filter);
+            entries = TreeListing::FromTable(table).entries.size();
         });
         std::printf("Relisting the tree (records the tree gets), %d records:\n", table.RecordCount());
         std::printf("  no filter:             %.1f ms\n", listAll * 1000);
@@ -187,19 +187,19 @@ int main(int argc, char** argv) {
     for (int s = 0; s < 2; ++s) {
         DiaryTable table;
         FillBodies(table, sizes[s]);
-        search::ApplyTreeView(table, true, "");
-        const search::TreeListing listing = search::TreeListing::FromTable(table);
+        ApplyTreeView(table, true, "");
+        const TreeListing listing = TreeListing::FromTable(table);
         std::size_t bytes = 0;
         for (int position = 1; position <= table.CountSelected(); ++position) {
             table.GoToRecord(position);
             bytes += table.ReadBytes("Data").size();
         }
         std::size_t found = 0;
-        const search::PlainTextReader reader = bodyReader.Reader();
+        const query::PlainTextReader reader = bodyReader.Reader();
         // Once before timing: the reader's first document loads fonts.
-        Search(table, listing, search::SearchField::Body, U"lighthouse", reader);
+        Search(table, listing, query::SearchField::Body, U"lighthouse", reader);
         bodyTimes[s] = MedianTiming(
-            repeats, [&] { found = Search(table, listing, search::SearchField::Body, U"lighthouse", reader); });
+            repeats, [&] { found = Search(table, listing, query::SearchField::Body, U"lighthouse", reader); });
         std::printf("  %5d attachments (%.1f MB of RTF): %8.1f ms, processor time %8.1f ms (%zu found)\n", sizes[s],
                     static_cast<double>(bytes) / 1e6, bodyTimes[s].wall * 1000, bodyTimes[s].cpu * 1000, found);
     }

@@ -11,8 +11,8 @@
 #include "richtext/rtf.h"
 #endif
 
-#include "search/core/text_points.h"
-#include "search/core/text_search.h"
+#include "query/text_points.h"
+#include "query/text_search.h"
 
 namespace dovrel::bench {
 
@@ -70,7 +70,7 @@ inline std::u32string PlainTextStandIn(std::string_view rtf) {
             ++i;
         }
     }
-    return search::FromWindows1252(text);
+    return query::FromWindows1252(text);
 }
 
 #ifdef DOVREL_BENCH_RICHTEXT
@@ -84,7 +84,7 @@ public:
     }
     const char* Name() const { return "the rich-text reader (RtfToPlainText)"; }
     static constexpr bool kReal = true;
-    search::PlainTextReader Reader() const {
+    query::PlainTextReader Reader() const {
         return [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
     }
 
@@ -97,7 +97,7 @@ public:
     BodyReader(int&, char**) {}
     const char* Name() const { return "stand-in RTF text pass (the rich-text reader is not in this build)"; }
     static constexpr bool kReal = false;
-    search::PlainTextReader Reader() const { return PlainTextStandIn; }
+    query::PlainTextReader Reader() const { return PlainTextStandIn; }
 };
 #endif
 

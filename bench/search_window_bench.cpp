@@ -228,14 +228,14 @@ int main(int argc, char** argv) {
         const Timing core = Median(
             std::min(repeats, 3), [] {},
             [&] {
-                search::SearchRequest request;
-                request.field = search::SearchField::Body;
+                query::SearchRequest request;
+                request.field = query::SearchField::Body;
                 request.text = U"lighthouse";
                 request.hasNode = [&workspace](std::int32_t key) { return workspace.FindNodeByKey(key).isValid(); };
                 request.bodyText = [](std::string_view data) {
                     return richtext::RtfToPlainText(data).toStdU32String();
                 };
-                search::RunTextSearch(host.table, request);
+                query::RunTextSearch(host.table, request);
             });
         Print("the same search without the window", core);
         check(body.cpuMs < 2000, "the Body search takes 2 s or more");

@@ -8,12 +8,12 @@
 #include "cli/body_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "search/core/filter_expressions.h"
-#include "search/core/text_points.h"
-#include "search/core/text_search.h"
-#include "search/core/tree_listing.h"
+#include "query/filter_expressions.h"
+#include "query/text_points.h"
+#include "query/text_search.h"
 #include "store/date_time.h"
 #include "store/text_util.h"
+#include "store/tree_listing.h"
 
 namespace dovrel::cli {
 namespace {
@@ -60,8 +60,8 @@ CivilDateTime DayOf(double dateTime) {
 struct Options {
     std::string path;
     std::optional<std::string> text;
-    search::SearchField field = search::SearchField::Title;
-    std::optional<search::KindChoice> kind;
+    query::SearchField field = query::SearchField::Title;
+    std::optional<query::KindChoice> kind;
     std::optional<CivilDateTime> from;
     std::optional<CivilDateTime> to;
 };
@@ -81,14 +81,14 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
             if (i + 1 >= argc) return std::string(arg) + " needs a value";
             const std::string_view value = argv[++i];
             if (arg == "--field") {
-                if (EqualsIgnoringCase(value, "Title")) options.field = search::SearchField::Title;
-                else if (EqualsIgnoringCase(value, "Description")) options.field = search::SearchField::Description;
-                else if (EqualsIgnoringCase(value, "Body")) options.field = search::SearchField::Body;
+                if (EqualsIgnoringCase(value, "Title")) options.field = query::SearchField::Title;
+                else if (EqualsIgnoringCase(value, "Description")) options.field = query::SearchField::Description;
+                else if (EqualsIgnoringCase(value, "Body")) options.field = query::SearchField::Body;
                 else return "unknown field '" + std::string(value) + "'";
             } else if (arg == "--kind") {
-                if (EqualsIgnoringCase(value, "Entries")) options.kind = search::KindChoice::Entries;
-                else if (EqualsIgnoringCase(value, "Text")) options.kind = search::KindChoice::Text;
-                else if (EqualsIgnoringCase(value, "Images")) options.kind = search::KindChoice::Images;
+                if (EqualsIgnoringCase(value, "Entries")) options.kind = query::KindChoice::Entries;
+                else if (EqualsIgnoringCase(value, "Text")) options.kind = query::KindChoice::Text;
+                else if (EqualsIgnoringCase(value, "Images")) options.kind = query::KindChoice::Images;
                 else return "unknown kind '" + std::string(value) + "'";
             } else {
                 const auto day = ParseDay(value);
@@ -114,7 +114,7 @@ int RunSearch(int argc, char** argv) {
     if (const auto problem = ParseOptions(argc, argv, options)) return Usage(problem->c_str());
 
     std::unique_ptr<BodyTextSource> bodies;
-    if (options.field == search::SearchField::Body) {
+    if (options.field == query::SearchField::Body) {
         bodies = OpenBodyTextSource();
         if (!bodies) {
             std::fputs("dovrel-cli search: this build has no rich-text reader, so it cannot search text bodies\n",
@@ -129,33 +129,33 @@ int RunSearch(int argc, char** argv) {
     try {
         // The listing before the window opens gives the date pickers their
         // first and last day.
-        search::ApplyTreeView(table, false, "");
-        search::TreeListing listing = search::TreeListing::FromTable(table);
+        ApplyTreeView(table, false, "");
+        TreeListing listing = TreeListing::FromTable(table);
 
         // Each given filter as if its box were ticked, then relisted.
-        search::FilterParts parts;
+        query::FilterParts parts;
         if (options.from || options.to) {
             const CivilDateTime first = options.from ? *options.from : DayOf(listing.firstDate);
             const CivilDateTime last = options.to ? *options.to : DayOf(listing.lastDate);
-            parts.Set(search::FilterParts::DateSlot, search::DateFilterExpression(first, last, table.Locale()));
+            parts.Set(query::FilterParts::DateSlot, query::DateFilterExpression(first, last, table.Locale()));
         }
-        if (options.kind) parts.Set(search::FilterParts::KindSlot, search::KindFilterExpression(*options.kind));
-        search::ApplyTreeView(table, true, parts.Combined());
-        listing = search::TreeListing::FromTable(table);
+        if (options.kind) parts.Set(query::FilterParts::KindSlot, query::KindFilterExpression(*options.kind));
+        ApplyTreeView(table, true, parts.Combined());
+        listing = TreeListing::FromTable(table);
 
-        const std::u32string text = search::FromUtf8(*options.text);
-        search::SearchRequest request;
+        const std::u32string text = query::FromUtf8(*options.text);
+        query::SearchRequest request;
         request.field = options.field;
         request.text = text;
         request.hasNode = [&listing](std::int32_t key) { return listing.HasNode(key); };
         if (bodies) request.bodyText = [&bodies](std::string_view data) { return bodies->PlainText(data); };
 
-        const std::vector<search::TResult> results = search::RunTextSearch(table, request);
+        const std::vector<query::TResult> results = query::RunTextSearch(table, request);
         std::string out;
-        for (const search::TResult& result : results) {
+        for (const query::TResult& result : results) {
             out += std::to_string(result.Key);
             out += '\t';
-            out += search::FormatResultDate(result.Date, table.Locale());
+            out += query::FormatResultDate(result.Date, table.Locale());
             out += '\t';
             out += Escaped(result.Title);
             out += '\n';

@@ -266,7 +266,7 @@ DialogService& TForm7::Dialogs() const { return workspace_->Host().Dialogs(); }
 void TForm7::FormCreate() {
     ComboBox1->setCurrentIndex(0);
     ComboBox2->setCurrentIndex(0);
-    FilterParts_ = search::FilterParts();
+    FilterParts_ = query::FilterParts();
     workspace_->FSearchFilter.clear();
     workspace_->FSearchOpen = true;
     SearchResults_.clear();
@@ -303,11 +303,11 @@ void TForm7::CheckBox1Click() {
     if (on) {
         // The table reads the dates back in its own locale, the one the
         // program gave it from the user's.
-        FilterParts_.Set(search::FilterParts::DateSlot,
-                         search::DateFilterExpression(DayOf(Date1->date()), DayOf(Date2->date()),
-                                                      workspace_->Host().Table().Locale()));
+        FilterParts_.Set(query::FilterParts::DateSlot,
+                         query::DateFilterExpression(DayOf(Date1->date()), DayOf(Date2->date()),
+                                                     workspace_->Host().Table().Locale()));
     } else {
-        FilterParts_.Clear(search::FilterParts::DateSlot);
+        FilterParts_.Clear(query::FilterParts::DateSlot);
     }
     CallFilter();
 }
@@ -319,12 +319,12 @@ void TForm7::CheckBox2Click() {
     }
     kindFilterOn_ = on;
     if (on) {
-        static constexpr search::KindChoice kinds[] = {search::KindChoice::Entries, search::KindChoice::Text,
-                                                       search::KindChoice::Images};
+        static constexpr query::KindChoice kinds[] = {query::KindChoice::Entries, query::KindChoice::Text,
+                                                      query::KindChoice::Images};
         const int chosen = std::max(0, ComboBox1->currentIndex());
-        FilterParts_.Set(search::FilterParts::KindSlot, search::KindFilterExpression(kinds[chosen]));
+        FilterParts_.Set(query::FilterParts::KindSlot, query::KindFilterExpression(kinds[chosen]));
     } else {
-        FilterParts_.Clear(search::FilterParts::KindSlot);
+        FilterParts_.Clear(query::FilterParts::KindSlot);
     }
     CallFilter();
 }
@@ -361,9 +361,9 @@ void TForm7::PaintStatus(bool allRows) {
     switch (status_) {
     case StatusKind::None: break;
     case StatusKind::Searching:
-        text = QString::fromStdString(search::SearchingText(static_cast<int>(statusValue_)));
+        text = QString::fromStdString(query::SearchingText(static_cast<int>(statusValue_)));
         break;
-    case StatusKind::Found: text = QString::fromStdString(search::FoundText(statusValue_)); break;
+    case StatusKind::Found: text = QString::fromStdString(query::FoundText(statusValue_)); break;
     }
     statusRow_->setText(1, text);
 }
@@ -404,10 +404,10 @@ void TForm7::Button1Click() {
         }
     } end{this};
 
-    static constexpr search::SearchField fields[] = {search::SearchField::Title, search::SearchField::Description,
-                                                     search::SearchField::Body};
+    static constexpr query::SearchField fields[] = {query::SearchField::Title, query::SearchField::Description,
+                                                    query::SearchField::Body};
     const std::u32string text = Edit1->text().toStdU32String();
-    search::SearchRequest request;
+    query::SearchRequest request;
     request.field = fields[std::max(0, ComboBox2->currentIndex())];
     request.text = text;
     request.hasNode = [this](std::int32_t key) { return workspace_->FindNodeByKey(key).isValid(); };
@@ -416,10 +416,10 @@ void TForm7::Button1Click() {
     request.progress.searching = [this](int percent) {
         ShowStatus(StatusKind::Searching, static_cast<std::size_t>(percent));
     };
-    request.progress.kept = [this, &locale](const search::TResult& result) {
+    request.progress.kept = [this, &locale](const query::TResult& result) {
         // The searched text comes with the whole list at the end; until then
         // the rows shown need only the rest.
-        search::TResult shown;
+        query::TResult shown;
         shown.Key = result.Key;
         shown.Title = result.Title;
         shown.Type = result.Type;
@@ -432,7 +432,7 @@ void TForm7::Button1Click() {
         pendingRows_.push_back(row);
     };
     request.progress.searched = [this](std::size_t found) { ShowStatus(StatusKind::Found, found); };
-    SearchResults_ = search::RunTextSearch(workspace_->Host().Table(), request);
+    SearchResults_ = query::RunTextSearch(workspace_->Host().Table(), request);
 }
 
 void TForm7::DisplayResult1Click() {

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "search/core/filter_expressions.h"
-#include "search/core/text_search.h"
+#include "query/filter_expressions.h"
+#include "query/text_search.h"
 
 class QComboBox;
 class QDateEdit;
@@ -61,8 +61,8 @@ public:
 
     // The results of the last search, in the order of the rows after the
     // status row.
-    const std::vector<search::TResult>& SearchResults() const { return SearchResults_; }
-    const search::FilterParts& Filters() const { return FilterParts_; }
+    const std::vector<query::TResult>& SearchResults() const { return SearchResults_; }
+    const query::FilterParts& Filters() const { return FilterParts_; }
     // False once the window has closed, while it waits to be discarded.
     bool IsOpen() const { return !formClosed_; }
 
@@ -111,8 +111,8 @@ private:
     bool dateFilterOn_ = false;
     bool kindFilterOn_ = false;
 
-    search::FilterParts FilterParts_;
-    std::vector<search::TResult> SearchResults_;
+    query::FilterParts FilterParts_;
+    std::vector<query::TResult> SearchResults_;
     QTreeWidgetItem* statusRow_ = nullptr;
     std::vector<QTreeWidgetItem*> pendingRows_;
     StatusKind status_ = StatusKind::None;

@@ -10,7 +10,7 @@ seconds=${1:-60}
 tools/install-deps.sh clang libclang-rt-14-dev
 
 # Sanitized tests of the store, the converter, the site export, the JPEG
-# library, the search core and the command-line tool. The browser check of
+# library, the query library and the command-line tool. The browser check of
 # the exported site ran with the main build; it tests pages, not our code.
 cmake -S . -B build-asan-core -G Ninja -DDOVREL_GUI=OFF -DDOVREL_BENCH=OFF -DDOVREL_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -9,8 +9,8 @@
 #include "controls/window_style.h"
 #include "platform/code_page.h"
 #include "resources/bitmaps.h"
-#include "search/core/tree_listing.h"
 #include "store/diary_table.h"
+#include "store/tree_listing.h"
 
 namespace dovrel {
 namespace {
@@ -36,7 +36,7 @@ TreeNode FixedNode(const char* text) {
     return node;
 }
 
-TreeNode RecordNode(const search::ListedRecord& record) {
+TreeNode RecordNode(const ListedRecord& record) {
     TreeNode node;
     node.data.Key = record.key;
     node.data.eKey = record.entryNumber;
@@ -50,15 +50,15 @@ TreeNode RecordNode(const search::ListedRecord& record) {
 
 }  // namespace
 
-std::vector<TreeNode> TreeNodes(const search::TreeListing& listing) {
+std::vector<TreeNode> TreeNodes(const TreeListing& listing) {
     std::vector<TreeNode> top;
     top.reserve(listing.entries.size() + 2);
     top.push_back(FixedNode("Diary"));
     top.push_back(FixedNode("Settings"));
-    for (const search::ListedEntry& entry : listing.entries) {
+    for (const ListedEntry& entry : listing.entries) {
         TreeNode node = RecordNode(entry.entry);
         node.children.reserve(entry.attachments.size());
-        for (const search::ListedRecord& attachment : entry.attachments) {
+        for (const ListedRecord& attachment : entry.attachments) {
             node.children.push_back(RecordNode(attachment));
         }
         top.push_back(std::move(node));

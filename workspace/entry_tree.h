@@ -14,9 +14,7 @@
 
 namespace dovrel {
 
-namespace search {
-struct TreeListing;
-}
+class TreeListing;
 
 // The Type of the two fixed nodes.
 inline constexpr qint32 rkFixedNode = -3;
@@ -37,7 +35,7 @@ struct TreeNode {
 };
 
 // "Diary", "Settings", then the listed entries with their attachments.
-std::vector<TreeNode> TreeNodes(const search::TreeListing& listing);
+std::vector<TreeNode> TreeNodes(const TreeListing& listing);
 
 // The nodes of the tree, two levels deep. The whole content is replaced at
 // once; lookups by key, by entry number and by position in the tree's order

@@ -17,7 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
-#include "search/core/tree_listing.h"
+#include "store/tree_listing.h"
 #include "store/diary_records.h"
 #include "workspace/entry_page.h"
 #include "workspace/image_page.h"
@@ -124,10 +124,10 @@ void TForm2::OpenDiary(const QString& path) {
 
 void TForm2::ListEntries() {
     DiaryTable& table = host_.Table();
-    search::ApplyTreeView(table, FSearchOpen, ToCodePage(FSearchFilter));
+    ApplyTreeView(table, FSearchOpen, ToCodePage(FSearchFilter));
     // Which records get a node is the search's rule too: a result is found
     // only when the tree lists it.
-    const search::TreeListing listing = search::TreeListing::FromTable(table);
+    const TreeListing listing = TreeListing::FromTable(table);
     if (listing.recordsShown > 0) {
         FFirstDate = listing.firstDate;
         FLastDate = listing.lastDate;

@@ -446,7 +446,7 @@ void SearchWindowTest::searchFindsOnlyWhatTheTreeLists() {
     Click(window->checkbox2);
     Search(window, 0, QString());
     std::vector<qint32> keys;
-    for (const search::TResult& result : window->SearchResults()) keys.push_back(result.Key);
+    for (const query::TResult& result : window->SearchResults()) keys.push_back(result.Key);
     QCOMPARE(keys, (std::vector<qint32>{4, 6, 7, 9, 10, 11, 12}));
     // A Body search when no text attachment is listed.
     Search(window, 2, QString());

@@ -2,12 +2,14 @@
 
 #include <vector>
 
-#include "search/core/filter_expressions.h"
-#include "search/core/tests/test_tables.h"
-#include "search/core/tree_listing.h"
+#include "query/filter_expressions.h"
+#include "store/tests/test_tables.h"
+#include "store/tree_listing.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
+
+using namespace ::dovrel::test;
 
 DiaryLocale WithShortDate(const char* pattern) {
     DiaryLocale locale = DiaryLocale::English();
@@ -108,4 +110,4 @@ TEST(FilterParts, CombinesThePartsThatAreOn) {
 }
 
 }  // namespace
-}  // namespace dovrel::search
+}  // namespace dovrel::query

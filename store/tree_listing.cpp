@@ -1,9 +1,9 @@
-#include "search/core/tree_listing.h"
+#include "store/tree_listing.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-namespace dovrel::search {
+namespace dovrel {
 namespace {
 
 double DateOrZero(DiaryTable& table) {
@@ -76,4 +76,4 @@ TreeListing TreeListing::FromTable(DiaryTable& table) {
     return listing;
 }
 
-}  // namespace dovrel::search
+}  // namespace dovrel

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "search/core/tests/test_tables.h"
-#include "search/core/tree_listing.h"
+#include "store/tests/test_tables.h"
+#include "store/tree_listing.h"
 
-namespace dovrel::search {
+namespace dovrel {
 namespace {
+
+using namespace ::dovrel::test;
 
 // Records in an order unlike their keys, with the fixed records, an orphan
 // attachment, a duplicate entry number and a kind the program never writes.
@@ -85,4 +87,4 @@ TEST(TreeListing, FollowsTheSearchFilterOnlyWhileTheWindowIsOpen) {
 }
 
 }  // namespace
-}  // namespace dovrel::search
+}  // namespace dovrel

@@ -1,8 +1,8 @@
-#include "search/core/mask.h"
+#include "query/mask.h"
 
-#include "search/core/text_points.h"
+#include "query/text_points.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
 
 char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
@@ -133,4 +133,4 @@ bool Mask::Matches(std::u32string_view text) const {
     return true;
 }
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace dovrel::search {
+namespace dovrel::query {
 
 // Every byte becomes one code point; the five bytes Windows-1252 leaves
 // unassigned become the C1 controls of the same value.
@@ -17,4 +17,4 @@ std::u32string FromUtf8(std::string_view bytes);
 
 std::string ToUtf8(std::u32string_view text);
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

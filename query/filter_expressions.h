@@ -8,7 +8,7 @@
 #include "store/date_time.h"
 #include "store/locale.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 
 // The kinds the window's type list offers.
 enum class KindChoice { Entries, Text, Images };
@@ -45,4 +45,4 @@ private:
     std::array<std::string, 3> parts_;
 };
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

@@ -1,6 +1,6 @@
-#include "search/core/text_points.h"
+#include "query/text_points.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
 
 // Windows-1252 bytes 0x80 to 0x9F.
@@ -97,4 +97,4 @@ std::string ToUtf8(std::u32string_view text) {
     return out;
 }
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

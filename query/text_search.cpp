@@ -1,12 +1,12 @@
-#include "search/core/text_search.h"
+#include "query/text_search.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "search/core/text_points.h"
+#include "query/text_points.h"
 #include "store/date_time.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
 
 std::u32string TextToSearch(DiaryTable& table, const SearchRequest& request) {
@@ -104,4 +104,4 @@ std::string FormatResultDate(double dateTime, const DiaryLocale& locale) {
            year;
 }
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

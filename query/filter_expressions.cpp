@@ -1,6 +1,6 @@
-#include "search/core/filter_expressions.h"
+#include "query/filter_expressions.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
 
 // The locale's short date pattern with every year field written out in four
@@ -60,4 +60,4 @@ std::string FilterParts::Combined() const {
     return combined;
 }
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

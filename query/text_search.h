@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "search/core/mask.h"
+#include "query/mask.h"
 #include "store/diary_table.h"
 #include "store/locale.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 
 // The field chooser's entries.
 enum class SearchField { Title, Description, Body };
@@ -81,4 +81,4 @@ std::string FoundText(std::size_t found);
 // month names ("5 Mar 2003"); empty for a date the calendar cannot hold.
 std::string FormatResultDate(double dateTime, const DiaryLocale& locale);
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

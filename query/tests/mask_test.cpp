@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "search/core/mask.h"
-#include "search/core/text_points.h"
+#include "query/mask.h"
+#include "query/text_points.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
 
 bool Match(std::string_view pattern, std::string_view text) { return Mask(FromUtf8(pattern)).Matches(FromUtf8(text)); }
@@ -145,4 +145,4 @@ TEST(TextPoints, ConvertsCodePageAndUtf8) {
 }
 
 }  // namespace
-}  // namespace dovrel::search
+}  // namespace dovrel::query

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dovrel::search {
+namespace dovrel::query {
 
 // A pattern with too many stars or a set that is never closed. what() is the
 // text shown to the user: "'<pattern>' is an invalid mask at (<position>)",
@@ -73,4 +73,4 @@ private:
     std::vector<CharSet> sets_;
 };
 
-}  // namespace dovrel::search
+}  // namespace dovrel::query

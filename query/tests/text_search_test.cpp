@@ -4,14 +4,16 @@
 #include <stdexcept>
 #include <vector>
 
-#include "search/core/filter_expressions.h"
-#include "search/core/tests/test_tables.h"
-#include "search/core/text_points.h"
-#include "search/core/text_search.h"
-#include "search/core/tree_listing.h"
+#include "query/filter_expressions.h"
+#include "query/text_points.h"
+#include "query/text_search.h"
+#include "store/tests/test_tables.h"
+#include "store/tree_listing.h"
 
-namespace dovrel::search {
+namespace dovrel::query {
 namespace {
+
+using namespace ::dovrel::test;
 
 // Stands in for the rich-text reader: drops braces and control words.
 std::u32string FakeRtfText(std::string_view data) {
@@ -196,4 +198,4 @@ TEST(SearchTexts, PercentRoundsHalvesToEven) {
 }
 
 }  // namespace
-}  // namespace dovrel::search
+}  // namespace dovrel::query

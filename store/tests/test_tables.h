@@ -1,4 +1,4 @@
-// Small diary tables for the search tests.
+// Small diary tables for the listing and query tests.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 #include "store/date_time.h"
 #include "store/diary_table.h"
 
-namespace dovrel::search {
+namespace dovrel::test {
 
 inline double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
     return DateTimeOf(year, month, day, hour, minute, second) + ms / static_cast<double>(kMsPerDay);
@@ -42,4 +42,4 @@ inline void AddRow(DiaryTable& table, const Row& row) {
     table.PostRecord();
 }
 
-}  // namespace dovrel::search
+}  // namespace dovrel::test

@@ -11,7 +11,7 @@
 
 #include "store/diary_table.h"
 
-namespace dovrel::search {
+namespace dovrel {
 
 // One listed record; the title as stored (Windows-1252 bytes).
 struct ListedRecord {
@@ -60,4 +60,4 @@ private:
 // in force afterwards. Raises ExpressionError for a malformed filter.
 void ApplyTreeView(DiaryTable& table, bool searchOpen, std::string_view searchFilter);
 
-}  // namespace dovrel::search
+}  // namespace dovrel
