@@ -110,7 +110,7 @@ std::vector<Record> BodyDiary(int attachments) {
 
 class BenchHost : public testing::TestHost {
 public:
-    void OpenSearchWindow(TForm2& workspace) override { ShowSearchWindow(workspace); }
+    void OpenSearchWindow(SearchHost& search, QDialog& owner) override { ShowSearchWindow(search, owner); }
 };
 
 void Print(const char* what, const Timing& timing, const char* note = "") {
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         workspace.OpenDiary(QStringLiteral("/dev/null"));
         workspace.show();
         EntryTree* tree = testing::Child<EntryTree>(&workspace, "TreeView1");
-        TForm7* window = ShowSearchWindow(workspace);
+        TForm7* window = ShowSearchWindow(workspace, workspace);
         QApplication::processEvents();
         auto paintTree = [tree] { tree->viewport()->repaint(); };
 
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         TForm2 workspace(host);
         workspace.OpenDiary(QStringLiteral("/dev/null"));
         workspace.show();
-        TForm7* window = ShowSearchWindow(workspace);
+        TForm7* window = ShowSearchWindow(workspace, workspace);
         window->PageControl1->setCurrentIndex(1);
         window->ComboBox2->setCurrentIndex(2);
         window->Edit1->setText(QStringLiteral("lighthouse"));

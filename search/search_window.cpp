@@ -29,8 +29,7 @@
 #include "richtext/rtf.h"
 #include "store/date_time.h"
 #include "workspace/group_frame.h"
-#include "workspace/workspace_host.h"
-#include "workspace/workspace_window.h"
+#include "workspace/search_host.h"
 
 namespace dovrel {
 namespace {
@@ -104,13 +103,13 @@ std::size_t KindIconIndex(std::int32_t type) {
 
 template <class Work>
 void TForm7::Handle(Work&& work) {
-    if (!workspace_) {
+    if (!owner_) {
         return;
     }
     RunReported(Dialogs(), this, std::forward<Work>(work));
 }
 
-TForm7::TForm7(TForm2& workspace) : QWidget(&workspace, Qt::Window), workspace_(&workspace) {
+TForm7::TForm7(SearchHost& host, QDialog& owner) : QWidget(&owner, Qt::Window), host_(host), owner_(&owner) {
     setObjectName(QStringLiteral("TForm7"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A child window of the workspace: kept above it by the window manager
@@ -139,7 +138,7 @@ TForm7::TForm7(TForm2& workspace) : QWidget(&workspace, Qt::Window), workspace_(
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    connect(&workspace, &QDialog::finished, this, &TForm7::WorkspaceFinished);
+    connect(&owner, &QDialog::finished, this, &TForm7::WorkspaceFinished);
     FormCreate();
 }
 
@@ -150,7 +149,7 @@ QWidget* TForm7::BuildFilterPage() {
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
-    const QLocale locale = workspace_->Host().Locale();
+    const QLocale locale = host_.Locale();
 
     auto* dateGroup = new GroupFrame(QStringLiteral("Date"), page);
     dateGroup->setObjectName(QStringLiteral("GroupBox1"));
@@ -261,14 +260,14 @@ QWidget* TForm7::BuildSearchPage() {
     return page;
 }
 
-DialogService& TForm7::Dialogs() const { return workspace_->Host().Dialogs(); }
+DialogService& TForm7::Dialogs() const { return host_.Dialogs(); }
 
 void TForm7::FormCreate() {
     ComboBox1->setCurrentIndex(0);
     ComboBox2->setCurrentIndex(0);
     FilterParts_ = query::FilterParts();
-    workspace_->FSearchFilter.clear();
-    workspace_->FSearchOpen = true;
+    host_.SetTreeFilter({});
+    host_.SetSearchOpen(true);
     SearchResults_.clear();
 }
 
@@ -285,10 +284,10 @@ void TForm7::showEvent(QShowEvent* event) {
 }
 
 void TForm7::FormShow() {
-    if (const auto first = CivilOf(workspace_->FFirstDate)) {
+    if (const auto first = CivilOf(host_.FirstListedDate())) {
         Date1->setDate(QDate(first->year, first->month, first->day));
     }
-    if (const auto last = CivilOf(workspace_->FLastDate)) {
+    if (const auto last = CivilOf(host_.LastListedDate())) {
         Date2->setDate(QDate(last->year, last->month, last->day));
     }
 }
@@ -303,9 +302,9 @@ void TForm7::CheckBox1Click() {
     if (on) {
         // The table reads the dates back in its own locale, the one the
         // program gave it from the user's.
-        FilterParts_.Set(query::FilterParts::DateSlot,
-                         query::DateFilterExpression(DayOf(Date1->date()), DayOf(Date2->date()),
-                                                     workspace_->Host().Table().Locale()));
+        FilterParts_.Set(
+            query::FilterParts::DateSlot,
+            query::DateFilterExpression(DayOf(Date1->date()), DayOf(Date2->date()), host_.Table().Locale()));
     } else {
         FilterParts_.Clear(query::FilterParts::DateSlot);
     }
@@ -330,8 +329,8 @@ void TForm7::CheckBox2Click() {
 }
 
 void TForm7::CallFilter() {
-    workspace_->FSearchFilter = FromCodePage(FilterParts_.Combined());
-    workspace_->ListEntries();
+    host_.SetTreeFilter(FilterParts_.Combined());
+    host_.Relist();
 }
 
 int TForm7::RowHeight() const {
@@ -410,9 +409,9 @@ void TForm7::Button1Click() {
     query::SearchRequest request;
     request.field = fields[std::max(0, ComboBox2->currentIndex())];
     request.text = text;
-    request.hasNode = [this](std::int32_t key) { return workspace_->FindNodeByKey(key).isValid(); };
+    request.hasNode = [this](std::int32_t key) { return host_.HasNode(key); };
     request.bodyText = [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
-    const QLocale locale = workspace_->Host().Locale();
+    const QLocale locale = host_.Locale();
     request.progress.searching = [this](int percent) {
         ShowStatus(StatusKind::Searching, static_cast<std::size_t>(percent));
     };
@@ -432,7 +431,7 @@ void TForm7::Button1Click() {
         pendingRows_.push_back(row);
     };
     request.progress.searched = [this](std::size_t found) { ShowStatus(StatusKind::Found, found); };
-    SearchResults_ = query::RunTextSearch(workspace_->Host().Table(), request);
+    SearchResults_ = query::RunTextSearch(host_.Table(), request);
 }
 
 void TForm7::DisplayResult1Click() {
@@ -445,13 +444,8 @@ void TForm7::DisplayResult1Click() {
     if (row < 1 || row > static_cast<int>(SearchResults_.size())) {
         return;
     }
-    const QModelIndex node = workspace_->FindNodeByKey(SearchResults_[static_cast<std::size_t>(row - 1)].Key);
-    if (!node.isValid()) {
-        // The record is no longer listed in the tree.
-        return;
-    }
-    workspace_->SelectNode(node);
-    workspace_->UpdateSelection();
+    // A record the tree no longer lists is not shown.
+    host_.ShowRecord(SearchResults_[static_cast<std::size_t>(row - 1)].Key);
 }
 
 void TForm7::ListView1DblClick() { DisplayResult1Click(); }
@@ -471,9 +465,9 @@ void TForm7::FormClose() {
     pendingRows_.clear();
     ListView1->clear();
     statusRow_ = nullptr;
-    workspace_->FSearchOpen = false;
+    host_.SetSearchOpen(false);
     if (!workspaceClosing_) {
-        workspace_->ListEntries();
+        host_.Relist();
     }
 }
 
@@ -482,8 +476,8 @@ void TForm7::WorkspaceFinished() {
     close();
 }
 
-TForm7* ShowSearchWindow(TForm2& workspace) {
-    for (TForm7* open : workspace.findChildren<TForm7*>(Qt::FindDirectChildrenOnly)) {
+TForm7* ShowSearchWindow(SearchHost& host, QDialog& owner) {
+    for (TForm7* open : owner.findChildren<TForm7*>(Qt::FindDirectChildrenOnly)) {
         if (open->IsOpen()) {
             if (open->isMinimized()) {
                 open->showNormal();
@@ -493,7 +487,7 @@ TForm7* ShowSearchWindow(TForm2& workspace) {
             return open;
         }
     }
-    auto* window = new TForm7(workspace);
+    auto* window = new TForm7(host, owner);
     window->show();
     return window;
 }

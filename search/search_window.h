@@ -3,6 +3,7 @@
 // picture descriptions and text bodies.
 #pragma once
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
@@ -26,7 +27,7 @@ class QTreeWidgetItem;
 namespace dovrel {
 
 class DialogService;
-class TForm2;
+class SearchHost;
 class TbrButtonV2;
 class TbrCheckV2;
 
@@ -45,8 +46,9 @@ public:
     // The status row is repainted at most this often while searching.
     static constexpr int kStatusRepaintMs = 30;
 
-    // Runs FormCreate. The window is a child window of the workspace.
-    explicit TForm7(TForm2& workspace);
+    // Runs FormCreate. The window is a child window of `owner`, the
+    // workspace window, and closes when it finishes.
+    TForm7(SearchHost& host, QDialog& owner);
     ~TForm7() override;
 
     void FormCreate();
@@ -102,7 +104,8 @@ private:
     void FlushRows(bool all);
     int RowHeight() const;
 
-    QPointer<TForm2> workspace_;
+    SearchHost& host_;
+    QPointer<QDialog> owner_;
     bool workspaceClosing_ = false;
     bool formClosed_ = false;
     bool shown_ = false;
@@ -123,6 +126,6 @@ private:
 
 // Shows the workspace's search window: brings the open one to the front, or
 // opens a new one beside the workspace.
-TForm7* ShowSearchWindow(TForm2& workspace);
+TForm7* ShowSearchWindow(SearchHost& host, QDialog& owner);
 
 }  // namespace dovrel

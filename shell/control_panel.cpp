@@ -488,6 +488,6 @@ void TForm1::WorkspaceClosing(const QString& recentItem) {
     }
 }
 
-void TForm1::OpenSearchWindow(TForm2& workspace) { ShowSearchWindow(workspace); }
+void TForm1::OpenSearchWindow(SearchHost& search, QDialog& owner) { ShowSearchWindow(search, owner); }
 
 }  // namespace dovrel

@@ -74,7 +74,7 @@ public:
     void WorkspaceClosing(const QString& recentItem) override;
     // The search window beside the workspace; the open one comes to the
     // front instead of a second one.
-    void OpenSearchWindow(TForm2& workspace) override;
+    void OpenSearchWindow(SearchHost& search, QDialog& owner) override;
 
     DiaryTable Table1;
     QString FAppPath;

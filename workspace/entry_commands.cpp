@@ -95,6 +95,6 @@ void TForm2::SpeedButton5Click() {
     UpdateSelection();
 }
 
-void TForm2::SpeedButton6Click() { host_.OpenSearchWindow(*this); }
+void TForm2::SpeedButton6Click() { host_.OpenSearchWindow(*this, *this); }
 
 }  // namespace dovrel

@@ -4,11 +4,13 @@
 #include <QLocale>
 #include <QString>
 
+class QDialog;
+
 namespace dovrel {
 
 class DiaryTable;
 class DialogService;
-class TForm2;
+class SearchHost;
 
 class WorkspaceHost {
 public:
@@ -26,9 +28,12 @@ public:
     virtual void WorkspaceClosing(const QString& recentItem) = 0;
 
     // "Search / Filter" was pressed: open the search window beside the
-    // workspace, not modal. The search window comes with its own part of
-    // the program; until a host provides it the button does nothing.
-    virtual void OpenSearchWindow(TForm2& workspace) { static_cast<void>(workspace); }
+    // workspace (`owner`), not modal, working on `search`. A host without a
+    // search window leaves the button without effect.
+    virtual void OpenSearchWindow(SearchHost& search, QDialog& owner) {
+        static_cast<void>(search);
+        static_cast<void>(owner);
+    }
 
     // The HTML export's output folder, kept for the whole run of the
     // program: a workspace opened later exports into it too.

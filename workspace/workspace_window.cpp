@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "controls/window_style.h"
@@ -17,8 +18,8 @@
 #include "platform/file_system.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
-#include "store/tree_listing.h"
 #include "store/diary_records.h"
+#include "store/tree_listing.h"
 #include "workspace/entry_page.h"
 #include "workspace/image_page.h"
 #include "workspace/main_page.h"
@@ -124,7 +125,7 @@ void TForm2::OpenDiary(const QString& path) {
 
 void TForm2::ListEntries() {
     DiaryTable& table = host_.Table();
-    ApplyTreeView(table, FSearchOpen, ToCodePage(FSearchFilter));
+    ApplyTreeView(table, FSearchOpen, FSearchFilter);
     // Which records get a node is the search's rule too: a result is found
     // only when the tree lists it.
     const TreeListing listing = TreeListing::FromTable(table);
@@ -134,6 +135,27 @@ void TForm2::ListEntries() {
     }
     TreeView1->Relist(TreeNodes(listing));
 }
+
+void TForm2::SetSearchOpen(bool open) { FSearchOpen = open; }
+
+void TForm2::SetTreeFilter(std::string filter) { FSearchFilter = std::move(filter); }
+
+double TForm2::FirstListedDate() const { return FFirstDate; }
+
+double TForm2::LastListedDate() const { return FLastDate; }
+
+bool TForm2::HasNode(std::int32_t key) const { return FindNodeByKey(key).isValid(); }
+
+void TForm2::ShowRecord(std::int32_t key) {
+    const QModelIndex node = FindNodeByKey(key);
+    if (!node.isValid()) {
+        return;
+    }
+    SelectNode(node);
+    UpdateSelection();
+}
+
+void TForm2::Relist() { ListEntries(); }
 
 QModelIndex TForm2::GetNode(qint32 entryNumber) const { return TreeView1->Model()->FindEntry(entryNumber); }
 

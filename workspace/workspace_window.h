@@ -5,10 +5,12 @@
 #include <QModelIndex>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "store/diary_table.h"
 #include "workspace/entry_tree.h"
+#include "workspace/search_host.h"
 #include "workspace/workspace_context.h"
 
 class QAction;
@@ -43,7 +45,7 @@ inline constexpr char kSaveBeforeClosingQuestion[] = "Save changes to the diary 
 // back when it closes. The pages are switched by the program, never by tabs.
 // Each page is a class of its own; the window keeps the tree, the toolbar
 // and the page control.
-class TForm2 : public QDialog, private WorkspaceContext {
+class TForm2 : public QDialog, public SearchHost, private WorkspaceContext {
     Q_OBJECT
 
 public:
@@ -114,9 +116,10 @@ public:
     // Date of the first and of the last record of the last listing.
     double FFirstDate = 0.0;
     double FLastDate = 0.0;
-    // Set by the search window while it is open, with its filter.
+    // Set by the search window while it is open, with its filter as the
+    // bytes the table reads.
     bool FSearchOpen = false;
-    QString FSearchFilter;
+    std::string FSearchFilter;
 
     void done(int result) override;
 
@@ -125,7 +128,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // What the pages may use.
+    // What the search window may use.
+    void SetSearchOpen(bool open) override;
+    void SetTreeFilter(std::string filter) override;
+    double FirstListedDate() const override;
+    double LastListedDate() const override;
+    bool HasNode(std::int32_t key) const override;
+    void ShowRecord(std::int32_t key) override;
+    void Relist() override;
+
+    // What the pages and the search window may use.
     DiaryTable& Table() override;
     DialogService& Dialogs() override;
     QLocale Locale() const override;

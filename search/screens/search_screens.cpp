@@ -31,7 +31,7 @@ using testing::Record;
 
 class ScreensHost : public testing::TestHost {
 public:
-    void OpenSearchWindow(TForm2& workspace) override { ShowSearchWindow(workspace); }
+    void OpenSearchWindow(SearchHost& search, QDialog& owner) override { ShowSearchWindow(search, owner); }
 };
 
 std::vector<Record> Diary() {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     TForm2 workspace(host);
     workspace.OpenDiary(path);
     workspace.show();
-    TForm7* search = ShowSearchWindow(workspace);
+    TForm7* search = ShowSearchWindow(workspace, workspace);
     if (!QTest::qWaitForWindowExposed(search)) {
         std::fprintf(stderr, "the search window did not appear\n");
         return 1;

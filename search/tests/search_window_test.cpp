@@ -40,11 +40,11 @@ using testing::Record;
 // A host that opens the search window as the control panel does, in a
 // locale of the test's choosing; the table reads dates in the same locale,
 // as the program's table does.
-class SearchHost : public testing::TestHost {
+class SearchTestHost : public testing::TestHost {
 public:
-    explicit SearchHost(const QLocale& locale) : locale_(locale) { table.SetLocale(MakeDiaryLocale(locale)); }
+    explicit SearchTestHost(const QLocale& locale) : locale_(locale) { table.SetLocale(MakeDiaryLocale(locale)); }
     QLocale Locale() const override { return locale_; }
-    void OpenSearchWindow(TForm2& workspace) override { ShowSearchWindow(workspace); }
+    void OpenSearchWindow(SearchHost& search, QDialog& owner) override { ShowSearchWindow(search, owner); }
 
 private:
     QLocale locale_;
@@ -81,7 +81,7 @@ std::vector<Record> SearchDiary() {
 struct SearchFixture {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("diary.brd"));
-    SearchHost host;
+    SearchTestHost host;
     std::unique_ptr<TForm2> workspace;
 
     explicit SearchFixture(const std::vector<Record>& records = SearchDiary(),
@@ -112,6 +112,8 @@ struct SearchFixture {
         return nullptr;
     }
 
+    // The tree filter as the table reads it.
+    QString Filter() const { return QString::fromStdString(workspace->FSearchFilter); }
     EntryTreeModel* Model() const { return Child<EntryTree>(workspace.get(), "TreeView1")->Model(); }
     // Keys of the listed records in the tree's order, children after their
     // entry.
@@ -160,6 +162,28 @@ QString Status(const TForm7* window) { return window->ListView1->topLevelItem(0)
 
 void SelectRow(TForm7* window, int row) { window->ListView1->setCurrentItem(window->ListView1->topLevelItem(row)); }
 
+// A search host without a workspace: the table, and a log of what the
+// window asked of the tree.
+class RecordingSearchHost : public SearchHost {
+public:
+    RecordingSearchHost() { table.SetLocale(MakeDiaryLocale(locale)); }
+    DiaryTable& Table() override { return table; }
+    DialogService& Dialogs() override { return dialogs; }
+    QLocale Locale() const override { return locale; }
+    void SetSearchOpen(bool open) override { calls.append(open ? "open" : "closed"); }
+    void SetTreeFilter(std::string filter) override { calls.append("filter " + QString::fromStdString(filter)); }
+    double FirstListedDate() const override { return DateTimeOf(2003, 3, 1); }
+    double LastListedDate() const override { return DateTimeOf(2003, 3, 4); }
+    bool HasNode(std::int32_t key) const override { return key != 8; }
+    void ShowRecord(std::int32_t key) override { calls.append("show " + QString::number(key)); }
+    void Relist() override { calls.append("relist"); }
+
+    QLocale locale{QLocale::English, QLocale::UnitedKingdom};
+    DiaryTable table{DiaryLocale::English()};
+    ScriptedDialogs dialogs;
+    QStringList calls;
+};
+
 }  // namespace
 
 class SearchWindowTest : public QObject {
@@ -185,6 +209,7 @@ private Q_SLOTS:
     void escapeActsAsTheCloseBox();
     void typedDates_data();
     void typedDates();
+    void worksOnANarrowHost();
 };
 
 void SearchWindowTest::layoutAndControls() {
@@ -246,12 +271,12 @@ void SearchWindowTest::layoutAndControls() {
 
 void SearchWindowTest::opensOnceBesideTheWorkspaceAndClosesWithIt() {
     SearchFixture fx;
-    fx.workspace->FSearchFilter = QStringLiteral("(Type = 1)");
+    fx.workspace->FSearchFilter = "(Type = 1)";
     QPointer<TForm7> window = fx.Open();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(fx.workspace->FSearchOpen);
-    QVERIFY(fx.workspace->FSearchFilter.isEmpty());
+    QVERIFY(fx.Filter().isEmpty());
     // The dates of the first and the last record of the last listing.
     QCOMPARE(window->Date1->date(), QDate(2024, 5, 1));
     QCOMPARE(window->Date2->date(), QDate(2003, 3, 4));
@@ -306,7 +331,7 @@ void SearchWindowTest::dateFilterInEachLocale() {
     window->Date2->setDate(QDate(2003, 3, 3));
     Click(window->checkbox1);
     QVERIFY(window->checkbox1->Checked());
-    QCOMPARE(fx.workspace->FSearchFilter, expression);
+    QCOMPARE(fx.Filter(), expression);
     // 1 March 00:00:00 to 3 March 23:59:59, each entry with all its
     // attachments; 28 February 23:59:59 and 4 March 00:00:00 are out.
     QCOMPARE(fx.TreeKeys(), (std::vector<qint32>{4, 5, 6, 7, 8, 12}));
@@ -314,10 +339,10 @@ void SearchWindowTest::dateFilterInEachLocale() {
     // Other dates take effect only when the box is clicked off and on.
     window->Date1->setDate(QDate(2003, 2, 1));
     window->Date2->setDate(QDate(2003, 3, 31));
-    QCOMPARE(fx.workspace->FSearchFilter, expression);
+    QCOMPARE(fx.Filter(), expression);
     Click(window->checkbox1);
     QCOMPARE(fx.TreeKeys(), kAllKeys);
-    QVERIFY(fx.workspace->FSearchFilter.isEmpty());
+    QVERIFY(fx.Filter().isEmpty());
     Click(window->checkbox1);
     QCOMPARE(fx.TreeKeys(), kAllKeys);
     window->Date2->setDate(QDate(2003, 3, 2));
@@ -344,7 +369,7 @@ void SearchWindowTest::kindFilter() {
     TForm7* window = fx.Open();
     window->ComboBox1->setCurrentIndex(kind);
     Click(window->checkbox2);
-    QCOMPARE(fx.workspace->FSearchFilter, expression);
+    QCOMPARE(fx.Filter(), expression);
     QCOMPARE(fx.TreeKeys(), keys);
     // A kind chosen later waits for the box.
     window->ComboBox1->setCurrentIndex((kind + 1) % 3);
@@ -362,12 +387,11 @@ void SearchWindowTest::bothFiltersCombine() {
     Click(window->checkbox2);
     Click(window->checkbox1);
     // The date part first, whatever the order of the clicks.
-    QCOMPARE(fx.workspace->FSearchFilter,
-             QStringLiteral("(Date >= '01/03/2003 00:00:00') AND (Date <= '04/03/2003 23:59:59') AND "
-                            "((Type = 3) OR (Type = 1))"));
+    QCOMPARE(fx.Filter(), QStringLiteral("(Date >= '01/03/2003 00:00:00') AND (Date <= '04/03/2003 23:59:59') AND "
+                                         "((Type = 3) OR (Type = 1))"));
     QCOMPARE(fx.TreeKeys(), (std::vector<qint32>{4, 6, 7, 9, 10, 12}));
     Click(window->checkbox1);
-    QCOMPARE(fx.workspace->FSearchFilter, QStringLiteral("((Type = 3) OR (Type = 1))"));
+    QCOMPARE(fx.Filter(), QStringLiteral("((Type = 3) OR (Type = 1))"));
 }
 
 void SearchWindowTest::searchesEachField_data() {
@@ -612,6 +636,44 @@ void SearchWindowTest::typedDates() {
     type(window->Date2, QDate(2003, 3, 3), true);
     Click(window->checkbox1);
     QCOMPARE(fx.TreeKeys(), (std::vector<qint32>{4, 5, 6, 7, 8, 12}));
+}
+
+void SearchWindowTest::worksOnANarrowHost() {
+    RecordingSearchHost host;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.brd"));
+    testing::WriteDiaryFile(path, SearchDiary());
+    host.table.ReadFromFile(PathBytes(path));
+    QDialog owner;
+    QPointer<TForm7> window = ShowSearchWindow(host, owner);
+    QCOMPARE(host.calls, (QStringList{"filter ", "open"}));
+    QCOMPARE(window->Date1->date(), QDate(2003, 3, 1));
+    QCOMPARE(window->Date2->date(), QDate(2003, 3, 4));
+    host.calls.clear();
+
+    window->ComboBox1->setCurrentIndex(0);
+    Click(window->checkbox2);
+    QCOMPARE(host.calls, (QStringList{"filter (Type = 1)", "relist"}));
+    host.calls.clear();
+    // Only records the tree lists are found; showing one goes to the host.
+    Search(window, 0, QStringLiteral("e"));
+    QVERIFY(Rows(window).contains(QStringLiteral("3 Mar 2003|Work")) == false);
+    QVERIFY(Rows(window).contains(QStringLiteral("1 Mar 2003|Beach notes")));
+    QVERIFY(!Rows(window).contains(QStringLiteral("3 Mar 2003|Meeting")));
+    SelectRow(window, 1);
+    window->DisplayResult1Click();
+    QCOMPARE(host.calls, QStringList{"show " + QString::number(window->SearchResults().front().Key)});
+    host.calls.clear();
+
+    // Closing gives the tree back; the owner finishing closes the window
+    // without relisting.
+    window->close();
+    QCOMPARE(host.calls, (QStringList{"closed", "relist"}));
+    QPointer<TForm7> again = ShowSearchWindow(host, owner);
+    host.calls.clear();
+    owner.done(0);
+    QTRY_VERIFY(!again);
+    QCOMPARE(host.calls, QStringList{"closed"});
 }
 
 }  // namespace dovrel
