@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include "workspace/workspace_page.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -12,7 +14,7 @@ namespace dovrel {
 class TbrButtonV2;
 class WorkspaceContext;
 
-class EntryPage : public QWidget {
+class EntryPage : public QWidget, public WorkspacePage {
     Q_OBJECT
 
 public:
@@ -20,6 +22,7 @@ public:
 
     // Fills the page from the entry record with this key.
     void LoadEntry(qint32 key);
+    void ShowRecord(qint32 key) override { LoadEntry(key); }
     // "Save": the entry's title.
     void Button3Click();
 

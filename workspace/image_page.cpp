@@ -186,6 +186,8 @@ bool ImagePage::HasUnsavedEdits() const {
     return pictureEdited_ || Edit2->text() != savedTitle_ || RichEdit1->toPlainText() != savedDescription_;
 }
 
+QString ImagePage::EditsTitle() const { return Edit2->text(); }
+
 void ImagePage::DiscardEdits() {
     if (key_ >= 0) {
         LoadImage(key_);

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <string>
 
+#include "workspace/workspace_page.h"
+
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,7 +27,7 @@ inline constexpr int kMaxImageDescription = 1024;
 inline constexpr char kUnsupportedClipboardFormat[] = "Unsupported clipboard format";
 inline constexpr char kJpegFilter[] = "JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg;";
 
-class ImagePage : public QWidget {
+class ImagePage : public QWidget, public WorkspacePage {
     Q_OBJECT
 
 public:
@@ -33,10 +35,14 @@ public:
 
     // Fills the page from the image attachment with this key.
     void LoadImage(qint32 key);
+    void ShowRecord(qint32 key) override { LoadImage(key); }
 
     // Whether the picture, the title or the description changed since the
     // attachment was loaded or saved.
-    bool HasUnsavedEdits() const;
+    bool HasUnsavedEdits() const override;
+    // "Save" of the page's own toolbar.
+    void SaveEdits() override { SpeedButton1Click(); }
+    QString EditsTitle() const override;
     // Shows the stored attachment again, dropping the page's edits.
     void DiscardEdits();
 

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "workspace/workspace_page.h"
+
 class QLabel;
 class QLineEdit;
 class QTextEdit;
@@ -14,7 +16,7 @@ class GroupFrame;
 class TbrButtonV2;
 class WorkspaceContext;
 
-class MainPage : public QWidget {
+class MainPage : public QWidget, public WorkspacePage {
     Q_OBJECT
 
 public:

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "workspace/workspace_page.h"
+
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -24,7 +26,7 @@ inline constexpr char kPasswordSet[] = "Password has been set.";
 inline constexpr char kPasswordUnusable[] =
     "This password cannot be used to protect the diary. Please choose a different password.";
 
-class SettingsPage : public QWidget {
+class SettingsPage : public QWidget, public WorkspacePage {
     Q_OBJECT
 
 public:

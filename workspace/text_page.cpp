@@ -256,6 +256,8 @@ bool TextPage::HasUnsavedEdits() const {
     return !isHidden() && (Editor->document()->isModified() || Edit1->isModified());
 }
 
+QString TextPage::EditsTitle() const { return Edit1->text(); }
+
 void TextPage::ToolButton1Click() {
     // One step the user can undo; the paragraph loses its list and layout.
     QTextCursor cursor(Editor->document());

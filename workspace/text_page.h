@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include "workspace/workspace_page.h"
+
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -33,7 +35,7 @@ private:
     QTextEdit& editor_;
 };
 
-class TextPage : public QWidget {
+class TextPage : public QWidget, public WorkspacePage {
     Q_OBJECT
 
 public:
@@ -43,6 +45,7 @@ public:
     // Fills the page from the text attachment with this key: its title, and
     // its body read as RTF, or as plain text when it is not RTF.
     void LoadRTF(qint32 key);
+    void ShowRecord(qint32 key) override { LoadRTF(key); }
     // Fills the font name list with the installed families, sorted; once,
     // when the diary opens.
     void GetFontNames();
@@ -56,7 +59,10 @@ public:
     void DisableCopyButton();
     // True after an edit of the title or the body that "Save" has not stored,
     // while the page is shown (selecting another node drops the edits).
-    bool HasUnsavedEdits() const;
+    bool HasUnsavedEdits() const override;
+    // "Save" of the page's own toolbar.
+    void SaveEdits() override { browseClick(); }
+    QString EditsTitle() const override;
 
     // Toolbar.
     void ToolButton1Click();  // "Clear Document"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -14,15 +15,18 @@
 
 #include "controls/window_style.h"
 #include "platform/code_page.h"
+#include "platform/dialog_service.h"
 #include "platform/error_report.h"
 #include "platform/file_system.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
+#include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/tree_listing.h"
 #include "workspace/entry_page.h"
 #include "workspace/image_page.h"
 #include "workspace/main_page.h"
+#include "workspace/new_entry_dialog.h"
 #include "workspace/settings_page.h"
 #include "workspace/text_page.h"
 #include "workspace/tool_bar.h"
@@ -57,12 +61,6 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     PageControl1->addWidget(ImagePage_ = new ImagePage(context));
     PageControl1->addWidget(SettingsPage_ = new SettingsPage(context));
     PageControl1->addWidget(EntryPage_ = new EntryPage(context));
-    // Edits on the Text and Image pages count while their page is shown:
-    // selecting another node drops them.
-    AddUnsavedPage([this] { return PageControl1->currentWidget() == TextPage_ && TextPage_->HasUnsavedEdits(); },
-                   [this] { TextPage_->browseClick(); });
-    AddUnsavedPage([this] { return PageControl1->currentWidget() == ImagePage_ && ImagePage_->HasUnsavedEdits(); },
-                   [this] { ImagePage_->SpeedButton1Click(); });
     splitter->addWidget(PageControl1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -184,23 +182,16 @@ void TForm2::UpdateSelection() {
         return;
     }
     SpeedButton5->setVisible(true);
-    switch (node.Type) {
-    case rkEntry:
-        PageControl1->setCurrentIndex(kEntryPage);
-        FCurrentKey = node.Key;
-        EntryPage_->LoadEntry(node.Key);
-        break;
-    case rkText:
-        FCurrentKey = node.Key;
-        TextPage_->LoadRTF(node.Key);
-        PageControl1->setCurrentIndex(kTextPage);
-        break;
-    case rkImage:
-        FCurrentKey = node.Key;
-        ImagePage_->LoadImage(node.Key);
-        PageControl1->setCurrentIndex(kImagePage);
-        break;
-    default: break;
+    // The page that shows each kind of record.
+    static constexpr std::pair<qint32, Page> kRecordPages[] = {
+        {rkEntry, kEntryPage}, {rkText, kTextPage}, {rkImage, kImagePage}};
+    for (const auto& [kind, page] : kRecordPages) {
+        if (node.Type == kind) {
+            FCurrentKey = node.Key;
+            dynamic_cast<WorkspacePage*>(PageControl1->widget(page))->ShowRecord(node.Key);
+            PageControl1->setCurrentIndex(page);
+            return;
+        }
     }
 }
 
@@ -229,20 +220,18 @@ void TForm2::SaveDiaryFile() {
     unsaved_ = false;
 }
 
-bool TForm2::HasUnsavedChanges() const {
-    return unsaved_ ||
-           std::any_of(unsavedPages_.begin(), unsavedPages_.end(), [](const auto& page) { return page.hasEdits(); });
-}
+WorkspacePage* TForm2::ShownPage() const { return dynamic_cast<WorkspacePage*>(PageControl1->currentWidget()); }
 
-void TForm2::AddUnsavedPage(std::function<bool()> hasEdits, std::function<void()> save) {
-    unsavedPages_.push_back({std::move(hasEdits), std::move(save)});
+bool TForm2::HasUnsavedChanges() const {
+    const WorkspacePage* shown = ShownPage();
+    return unsaved_ || (shown && shown->HasUnsavedEdits());
 }
 
 void TForm2::SaveEverything() {
-    // Each page's own "Save" stores its record and writes the file; what is
-    // left in the table alone is written after them.
-    for (const UnsavedPage& page : unsavedPages_) {
-        if (page.hasEdits()) page.save();
+    // The page's own "Save" stores its record and writes the file; what is
+    // left in the table alone is written after it.
+    if (WorkspacePage* shown = ShownPage(); shown && shown->HasUnsavedEdits()) {
+        shown->SaveEdits();
     }
     if (unsaved_) SaveDiaryFile();
 }
@@ -293,5 +282,90 @@ void TForm2::showEvent(QShowEvent* event) {
         CentreOnScreen(this);
     }
 }
+
+// The commands that add, rename and delete entries and attachments.
+void TForm2::SpeedButton2Click() {
+    TForm3 dialog(*this);
+    dialog.exec();
+}
+
+void TForm2::AddEntry(const QString& title) {
+    AddEntryRecord(host_.Table(), ToCodePage(title), NowDateTime());
+    unsaved_ = true;
+    ListEntries();
+    // The new entry has the highest key, so it is the last node unless the
+    // search filter hides it.
+    TreeView1->SelectNode(TreeView1->Model()->LastNode());
+    UpdateSelection();
+}
+
+void TForm2::SpeedButton3Click() { AddAttachment(rkText); }
+
+void TForm2::SpeedButton4Click() { AddAttachment(rkImage); }
+
+void TForm2::AddAttachment(RecordKind kind) {
+    const TNodeData* selected = NodeData(TreeView1->SelectedNode());
+    if (!selected || selected->Type == rkFixedNode) {
+        host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kind == rkText ? kAddTextNoEntry : kAddImageNoEntry),
+                                       ibOk);
+        return;
+    }
+    if (kind == rkImage) {
+        TextPage_->DisableCopyButton();
+    }
+    const auto added = AddAttachmentRecord(host_.Table(), selected->eKey, kind);
+    if (!added) {
+        // The tree showed an entry the table no longer holds.
+        ListEntries();
+        return;
+    }
+    unsaved_ = true;
+    const qint64 key = added->key;
+    const qint64 entryKey = added->entryKey;
+
+    ListEntries();
+    const QModelIndex entryNode = FindNodeByKey(static_cast<qint32>(entryKey));
+    const int children = TreeView1->Model()->rowCount(entryNode);
+    if (!entryNode.isValid() || children == 0) {
+        return;
+    }
+    const QModelIndex newest = TreeView1->Model()->index(children - 1, 0, entryNode);
+    // Under a search filter that hides the new attachment the last child is
+    // another one; the selection then stays as it was.
+    if (NodeData(newest)->Key != key) {
+        return;
+    }
+    TreeView1->SelectNode(newest);
+    UpdateSelection();
+}
+
+void TForm2::SpeedButton5Click() {
+    const QModelIndex selected = TreeView1->SelectedNode();
+    const TNodeData* found = NodeData(selected);
+    if (!found || found->Type == rkFixedNode) {
+        return;
+    }
+    const TNodeData node = *found;
+    const int position = TreeView1->Model()->PositionOf(selected);
+
+    DiaryTable& table = host_.Table();
+    if (node.Type == rkEntry) {
+        if (host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kDeleteEntryQuestion), ibYesNo) != mrYes) {
+            return;
+        }
+        DeleteEntryRecords(table, node.eKey);
+    } else {
+        if (host_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kDeleteAttachmentQuestion), ibYesNo) != mrYes) {
+            return;
+        }
+        DeleteRecord(table, node.Key);
+    }
+    SaveDiaryFile();
+    ListEntries();
+    TreeView1->SelectNode(TreeView1->Model()->NodeAtPosition(position - 1));
+    UpdateSelection();
+}
+
+void TForm2::SpeedButton6Click() { host_.OpenSearchWindow(*this, *this); }
 
 }  // namespace dovrel

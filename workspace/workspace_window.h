@@ -26,6 +26,7 @@ class MainPage;
 class SettingsPage;
 class TextPage;
 class WorkspaceHost;
+class WorkspacePage;
 
 inline constexpr char kAddTextNoEntry[] =
     "You must first select the entry which you want to add text to. If there are no entries, create one by "
@@ -81,14 +82,10 @@ public:
 
     // Closing writes nothing by itself. When the window holds changes no
     // save has written (new entries and attachments, a save that failed, or
-    // what a check added here reports), closing asks whether to save them
+    // edits the page on screen holds), closing asks whether to save them
     // first: Yes saves (a failed save keeps the window open), No closes
     // without writing, Cancel keeps the window open.
     bool HasUnsavedChanges() const;
-    // A page that keeps edits of its own until its "Save" reports them:
-    // `hasEdits` says whether it holds any, `save` is the page's own "Save",
-    // run when the user answers Yes. Pages are asked in the order added.
-    void AddUnsavedPage(std::function<bool()> hasEdits, std::function<void()> save);
 
     void TreeView1Click();
     // Runs when a key is released in the tree.
@@ -163,11 +160,6 @@ private:
     // Records were added or changed in memory since the last save that
     // succeeded.
     bool unsaved_ = false;
-    struct UnsavedPage {
-        std::function<bool()> hasEdits;
-        std::function<void()> save;
-    };
-    std::vector<UnsavedPage> unsavedPages_;
     bool centred_ = false;
 
     QMainWindow* Dock97 = nullptr;  // holds the toolbar's two docks and the tree
@@ -180,6 +172,9 @@ private:
     ImagePage* ImagePage_ = nullptr;
     SettingsPage* SettingsPage_ = nullptr;
     EntryPage* EntryPage_ = nullptr;
+    // The page shown now; edits of a page count only while it is shown, as
+    // selecting another node drops them.
+    WorkspacePage* ShownPage() const;
 };
 
 }  // namespace dovrel

@@ -341,7 +341,8 @@ void EntryCommandsTest::closingAsksAboutUnsavedChanges_data() {
     QTest::newRow("text, No") << "text" << int(Answer::No) << false << true << false;
     QTest::newRow("image, Cancel") << "image" << int(Answer::Cancel) << false << false << false;
     QTest::newRow("entry, Yes, save fails") << "entry" << int(Answer::Yes) << true << false << false;
-    QTest::newRow("page check, No") << "check" << int(Answer::No) << false << true << false;
+    QTest::newRow("page edits, No") << "page" << int(Answer::No) << false << true << false;
+    QTest::newRow("page edits, Yes") << "page" << int(Answer::Yes) << false << true << true;
 }
 
 void EntryCommandsTest::closingAsksAboutUnsavedChanges() {
@@ -356,8 +357,13 @@ void EntryCommandsTest::closingAsksAboutUnsavedChanges() {
     } else if (change == "text" || change == "image") {
         fx.Click(4);
         fx.Press(fx.Action(change == "text" ? "SpeedButton3" : "SpeedButton4"));
-    } else if (change == "check") {
-        fx.window->AddUnsavedPage([] { return true; }, [] {});
+    } else if (change == "page") {
+        // A saved text attachment, then a word typed on its page: only the
+        // page holds an edit.
+        fx.Click(4);
+        fx.Press(fx.Action("SpeedButton3"));
+        WorkspaceFixture::Press(fx.Button("browse"));
+        QTest::keyClicks(fx.window->findChild<QTextEdit*>(QStringLiteral("Editor")), QStringLiteral("more"));
     }
     if (change == "saved") {
         WorkspaceFixture::Press(fx.Button("Button3"));
