@@ -59,6 +59,42 @@ std::int32_t ParseNumber(std::string_view text, std::int32_t fallback) {
     return static_cast<std::int32_t>(value);
 }
 
+// Whether `text` is an optional "-" and one or more digits.
+bool IsNumberText(std::string_view text) {
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+
+// The character a "\uN" stands for: N is a signed 16-bit value (a negative N
+// means N + 65536); a value up to the last Unicode character is taken as it
+// is. Anything else is the replacement character.
+std::uint32_t CodePoint(std::int32_t value) {
+    if (value < -32768 || value > 0x10FFFF) return kReplacementCharacter;
+    return static_cast<std::uint32_t>(value < 0 ? value + 65536 : value);
+}
+
+bool IsHighSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The Windows-1252 byte for a character, or -1 when the code page lacks it.
+// Bytes 0x80 to 0x9F are listed; the rest of the code page equals Latin-1.
+// The five bytes the code page leaves unassigned stand for the C1 controls
+// of the same value.
+int CodePageByte(std::uint32_t c) {
+    static constexpr std::uint16_t kHighBytes[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighBytes[i] == c) return 0x80 + i;
+    }
+    return -1;
+}
+
 std::string_view LeadingDigits(std::string_view text) {
     std::size_t end = 0;
     while (end < text.size() && IsDigit(text[end])) ++end;
@@ -273,6 +309,7 @@ private:
     bool StartsAt(std::size_t index, std::string_view text);
     std::size_t FindAny(std::size_t from, std::string_view chars);
     void ReadWord();
+    std::size_t FallbackEnd(std::size_t from, std::int32_t count);
     [[noreturn]] void Fail(const std::string& what) const;
 
     // Groups.
@@ -284,10 +321,13 @@ private:
     void SkipGroup();
     std::size_t SkipBinary();
     std::size_t FindBinary(std::size_t from);
+    bool UnicodeWord(Format& format, bool writeListItems);
+    std::uint32_t JoinLowSurrogate(std::uint32_t high, std::int32_t skip);
 
     // Output.
     void Out(std::string_view html);
     void EmitRender(std::string_view unit, const Format& format);
+    void EmitCharacter(std::uint32_t c, const Format& format);
     void RenderText(std::string_view unit, const Format& format, std::string& out);
     void RenderEscapedByte(std::string_view unit, const Format& format, std::string& out);
     std::string CloseTags();
@@ -312,7 +352,7 @@ private:
     void CloseTocLink();
 
     // Tables.
-    void ReadTable();
+    void ReadTable(std::int32_t unicodeSkip);
 
     Converter& owner_;
     bool noFonts_ = false;
@@ -498,6 +538,30 @@ void ConversionRun::ReadWord() {
     pos_ = end;
 }
 
+// Passes over up to `count` fallback characters from `from` and returns
+// where they end. A "\'hh" or another control symbol counts as one
+// character; a brace or a control word ends them early.
+std::size_t ConversionRun::FallbackEnd(std::size_t from, std::int32_t count) {
+    std::size_t at = from;
+    for (; count > 0 && HaveChar(at); --count) {
+        const char c = text_[at];
+        if (c == '{' || c == '}') break;
+        if (c != '\\') {
+            ++at;
+            continue;
+        }
+        if (!HaveChar(at + 1)) {
+            ++at;
+            continue;
+        }
+        const char next = text_[at + 1];
+        if (IsLower(next) || next == '*') break;
+        at += 2;
+        if (next == '\'') at = HaveChar(at + 1) ? at + 2 : text_.size();
+    }
+    return at;
+}
+
 void ConversionRun::Fail(const std::string& what) const {
     throw ConversionError(what + " (input line " + std::to_string(file_.LineNumber()) + ")");
 }
@@ -622,7 +686,7 @@ void ConversionRun::GroupControlWord(Format& format) {
     case Word::kRowDefaults:
         Out(CloseTags());
         CloseLists();
-        ReadTable();
+        ReadTable(format.unicodeSkip);
         return;
     default: break;
     }
@@ -632,6 +696,8 @@ void ConversionRun::GroupControlWord(Format& format) {
     } else if (SkipsGroup(kind)) {
         SkipGroup();
         if (kind == Word::kSkipPicture) EmitRender("&pict;", format);
+    } else if (UnicodeWord(format, true)) {
+        // A character of the text: it keeps a link open.
     } else {
         CloseTocLink();
         const std::string word = word_;
@@ -731,6 +797,48 @@ std::size_t ConversionRun::SkipBinary() {
     return next != kNone && next >= pos_ ? next : kNone;
 }
 
+// After ReadWord: "\uN", a character by its Unicode value, and "\ucN", how
+// many fallback characters for readers without Unicode follow each "\uN".
+// Returns false, having done nothing, for any other word.
+bool ConversionRun::UnicodeWord(Format& format, bool writeListItems) {
+    const std::string_view word = word_;
+    if (word.size() < 2 || word[0] != 'u') return false;
+    if (word[1] == 'c') {
+        const std::string_view count = word.substr(2);
+        if (!count.empty() && !IsNumberText(count)) return false;
+        format.unicodeSkip = std::max(ParseNumber(count, 0), std::int32_t{0});
+        return true;
+    }
+    if (!IsNumberText(word.substr(1))) return false;
+    std::uint32_t c = CodePoint(ParseNumber(word.substr(1), std::numeric_limits<std::int32_t>::min()));
+    pos_ = FallbackEnd(pos_, format.unicodeSkip);
+    if (IsHighSurrogate(c)) {
+        c = JoinLowSurrogate(c, format.unicodeSkip);
+    } else if (IsLowSurrogate(c)) {
+        c = kReplacementCharacter;
+    }
+    if (writeListItems) WritePendingListItems(format);
+    EmitCharacter(c, format);
+    return true;
+}
+
+// After a high surrogate and its fallback: a "\uN" with a low surrogate
+// right there completes the character and is read with its fallback; a high
+// surrogate without one is the replacement character.
+std::uint32_t ConversionRun::JoinLowSurrogate(std::uint32_t high, std::int32_t skip) {
+    if (!StartsAt(pos_, "\\u")) return kReplacementCharacter;
+    std::size_t end = pos_ + 2;
+    while (HaveChar(end) && IsWordChar(text_[end])) ++end;
+    const std::string_view number = std::string_view(text_).substr(pos_ + 2, end - pos_ - 2);
+    if (!IsNumberText(number)) return kReplacementCharacter;
+    const std::uint32_t low = CodePoint(ParseNumber(number, std::numeric_limits<std::int32_t>::min()));
+    if (!IsLowSurrogate(low)) return kReplacementCharacter;
+    pos_ = end;
+    if (HaveChar(pos_) && text_[pos_] == ' ') ++pos_;
+    pos_ = FallbackEnd(pos_, skip);
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 void ConversionRun::Out(std::string_view html) {
     if (html.empty()) return;
     if (routeToCell_) {
@@ -744,6 +852,18 @@ void ConversionRun::EmitRender(std::string_view unit, const Format& format) {
     scratch_.clear();
     RenderText(unit, format, scratch_);
     Out(scratch_);
+}
+
+// A character of the code page is written as the text byte it is; any other
+// as a decimal character reference, so that the page stays Windows-1252.
+void ConversionRun::EmitCharacter(std::uint32_t c, const Format& format) {
+    const int byte = CodePageByte(c);
+    if (byte >= 0) {
+        const char unit = static_cast<char>(byte);
+        EmitRender(std::string_view(&unit, 1), format);
+    } else {
+        EmitRender("&#" + std::to_string(c) + ";", format);
+    }
 }
 
 void ConversionRun::RenderText(std::string_view unit, const Format& format, std::string& out) {
@@ -790,6 +910,8 @@ void ConversionRun::RenderText(std::string_view unit, const Format& format, std:
         RenderEscapedByte(unit, format, out);
     } else if (unit == "&pict;") {
         out += "<P>[*** picture ***]<P>";
+    } else if (unit.starts_with("&#")) {
+        out += unit;  // a character reference made by EmitCharacter
     } else if (unit.starts_with("&&")) {
         // List numbers and their texts from the document: written as they
         // stand, except that they cannot open or break markup.
@@ -1373,8 +1495,9 @@ void ConversionRun::CloseTocLink() {
 // text from there on is held; a second reset ends the table and that text is
 // read again by the group reader, while "intbl", "cell", "row" or "trowd"
 // show that the table goes on.
-void ConversionRun::ReadTable() {
+void ConversionRun::ReadTable(std::int32_t unicodeSkip) {
     Format format;
+    format.unicodeSkip = unicodeSkip;
     CellState state = CellState::kFirstCell;
     const auto setState = [&](CellState next) {
         state = next;
@@ -1503,6 +1626,8 @@ void ConversionRun::ReadTable() {
             // group reader meets it again if the table has ended.
             SkipGroup();
             if (kind == Word::kSkipPicture) EmitRender("&pict;", format);
+        } else if (UnicodeWord(format, false)) {
+            // A character of the cell.
         } else {
             CloseTocLink();
             std::string result;
