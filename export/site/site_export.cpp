@@ -218,7 +218,7 @@ private:
         } else if (name == "DATE") {
             out += LongDate(record.DateStamp(), options_.locale);
         } else if (name == "TIME") {
-            out += ShortTime(record.DateStamp());
+            out += ShortTime(record.DateStamp(), options_.locale);
         } else if (name == "BODY" && page == Page::kText) {
             out += ConvertText(record);
         } else if (name == "IMAGE" && page == Page::kImage) {
