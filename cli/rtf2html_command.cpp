@@ -60,23 +60,20 @@ int RunRtf2Html(int argc, char** argv) {
     std::string rtf;
     if (path == nullptr || std::string_view(path) == "-") {
         if (!ReadAll(stdin, rtf)) {
-            std::fprintf(stderr, "dovrel-cli rtf2html: cannot read standard input: %s\n",
-                         std::strerror(errno));
+            std::fprintf(stderr, "dovrel-cli rtf2html: cannot read standard input: %s\n", std::strerror(errno));
             return 1;
         }
     } else {
         std::FILE* file = std::fopen(path, "rb");
         if (file == nullptr) {
-            std::fprintf(stderr, "dovrel-cli rtf2html: cannot open '%s': %s\n", path,
-                         std::strerror(errno));
+            std::fprintf(stderr, "dovrel-cli rtf2html: cannot open '%s': %s\n", path, std::strerror(errno));
             return 1;
         }
         const bool ok = ReadAll(file, rtf);
         const int error = errno;
         std::fclose(file);
         if (!ok) {
-            std::fprintf(stderr, "dovrel-cli rtf2html: cannot read '%s': %s\n", path,
-                         std::strerror(error));
+            std::fprintf(stderr, "dovrel-cli rtf2html: cannot read '%s': %s\n", path, std::strerror(error));
             return 1;
         }
     }
@@ -89,10 +86,8 @@ int RunRtf2Html(int argc, char** argv) {
         std::fprintf(stderr, "dovrel-cli rtf2html: %s\n", error.what());
         return 1;
     }
-    if (std::fwrite(html.data(), 1, html.size(), stdout) != html.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "dovrel-cli rtf2html: cannot write the output: %s\n",
-                     std::strerror(errno));
+    if (std::fwrite(html.data(), 1, html.size(), stdout) != html.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "dovrel-cli rtf2html: cannot write the output: %s\n", std::strerror(errno));
         return 1;
     }
     return 0;

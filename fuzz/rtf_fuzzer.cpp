@@ -19,8 +19,7 @@ struct Result {
     std::string error;
 };
 
-Result Convert(dovrel::r2h::Converter& converter, std::string_view rtf,
-               const std::vector<std::string>& options) {
+Result Convert(dovrel::r2h::Converter& converter, std::string_view rtf, const std::vector<std::string>& options) {
     Result result;
     try {
         converter.RtfToHtml(rtf, result.html, options);
@@ -53,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dovrel::r2h::Converter other(mode);
         const Result check = Convert(other, rtf, options);
         const Result checkAgain = Convert(other, rtf, options);
-        if (check.html != first.html || check.error != first.error ||
-            checkAgain.html != again.html || checkAgain.error != again.error) {
+        if (check.html != first.html || check.error != first.error || checkAgain.html != again.html ||
+            checkAgain.error != again.error) {
             std::fprintf(stderr, "clean-up mode %d differs\n", static_cast<int>(mode));
             std::abort();
         }

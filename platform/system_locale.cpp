@@ -40,6 +40,26 @@ QList<Token> Tokenize(const QString& pattern) {
     return tokens;
 }
 
+// The text between the hour and the minutes of the locale's time format; ":"
+// when the format has none.
+QString TimeSeparator(const QLocale& locale) {
+    QString separator;
+    bool afterHour = false;
+    for (const Token& token : Tokenize(locale.timeFormat(QLocale::ShortFormat))) {
+        if (token.letter == u'h' || token.letter == u'H') {
+            afterHour = true;
+            separator.clear();
+        } else if (afterHour && token.letter.isNull()) {
+            separator += token.literal;
+        } else if (afterHour && token.letter == u'm') {
+            break;
+        } else {
+            afterHour = false;
+        }
+    }
+    return afterHour && !separator.isEmpty() ? separator : QStringLiteral(":");
+}
+
 }  // namespace
 
 QString ShortDatePattern(const QLocale& locale) {
@@ -109,6 +129,7 @@ DiaryLocale MakeDiaryLocale(const QLocale& locale) {
     if (!locale.pmText().isEmpty()) {
         diary.pmText = ToCodePage(locale.pmText());
     }
+    diary.timeSeparator = ToCodePage(TimeSeparator(locale));
     return diary;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include "store/date_time.h"
 
+#include "store/expression.h"
 #include "store/record_selection.h"
 
 namespace dovrel {
@@ -158,6 +159,21 @@ bool DeleteRecord(DiaryTable& table, std::int64_t key) {
     }
     table.DeleteCurrent();
     return true;
+}
+
+std::optional<std::uint32_t> FindFixedRecord(const TableData& data, RecordKind kind) {
+    // The same expression ReadFixedRecord selects with, so both agree on
+    // every table, null fields included.
+    std::unique_ptr<SelectionExpression> expression;
+    try {
+        expression = SelectionExpression::Parse(KindExpression(kind), data.columns, DiaryLocale{});
+    } catch (const DiaryError&) {
+        return std::nullopt;  // no Type field
+    }
+    for (const std::uint32_t slot : data.order) {
+        if (expression->Matches(data, slot)) return slot;
+    }
+    return std::nullopt;
 }
 
 std::optional<RecordFields> ReadRecord(DiaryTable& table, std::int64_t key) {

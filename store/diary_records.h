@@ -65,6 +65,14 @@ std::optional<RecordFields> ReadRecord(DiaryTable& table, std::int64_t key);
 // The first record of a fixed kind (diary, password, settings), or empty.
 std::optional<RecordFields> ReadFixedRecord(DiaryTable& table, RecordKind kind);
 
+// Where a fixed record is, by the rule ReadFixedRecord follows: the first
+// record in table order whose Type equals the kind. A record whose Type is
+// null is never it (a comparison with a null field is false), so a damaged
+// record before the diary record cannot stand in for it. Reads the data
+// alone, so the table's selection stays as it is. Empty when no record
+// matches or the table has no Type field.
+std::optional<std::uint32_t> FindFixedRecord(const TableData& data, RecordKind kind);
+
 // Stores these fields of an existing record; false when the key is gone (a
 // record is never made up here).
 bool StoreRecordTitle(DiaryTable& table, std::int64_t key, std::string_view title);

@@ -24,6 +24,8 @@ struct DiaryLocale {
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::string amText = "am";
     std::string pmText = "pm";
+    // Between the hour and the minutes of a time.
+    std::string timeSeparator = ":";
 
     // A fixed English locale (US short date), used by tests and the CLI.
     static DiaryLocale English() { return {}; }

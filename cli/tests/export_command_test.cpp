@@ -125,6 +125,38 @@ TEST_F(CliExport, TemplatesFromAnotherFolder) {
     EXPECT_EQ(ReadFile(Work() / "out/Travels/html/1.html"), "diary.html Travels\r\n");
 }
 
+// A record before the diary record whose Type is null does not name the site
+// folder, nor give the pages their diary title.
+TEST_F(CliExport, ARecordWithNullTypeIsNotTheDiaryRecord) {
+    const fs::path diary = Work() / "d.brd";
+    {
+        DiaryTable table;
+        table.OpenEmpty();
+        table.SetChangeLogging(false);
+        table.StartInsert();
+        table.StoreInt("Key", 9);
+        table.StoreText("Title", "Damaged");
+        table.PostRecord();
+        table.StartInsert();
+        table.StoreInt("Key", 1);
+        table.StoreInt("Type", rkDiary);
+        table.StoreText("Title", "Travels");
+        table.PostRecord();
+        table.WriteToFile(diary.string());
+    }
+    const fs::path data = Work() / "data";
+    fs::create_directories(data / "templates" / "html");
+    for (const char* name : {"main.html", "diary.html", "entry.html", "text.html", "image.html"}) {
+        std::ofstream(data / "templates" / "html" / name) << "<#TITLE>";
+    }
+    std::ofstream(data / "templates" / "html" / "main.html") << "<#TITLE> <#SRC>";
+    const Result run = RunCli("export " + Quote(diary) + " " + Quote(Work() / "out") + " --templates " + Quote(data));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (Work() / "out" / "Travels" / "index.html").string() + "\n");
+    EXPECT_FALSE(fs::exists(Work() / "out" / "Damaged"));
+    EXPECT_EQ(ReadFile(Work() / "out/Travels/index.html"), "Travels html\\1.html\r\n");
+}
+
 TEST_F(CliExport, FailuresExitWithOneAndTheReason) {
     const fs::path diary = Work() / "d.brd";
     const fs::path out = Work() / "out";

@@ -15,12 +15,10 @@ void Format::ResetPar() {
 }
 
 bool Format::DiffersFrom(const Format& other) const {
-    return hidden != other.hidden || bold != other.bold || italic != other.italic ||
-           underline != other.underline || superscript != other.superscript ||
-           subscript != other.subscript || strike != other.strike ||
-           fontNumber != other.fontNumber || colour != other.colour ||
-           pointSize != other.pointSize || alignRight != other.alignRight ||
-           alignCentre != other.alignCentre;
+    return hidden != other.hidden || bold != other.bold || italic != other.italic || underline != other.underline ||
+           superscript != other.superscript || subscript != other.subscript || strike != other.strike ||
+           fontNumber != other.fontNumber || colour != other.colour || pointSize != other.pointSize ||
+           alignRight != other.alignRight || alignCentre != other.alignCentre;
 }
 
 }  // namespace dovrel::r2h

@@ -21,6 +21,9 @@ struct Format {
     std::int32_t pointSize = -1;   // whole points; -1: none
     bool alignRight = false;
     bool alignCentre = false;
+    // How many fallback characters follow each "\uN" ("\ucN"). It lasts
+    // to the end of its group; no reset touches it.
+    std::int32_t unicodeSkip = 1;
 
     // Reset "text": character attributes only.
     void ResetText();
@@ -32,8 +35,8 @@ struct Format {
         ResetPar();
     }
 
-    // Two formats differ when any member other than caps differs; caps
-    // alone never causes tags to be closed and reopened.
+    // Two formats differ when any member other than caps and unicodeSkip
+    // differs; those alone never cause tags to be closed and reopened.
     bool DiffersFrom(const Format& other) const;
 
     bool operator==(const Format&) const = default;

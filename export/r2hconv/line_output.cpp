@@ -212,21 +212,21 @@ void LineOutput::SetRules(CleanupRules rules) {
 
 void LineOutput::ChooseEngine() {
     switch (mode_) {
-        case CleanupMode::kLiteral: engine_ = Engine::kLiteral; break;
-        case CleanupMode::kWindowed: engine_ = Engine::kWindow; break;
-        case CleanupMode::kAuto: {
-            const Engine before = engine_;
-            if (rules_.Confluent() || ActivePatternsConfluent()) {
-                engine_ = Engine::kStack;
-            } else if (tagRun_ && tagClean_) {
-                engine_ = Engine::kTags;
-                // The tag engine needs the history of the run it takes over.
-                if (before != Engine::kTags) tagStale_ = true;
-            } else {
-                engine_ = Engine::kWindow;
-            }
-            break;
+    case CleanupMode::kLiteral: engine_ = Engine::kLiteral; break;
+    case CleanupMode::kWindowed: engine_ = Engine::kWindow; break;
+    case CleanupMode::kAuto: {
+        const Engine before = engine_;
+        if (rules_.Confluent() || ActivePatternsConfluent()) {
+            engine_ = Engine::kStack;
+        } else if (tagRun_ && tagClean_) {
+            engine_ = Engine::kTags;
+            // The tag engine needs the history of the run it takes over.
+            if (before != Engine::kTags) tagStale_ = true;
+        } else {
+            engine_ = Engine::kWindow;
         }
+        break;
+    }
     }
 }
 
@@ -294,9 +294,8 @@ void LineOutput::Emit(std::string_view text) {
         CutLines(low >= 3 ? low - 3 : 0, search);
         return;
     }
-    const bool canComplete = std::any_of(text.begin(), text.end(), [this](char c) {
-        return rules_.IsLastChar(static_cast<unsigned char>(c));
-    });
+    const bool canComplete = std::any_of(text.begin(), text.end(),
+                                         [this](char c) { return rules_.IsLastChar(static_cast<unsigned char>(c)); });
     if (!canComplete) {
         // Nothing can be deleted, so the cleaned buffer just grows by the text.
         const std::size_t before = prefix_ + tail_.size();

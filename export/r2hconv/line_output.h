@@ -68,8 +68,7 @@ private:
 // (left to right, not overlapping), and repeat until a pass changes nothing.
 // `untouched`, when given, is lowered to the position of the first character
 // any deletion reached.
-std::string CleanLiterally(std::string text, const CleanupRules& rules,
-                           std::size_t* untouched = nullptr);
+std::string CleanLiterally(std::string text, const CleanupRules& rules, std::size_t* untouched = nullptr);
 
 // Every "http://" address, up to a space, comma or "<", becomes a link.
 std::string ConvertLinks(std::string_view line);

@@ -59,6 +59,42 @@ std::int32_t ParseNumber(std::string_view text, std::int32_t fallback) {
     return static_cast<std::int32_t>(value);
 }
 
+// Whether `text` is an optional "-" and one or more digits.
+bool IsNumberText(std::string_view text) {
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+
+// The character a "\uN" stands for: N is a signed 16-bit value (a negative N
+// means N + 65536); a value up to the last Unicode character is taken as it
+// is. Anything else is the replacement character.
+std::uint32_t CodePoint(std::int32_t value) {
+    if (value < -32768 || value > 0x10FFFF) return kReplacementCharacter;
+    return static_cast<std::uint32_t>(value < 0 ? value + 65536 : value);
+}
+
+bool IsHighSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The Windows-1252 byte for a character, or -1 when the code page lacks it.
+// Bytes 0x80 to 0x9F are listed; the rest of the code page equals Latin-1.
+// The five bytes the code page leaves unassigned stand for the C1 controls
+// of the same value.
+int CodePageByte(std::uint32_t c) {
+    static constexpr std::uint16_t kHighBytes[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighBytes[i] == c) return 0x80 + i;
+    }
+    return -1;
+}
+
 std::string_view LeadingDigits(std::string_view text) {
     std::size_t end = 0;
     while (end < text.size() && IsDigit(text[end])) ++end;
@@ -110,6 +146,7 @@ enum class Word {
     kRowDefaults,
     kPlain,
     kParagraphDefaults,
+    kSectionDefaults,  // as "pard", but never ends a table
     kParagraph,
     kLine,
     kPage,
@@ -157,7 +194,7 @@ Word Classify(std::string_view word) {
         {"trowd", Word::kRowDefaults},
         {"plain", Word::kPlain},
         {"pard", Word::kParagraphDefaults},
-        {"sectd", Word::kParagraphDefaults},
+        {"sectd", Word::kSectionDefaults},
         {"par", Word::kParagraph},
         {"sect", Word::kParagraph},
         {"line", Word::kLine},
@@ -264,7 +301,6 @@ private:
         Format format;
         std::size_t repeat = 0;  // further groups opened with the same format
     };
-    enum class CellState { kFirstCell, kCell, kRowEnd };
 
     // Reading.
     bool EnsureText();
@@ -273,6 +309,7 @@ private:
     bool StartsAt(std::size_t index, std::string_view text);
     std::size_t FindAny(std::size_t from, std::string_view chars);
     void ReadWord();
+    std::size_t FallbackEnd(std::size_t from, std::int32_t count);
     [[noreturn]] void Fail(const std::string& what) const;
 
     // Groups.
@@ -284,10 +321,13 @@ private:
     void SkipGroup();
     std::size_t SkipBinary();
     std::size_t FindBinary(std::size_t from);
+    bool UnicodeWord(Format& format, bool writeListItems);
+    std::uint32_t JoinLowSurrogate(std::uint32_t high, std::int32_t skip);
 
     // Output.
     void Out(std::string_view html);
     void EmitRender(std::string_view unit, const Format& format);
+    void EmitCharacter(std::uint32_t c, const Format& format);
     void RenderText(std::string_view unit, const Format& format, std::string& out);
     void RenderEscapedByte(std::string_view unit, const Format& format, std::string& out);
     std::string CloseTags();
@@ -312,7 +352,8 @@ private:
     void CloseTocLink();
 
     // Tables.
-    void ReadTable();
+    class TableReader;
+    void ReadTable(std::int32_t unicodeSkip);
 
     Converter& owner_;
     bool noFonts_ = false;
@@ -498,6 +539,30 @@ void ConversionRun::ReadWord() {
     pos_ = end;
 }
 
+// Passes over up to `count` fallback characters from `from` and returns
+// where they end. A "\'hh" or another control symbol counts as one
+// character; a brace or a control word ends them early.
+std::size_t ConversionRun::FallbackEnd(std::size_t from, std::int32_t count) {
+    std::size_t at = from;
+    for (; count > 0 && HaveChar(at); --count) {
+        const char c = text_[at];
+        if (c == '{' || c == '}') break;
+        if (c != '\\') {
+            ++at;
+            continue;
+        }
+        if (!HaveChar(at + 1)) {
+            ++at;
+            continue;
+        }
+        const char next = text_[at + 1];
+        if (IsLower(next) || next == '*') break;
+        at += 2;
+        if (next == '\'') at = HaveChar(at + 1) ? at + 2 : text_.size();
+    }
+    return at;
+}
+
 void ConversionRun::Fail(const std::string& what) const {
     throw ConversionError(what + " (input line " + std::to_string(file_.LineNumber()) + ")");
 }
@@ -622,7 +687,7 @@ void ConversionRun::GroupControlWord(Format& format) {
     case Word::kRowDefaults:
         Out(CloseTags());
         CloseLists();
-        ReadTable();
+        ReadTable(format.unicodeSkip);
         return;
     default: break;
     }
@@ -632,6 +697,8 @@ void ConversionRun::GroupControlWord(Format& format) {
     } else if (SkipsGroup(kind)) {
         SkipGroup();
         if (kind == Word::kSkipPicture) EmitRender("&pict;", format);
+    } else if (UnicodeWord(format, true)) {
+        // A character of the text: it keeps a link open.
     } else {
         CloseTocLink();
         const std::string word = word_;
@@ -731,6 +798,48 @@ std::size_t ConversionRun::SkipBinary() {
     return next != kNone && next >= pos_ ? next : kNone;
 }
 
+// After ReadWord: "\uN", a character by its Unicode value, and "\ucN", how
+// many fallback characters for readers without Unicode follow each "\uN".
+// Returns false, having done nothing, for any other word.
+bool ConversionRun::UnicodeWord(Format& format, bool writeListItems) {
+    const std::string_view word = word_;
+    if (word.size() < 2 || word[0] != 'u') return false;
+    if (word[1] == 'c') {
+        const std::string_view count = word.substr(2);
+        if (!count.empty() && !IsNumberText(count)) return false;
+        format.unicodeSkip = std::max(ParseNumber(count, 0), std::int32_t{0});
+        return true;
+    }
+    if (!IsNumberText(word.substr(1))) return false;
+    std::uint32_t c = CodePoint(ParseNumber(word.substr(1), std::numeric_limits<std::int32_t>::min()));
+    pos_ = FallbackEnd(pos_, format.unicodeSkip);
+    if (IsHighSurrogate(c)) {
+        c = JoinLowSurrogate(c, format.unicodeSkip);
+    } else if (IsLowSurrogate(c)) {
+        c = kReplacementCharacter;
+    }
+    if (writeListItems) WritePendingListItems(format);
+    EmitCharacter(c, format);
+    return true;
+}
+
+// After a high surrogate and its fallback: a "\uN" with a low surrogate
+// right there completes the character and is read with its fallback; a high
+// surrogate without one is the replacement character.
+std::uint32_t ConversionRun::JoinLowSurrogate(std::uint32_t high, std::int32_t skip) {
+    if (!StartsAt(pos_, "\\u")) return kReplacementCharacter;
+    std::size_t end = pos_ + 2;
+    while (HaveChar(end) && IsWordChar(text_[end])) ++end;
+    const std::string_view number = std::string_view(text_).substr(pos_ + 2, end - pos_ - 2);
+    if (!IsNumberText(number)) return kReplacementCharacter;
+    const std::uint32_t low = CodePoint(ParseNumber(number, std::numeric_limits<std::int32_t>::min()));
+    if (!IsLowSurrogate(low)) return kReplacementCharacter;
+    pos_ = end;
+    if (HaveChar(pos_) && text_[pos_] == ' ') ++pos_;
+    pos_ = FallbackEnd(pos_, skip);
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 void ConversionRun::Out(std::string_view html) {
     if (html.empty()) return;
     if (routeToCell_) {
@@ -744,6 +853,18 @@ void ConversionRun::EmitRender(std::string_view unit, const Format& format) {
     scratch_.clear();
     RenderText(unit, format, scratch_);
     Out(scratch_);
+}
+
+// A character of the code page is written as the text byte it is; any other
+// as a decimal character reference, so that the page stays Windows-1252.
+void ConversionRun::EmitCharacter(std::uint32_t c, const Format& format) {
+    const int byte = CodePageByte(c);
+    if (byte >= 0) {
+        const char unit = static_cast<char>(byte);
+        EmitRender(std::string_view(&unit, 1), format);
+    } else {
+        EmitRender("&#" + std::to_string(c) + ";", format);
+    }
 }
 
 void ConversionRun::RenderText(std::string_view unit, const Format& format, std::string& out) {
@@ -790,6 +911,8 @@ void ConversionRun::RenderText(std::string_view unit, const Format& format, std:
         RenderEscapedByte(unit, format, out);
     } else if (unit == "&pict;") {
         out += "<P>[*** picture ***]<P>";
+    } else if (unit.starts_with("&#")) {
+        out += unit;  // a character reference made by EmitCharacter
     } else if (unit.starts_with("&&")) {
         // List numbers and their texts from the document: written as they
         // stand, except that they cannot open or break markup.
@@ -905,6 +1028,7 @@ void ConversionRun::HandleControlWord(std::string_view word, Word kind, Format& 
         if (!tagStack_.empty()) out += CloseTags();
         return;
     case Word::kParagraphDefaults:
+    case Word::kSectionDefaults:
         format.ResetPar();
         for (std::int64_t i = 0; i < openLists_; ++i) out += "</UL>";
         ResetParagraphState();
@@ -1368,149 +1492,224 @@ void ConversionRun::CloseTocLink() {
     Out("</A>");
 }
 
-// From after "trowd" to the end of the table. RTF has no end-of-table word:
+// Reads a table from after "trowd" to its end. RTF has no end-of-table word:
 // after a row, a paragraph reset may start the text after the table, so the
-// text from there on is held; a second reset ends the table and that text is
-// read again by the group reader, while "intbl", "cell", "row" or "trowd"
-// show that the table goes on.
-void ConversionRun::ReadTable() {
-    Format format;
-    CellState state = CellState::kFirstCell;
-    const auto setState = [&](CellState next) {
-        state = next;
-        routeToCell_ = next != CellState::kFirstCell;
-    };
-    bool lookAhead = false;
-    std::size_t heldFrom = 0;  // where the held text starts
-    const auto stopLookAhead = [&] {
-        lookAhead = false;
-        hold_ = false;
-    };
-    std::vector<Format> saved;
-    std::size_t depth = 0;
-    const auto finish = [&] {
-        hold_ = false;
-        routeToCell_ = false;
-        cell_.clear();
-    };
+// reader looks ahead and holds the text from that reset on; a second reset
+// ends the table and the held text is read again by the group reader, while
+// "intbl", "cell", "row" or "trowd" show that the table goes on.
+class ConversionRun::TableReader {
+public:
+    TableReader(ConversionRun& run, std::int32_t unicodeSkip) : run_(run) { format_.unicodeSkip = unicodeSkip; }
 
-    cell_.clear();
-    out_.Emit("<BR><TABLE BORDER=2><TR><TD>");
-    setState(CellState::kFirstCell);
+    void Read();
+
+private:
+    enum class CellState { kFirstCell, kCell, kRowEnd };
+
+    void SetState(CellState next);
+    void OpenGroup();
+    void CloseGroup();
+    // A control word of the table; false once it has ended the table.
+    bool ControlWord();
+    void EndCell();
+    void EndRow();
+    void RowDefaults();
+    void EndParagraph();
+    // "pard", or "widctlpar" not followed by "intbl"; false once it has
+    // ended the table.
+    bool ParagraphReset(Word kind, const std::string& word, std::size_t wordStart);
+    bool EndsParagraphHere(Word kind) const;
+
+    // The look-ahead: while it lasts the text is held from `heldFrom_` on.
+    void StartLookAhead(std::size_t from);
+    void StopLookAhead();
+    // Leaves the table; with the look-ahead on, reading goes on where it began.
+    void Finish();
+
+    ConversionRun& run_;
+    Format format_;
+    CellState state_ = CellState::kFirstCell;
+    bool lookAhead_ = false;
+    std::size_t heldFrom_ = 0;
+    std::vector<Format> saved_;  // formats of the groups opened in the table
+    std::size_t depth_ = 0;      // groups open, saved or not
+};
+
+void ConversionRun::TableReader::Read() {
+    ConversionRun& r = run_;
+    r.cell_.clear();
+    r.out_.Emit("<BR><TABLE BORDER=2><TR><TD>");
+    SetState(CellState::kFirstCell);
     for (;;) {
-        if (pos_ >= text_.size()) {
-            if (inputEnded_) {
-                // The held text starts at the reset that began the look-ahead.
-                if (lookAhead) pos_ = heldFrom;
-                finish();
+        if (r.pos_ >= r.text_.size()) {
+            if (r.inputEnded_) {
+                Finish();
                 return;
             }
-            FetchLine();
+            r.FetchLine();
             continue;
         }
-        const char c = text_[pos_];
+        const char c = r.text_[r.pos_];
         if (c == '{') {
-            ++pos_;
-            CloseTocLink();
-            if (depth < kMaxTableSavedFormats) saved.push_back(format);
-            ++depth;
-            continue;
-        }
-        if (c == '}') {
-            ++pos_;
-            CloseTocLink();
-            // A "}" of a group opened before the table, or of a group nested
-            // too deep to have been saved, keeps the table format.
-            if (depth == 0) continue;
-            --depth;
-            if (depth >= kMaxTableSavedFormats) continue;
-            if (format.DiffersFrom(saved.back())) formatChanged_ = true;
-            format = std::move(saved.back());
-            saved.pop_back();
-            continue;
-        }
-        if (c != '\\') {
-            ++pos_;
-            EmitRender(std::string_view(&c, 1), format);
-            continue;
-        }
-        if (ControlSymbol(format)) continue;
-        if (text_[pos_ + 1] == '*') {
-            pos_ += 2;
-            SkipGroup();
-            continue;
-        }
-        const std::size_t wordStart = pos_;
-        ReadWord();
-        const std::string word = word_;
-        const Word kind = Classify(word);
-        if (kind == Word::kCell) {
-            stopLookAhead();
-            std::string html;
-            if (state == CellState::kCell) html = "<TD>" + cell_;
-            if (state == CellState::kRowEnd) html = "<TR><TD>" + cell_;
-            html += CloseTags();
-            html += "</TD>";
-            out_.Emit(html);
-            format.ResetAll();
-            cell_.clear();
-            setState(CellState::kCell);
-        } else if (kind == Word::kRow) {
-            format.ResetAll();
-            cell_.clear();
-            stopLookAhead();
-            out_.Emit("</TR>");
-            setState(CellState::kRowEnd);
-        } else if (kind == Word::kRowDefaults) {
-            stopLookAhead();
-            if (state == CellState::kRowEnd) {
-                cell_.clear();
-                out_.Emit("<TR><TD>");
-                format.ResetAll();
-                setState(CellState::kFirstCell);
-            }
-        } else if (kind == Word::kInTable) {
-            stopLookAhead();
-        } else if (kind == Word::kParagraph) {
-            std::string html = CloseTags();
-            if (format.alignRight) html += "</DIV>";
-            if (format.alignCentre) html += "</CENTER>";
-            html += "<BR>";
-            if (state != CellState::kRowEnd) Out(html);
-        } else if (word == "pard" ||
-                   (kind == Word::kWidowControl && !StartsAt(afterWord_, "\\intbl") && !StartsAt(pos_, "\\intbl"))) {
-            if (state == CellState::kRowEnd) {
-                if (lookAhead) {
-                    out_.Emit("</TABLE><BR>");
-                    pos_ = heldFrom;
-                    finish();
-                    return;
-                }
-                // The text is kept in place (cutting off what lies before
-                // would copy the rest of the line for every row).
-                lookAhead = true;
-                hold_ = true;
-                heldFrom = wordStart;
-            }
-            if (word == "pard") {
-                CloseTocLink();
-                std::string result;
-                HandleControlWord(word, kind, format, result);
-                Out(result);
-            }
-        } else if (SkipsGroupInTable(kind)) {
-            // While looking ahead the group stays in the held text, so the
-            // group reader meets it again if the table has ended.
-            SkipGroup();
-            if (kind == Word::kSkipPicture) EmitRender("&pict;", format);
-        } else {
-            CloseTocLink();
-            std::string result;
-            HandleControlWord(word, kind, format, result);
-            Out(result);
+            OpenGroup();
+        } else if (c == '}') {
+            CloseGroup();
+        } else if (c != '\\') {
+            ++r.pos_;
+            r.EmitRender(std::string_view(&c, 1), format_);
+        } else if (r.ControlSymbol(format_)) {
+            // An escaped character or byte, or a symbol.
+        } else if (r.text_[r.pos_ + 1] == '*') {
+            r.pos_ += 2;
+            r.SkipGroup();
+        } else if (!ControlWord()) {
+            return;
         }
     }
 }
+
+void ConversionRun::TableReader::SetState(CellState next) {
+    state_ = next;
+    run_.routeToCell_ = next != CellState::kFirstCell;
+}
+
+void ConversionRun::TableReader::OpenGroup() {
+    ++run_.pos_;
+    run_.CloseTocLink();
+    if (depth_ < kMaxTableSavedFormats) saved_.push_back(format_);
+    ++depth_;
+}
+
+// A "}" of a group opened before the table, or of a group nested too deep
+// to have been saved, keeps the table format.
+void ConversionRun::TableReader::CloseGroup() {
+    ++run_.pos_;
+    run_.CloseTocLink();
+    if (depth_ == 0) return;
+    --depth_;
+    if (depth_ >= kMaxTableSavedFormats) return;
+    if (format_.DiffersFrom(saved_.back())) run_.formatChanged_ = true;
+    format_ = std::move(saved_.back());
+    saved_.pop_back();
+}
+
+bool ConversionRun::TableReader::ControlWord() {
+    ConversionRun& r = run_;
+    const std::size_t wordStart = r.pos_;
+    r.ReadWord();
+    const std::string word = r.word_;
+    const Word kind = Classify(word);
+    switch (kind) {
+    case Word::kCell: EndCell(); return true;
+    case Word::kRow: EndRow(); return true;
+    case Word::kRowDefaults: RowDefaults(); return true;
+    case Word::kInTable: StopLookAhead(); return true;
+    case Word::kParagraph: EndParagraph(); return true;
+    default: break;
+    }
+    if (EndsParagraphHere(kind)) return ParagraphReset(kind, word, wordStart);
+    if (SkipsGroupInTable(kind)) {
+        // While looking ahead the group stays in the held text, so the group
+        // reader meets it again if the table has ended.
+        r.SkipGroup();
+        if (kind == Word::kSkipPicture) r.EmitRender("&pict;", format_);
+    } else if (r.UnicodeWord(format_, false)) {
+        // A character of the cell.
+    } else {
+        r.CloseTocLink();
+        std::string result;
+        r.HandleControlWord(word, kind, format_, result);
+        r.Out(result);
+    }
+    return true;
+}
+
+void ConversionRun::TableReader::EndCell() {
+    ConversionRun& r = run_;
+    StopLookAhead();
+    std::string html;
+    if (state_ == CellState::kCell) html = "<TD>" + r.cell_;
+    if (state_ == CellState::kRowEnd) html = "<TR><TD>" + r.cell_;
+    html += r.CloseTags();
+    html += "</TD>";
+    r.out_.Emit(html);
+    format_.ResetAll();
+    r.cell_.clear();
+    SetState(CellState::kCell);
+}
+
+void ConversionRun::TableReader::EndRow() {
+    format_.ResetAll();
+    run_.cell_.clear();
+    StopLookAhead();
+    run_.out_.Emit("</TR>");
+    SetState(CellState::kRowEnd);
+}
+
+void ConversionRun::TableReader::RowDefaults() {
+    StopLookAhead();
+    if (state_ != CellState::kRowEnd) return;
+    run_.cell_.clear();
+    run_.out_.Emit("<TR><TD>");
+    format_.ResetAll();
+    SetState(CellState::kFirstCell);
+}
+
+// After a row the paragraph's end writes nothing; its tags are closed all the
+// same.
+void ConversionRun::TableReader::EndParagraph() {
+    std::string html = run_.CloseTags();
+    if (format_.alignRight) html += "</DIV>";
+    if (format_.alignCentre) html += "</CENTER>";
+    html += "<BR>";
+    if (state_ != CellState::kRowEnd) run_.Out(html);
+}
+
+bool ConversionRun::TableReader::EndsParagraphHere(Word kind) const {
+    if (kind == Word::kParagraphDefaults) return true;
+    return kind == Word::kWidowControl && !run_.StartsAt(run_.afterWord_, "\\intbl") &&
+           !run_.StartsAt(run_.pos_, "\\intbl");
+}
+
+bool ConversionRun::TableReader::ParagraphReset(Word kind, const std::string& word, std::size_t wordStart) {
+    if (state_ == CellState::kRowEnd) {
+        if (lookAhead_) {
+            run_.out_.Emit("</TABLE><BR>");
+            Finish();
+            return false;
+        }
+        StartLookAhead(wordStart);
+    }
+    if (kind == Word::kParagraphDefaults) {
+        run_.CloseTocLink();
+        std::string result;
+        run_.HandleControlWord(word, kind, format_, result);
+        run_.Out(result);
+    }
+    return true;
+}
+
+// The text is kept in place (cutting off what lies before would copy the rest
+// of the line for every row).
+void ConversionRun::TableReader::StartLookAhead(std::size_t from) {
+    lookAhead_ = true;
+    run_.hold_ = true;
+    heldFrom_ = from;
+}
+
+void ConversionRun::TableReader::StopLookAhead() {
+    lookAhead_ = false;
+    run_.hold_ = false;
+}
+
+void ConversionRun::TableReader::Finish() {
+    if (lookAhead_) run_.pos_ = heldFrom_;
+    run_.hold_ = false;
+    run_.routeToCell_ = false;
+    run_.cell_.clear();
+}
+
+void ConversionRun::ReadTable(std::int32_t unicodeSkip) { TableReader(*this, unicodeSkip).Read(); }
 
 Converter::Converter(CleanupMode mode) : mode_(mode) {}
 

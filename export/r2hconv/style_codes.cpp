@@ -45,9 +45,8 @@ std::string MergeStyleCodes(std::string base, std::string own) {
          {"\\widctlpar", "\\adjustright", "\\nowidctlpar", "\\keepn", "\\cgrid", "\\widctl"}) {
         DeleteWord(own, word);
     }
-    for (const std::string_view prefix :
-         {"\\sbasedon", "\\snext", "\\sa", "\\sb", "\\lang", "\\slmult", "\\sl", "\\outlinelevel",
-          "\\kerning", "\\expndtw", "\\expnd", "\\tx"}) {
+    for (const std::string_view prefix : {"\\sbasedon", "\\snext", "\\sa", "\\sb", "\\lang", "\\slmult", "\\sl",
+                                          "\\outlinelevel", "\\kerning", "\\expndtw", "\\expnd", "\\tx"}) {
         DeleteWordsStartingWith(own, prefix);
     }
     if (own.find(base) != std::string::npos) base.clear();

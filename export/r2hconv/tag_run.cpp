@@ -1,8 +1,8 @@
 #include "export/r2hconv/tag_run.h"
 
+#include <queue>
 #include <algorithm>
 #include <limits>
-#include <queue>
 
 namespace dovrel::r2h {
 
@@ -13,13 +13,10 @@ constexpr std::int64_t kGone = std::numeric_limits<std::int64_t>::min();   // ne
 constexpr std::int64_t kNone = -1;
 
 std::uint64_t PairKey(int first, int second) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32) |
-           static_cast<std::uint32_t>(second);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32) | static_cast<std::uint32_t>(second);
 }
 
-bool IsTagBody(std::string_view body) {
-    return body.find_first_of("<>") == std::string_view::npos;
-}
+bool IsTagBody(std::string_view body) { return body.find_first_of("<>") == std::string_view::npos; }
 
 }  // namespace
 
@@ -38,8 +35,7 @@ bool TagRun::Split(std::string_view pattern, std::string_view& first, std::strin
     if (close + 1 >= pattern.size() || pattern[close + 1] != '<') return false;
     first = pattern.substr(0, close + 1);
     second = pattern.substr(close + 1);
-    return IsTagBody(first.substr(1, first.size() - 2)) &&
-           IsTagBody(second.substr(1, second.size() - 2));
+    return IsTagBody(first.substr(1, first.size() - 2)) && IsTagBody(second.substr(1, second.size() - 2));
 }
 
 int TagRun::IdOf(std::string_view tag) {
@@ -106,8 +102,8 @@ std::int64_t TagRun::LastAlive(std::int64_t begin, std::int64_t end, Time t) con
     stack[depth++] = {1, 0, leaves_};
     while (depth > 0) {
         const Frame frame = stack[--depth];
-        if (frame.high <= static_cast<std::size_t>(begin) ||
-            frame.low >= static_cast<std::size_t>(end) || tree_[frame.node] <= t) {
+        if (frame.high <= static_cast<std::size_t>(begin) || frame.low >= static_cast<std::size_t>(end) ||
+            tree_[frame.node] <= t) {
             continue;
         }
         if (frame.high - frame.low == 1) return static_cast<std::int64_t>(frame.low);
@@ -128,8 +124,8 @@ std::int64_t TagRun::FirstAlive(std::int64_t begin, std::int64_t end, Time t) co
     stack[depth++] = {1, 0, leaves_};
     while (depth > 0) {
         const Frame frame = stack[--depth];
-        if (frame.high <= static_cast<std::size_t>(begin) ||
-            frame.low >= static_cast<std::size_t>(end) || tree_[frame.node] <= t) {
+        if (frame.high <= static_cast<std::size_t>(begin) || frame.low >= static_cast<std::size_t>(end) ||
+            tree_[frame.node] <= t) {
             continue;
         }
         if (frame.high - frame.low == 1) return static_cast<std::int64_t>(frame.low);
@@ -254,10 +250,9 @@ bool TagRun::Append(const std::vector<std::string_view>& tags, std::size_t& popp
         const std::int64_t v = right == kNone ? kNone : LeftAlive(at(right).segment, now);
         bool fire = false;
         if (u != kNone && v != kNone) {
-            const auto ops = ops_.find(PairKey(tags_[static_cast<std::size_t>(u)].id,
-                                               tags_[static_cast<std::size_t>(v)].id));
-            fire = ops != ops_.end() &&
-                   NextFire(std::max(start, MaxDeath(u + 1, v)), ops->second) == now;
+            const auto ops =
+                ops_.find(PairKey(tags_[static_cast<std::size_t>(u)].id, tags_[static_cast<std::size_t>(v)].id));
+            fire = ops != ops_.end() && NextFire(std::max(start, MaxDeath(u + 1, v)), ops->second) == now;
         }
         if (!fire) {
             // A recorded tag at the border has gone; look again.
@@ -330,8 +325,7 @@ bool TagRun::Append(const std::vector<std::string_view>& tags, std::size_t& popp
 
     // Survivors: old ones taken by a new tag were last in line.
     std::size_t poppedCount = 0;
-    while (!survivors_.empty() &&
-           tags_[static_cast<std::size_t>(survivors_.back())].death != kAlive) {
+    while (!survivors_.empty() && tags_[static_cast<std::size_t>(survivors_.back())].death != kAlive) {
         const Tag& tag = tags_[static_cast<std::size_t>(survivors_.back())];
         poppedChars += names_[static_cast<std::size_t>(tag.id)].size();
         survivors_.pop_back();

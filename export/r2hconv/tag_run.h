@@ -54,7 +54,7 @@ private:
         std::int64_t partner;  // index of the tag it is deleted with, or -1
     };
     struct Segment {
-        bool island;           // tags with recorded fates, or one open tag
+        bool island;  // tags with recorded fates, or one open tag
         std::int64_t begin, end;
         std::uint64_t version = 0;
     };

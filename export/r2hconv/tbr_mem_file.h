@@ -31,7 +31,7 @@ public:
 private:
     std::string_view text_;
     std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset, length
-    std::ptrdiff_t next_ = 1;  // 1-based number of the next line, or -1
+    std::ptrdiff_t next_ = 1;                                 // 1-based number of the next line, or -1
     std::ptrdiff_t lastLine_ = 0;
 };
 

@@ -97,13 +97,13 @@ std::string LongDate(std::int64_t stamp, const DiaryLocale& locale) {
     return out;
 }
 
-std::string ShortTime(std::int64_t stamp) {
+std::string ShortTime(std::int64_t stamp, const DiaryLocale& locale) {
     const auto civil = TimestampToCivil(stamp);
     if (!civil) return {};
     const int hour = civil->hour % 12 == 0 ? 12 : civil->hour % 12;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d:%02d %s", hour, civil->minute, civil->hour < 12 ? "am" : "pm");
-    return buffer;
+    char minutes[16];
+    std::snprintf(minutes, sizeof minutes, "%02d %s", civil->minute, civil->hour < 12 ? "am" : "pm");
+    return std::to_string(hour) + locale.timeSeparator + minutes;
 }
 
 }  // namespace dovrel::site

@@ -31,9 +31,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 // millisecond timestamp of the Date field; empty for a timestamp that is not
 // a valid date.
 std::string LongDate(std::int64_t stamp, const DiaryLocale& locale);
-// "h:mm am/pm": hour on a 12-hour clock without a leading zero, two-digit
-// minutes, a space and "am" or "pm".
-std::string ShortTime(std::int64_t stamp);
+// "h:mm am/pm": hour on a 12-hour clock without a leading zero, the time
+// separator of `locale`, two-digit minutes, a space and "am" or "pm".
+std::string ShortTime(std::int64_t stamp, const DiaryLocale& locale);
 
 // The stored timestamp of the zero date-time, 30 December 1899 00:00: what a
 // null Date reads as.

@@ -13,6 +13,7 @@
 #include "export/site/page_text.h"
 #include "export/site/site_walk.h"
 #include "imaging/jpeg.h"
+#include "store/diary_records.h"
 
 namespace dovrel::site {
 
@@ -54,14 +55,10 @@ void WriteWholeFile(const fs::path& path, std::string_view bytes) {
     }
 }
 
-// Titles of the diary record (Type 0): the first one in table order, whatever
-// the selection, as the program finds its fixed records.
+// The diary record's title, found whatever the selection, as the program
+// finds its fixed records.
 std::string StoredDiaryTitle(const TableData& data, const DiaryFields& fields) {
-    for (std::uint32_t slot : data.order) {
-        const RecordView record(data, fields, slot);
-        if (record.Type() == rkDiary) return record.Title();
-    }
-    return {};
+    return RecordView(data, fields, FindFixedRecord(data, rkDiary)).Title();
 }
 
 class SiteWriter {
@@ -145,13 +142,9 @@ private:
     // Selects the diary record as the window's export does and leaves the
     // table unfiltered. Empty when the table holds no diary record.
     std::optional<std::uint32_t> SelectDiaryRecord() {
-        table_.SetFilter("Type = 0");
-        table_.SetFiltered(true);
-        const auto& selected = table_.SelectedSlots();
-        std::optional<std::uint32_t> slot;
-        if (!selected.empty()) slot = selected.front();
+        table_.SetFilter(KindExpression(rkDiary));
         table_.SetFiltered(false);
-        return slot;
+        return FindFixedRecord(table_.Data(), rkDiary);
     }
 
     void MainTag(const TemplateTag& tag, std::string& out) {
@@ -225,7 +218,7 @@ private:
         } else if (name == "DATE") {
             out += LongDate(record.DateStamp(), options_.locale);
         } else if (name == "TIME") {
-            out += ShortTime(record.DateStamp());
+            out += ShortTime(record.DateStamp(), options_.locale);
         } else if (name == "BODY" && page == Page::kText) {
             out += ConvertText(record);
         } else if (name == "IMAGE" && page == Page::kImage) {

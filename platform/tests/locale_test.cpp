@@ -36,6 +36,12 @@ TEST(SystemLocale, CreatedOnReadsShortDateAtLongTime) {
               "30/12/1899 at 00:00:00");
 }
 
+TEST(SystemLocale, TimeSeparatorComesFromTheLocale) {
+    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::English, QLocale::UnitedStates)).timeSeparator, ":");
+    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::German, QLocale::Germany)).timeSeparator, ":");
+    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::Finnish, QLocale::Finland)).timeSeparator, ".");
+}
+
 TEST(SystemLocale, NamesComeFromTheLocale) {
     const DiaryLocale diary = MakeDiaryLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(diary.longDayNames[0], "Sonntag");

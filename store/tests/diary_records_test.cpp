@@ -137,6 +137,35 @@ TEST(DiaryRecords, QualityIsReadAsANumberWithinTheSlidersRange) {
     EXPECT_EQ(ReadJpegQuality(table), 30);
 }
 
+// A record whose Type is null is never the diary record, though a null Type
+// reads as 0; the first Type 0 record in table order is.
+TEST(DiaryRecords, DiaryRecordIsTheFirstWithTypeZeroNeverANullType) {
+    DiaryTable table;
+    table.OpenEmpty();
+    table.StartInsert();
+    table.StoreInt("Key", 7);
+    table.StoreText("Title", "No type");
+    table.PostRecord();
+    test::Add(table, {8, 0, kNow, rkEntry, "An entry"});
+    test::Add(table, {9, 0, kNow, rkDiary, "The diary"});
+    test::Add(table, {10, 0, kNow, rkDiary, "A second diary record"});
+
+    const auto slot = FindFixedRecord(table.Data(), rkDiary);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(*slot, table.Data().order[2]);
+    EXPECT_EQ(ReadFixedRecord(table, rkDiary)->title, "The diary");  // the window's reading agrees
+    EXPECT_FALSE(table.Filtered());
+
+    DiaryTable damaged;
+    damaged.OpenEmpty();
+    damaged.StartInsert();
+    damaged.StoreInt("Key", 1);
+    damaged.StoreText("Title", "No type");
+    damaged.PostRecord();
+    EXPECT_FALSE(FindFixedRecord(damaged.Data(), rkDiary));
+    EXPECT_FALSE(ReadFixedRecord(damaged, rkDiary));
+}
+
 TEST(DiaryRecords, MissingFixedRecordsAreMadeWhole) {
     DiaryTable table;
     table.OpenEmpty();

@@ -17,15 +17,16 @@ namespace {
 using test::Lines;
 
 const std::vector<std::string> kListRules = {"<UL></UL>", "</UL><UL>"};
+// clang-format off
 const std::vector<std::string> kOptimizeRules = {
     "<B></B>", "<I></I>", "<U></U>", "</B><B>", "</I><I>", "</U><U>", "<SUP></SUP>",
     "<SUB></SUB>", "<S></S>", "</SUP><SUP>", "</SUB><SUB>", "</S><S>", "<CENTER></CENTER>",
     "</CENTER><CENTER>", "<DIV ALIGN=right></DIV>", "</DIV><DIV ALIGN=right>", "<UL></UL>",
     "</UL><UL>", "<FONT COLOR=\"#FF0000\"></FONT>", "</FONT><FONT FACE=\"A\">",
     "<FONT FACE=\"A\"></FONT>", "<FONT SIZE=+1></FONT>", "<FONT SIZE=+0></FONT>"};
+// clang-format on
 
-std::string EmitAll(const std::vector<std::string>& pieces, const std::vector<std::string>& rules,
-                CleanupMode mode) {
+std::string EmitAll(const std::vector<std::string>& pieces, const std::vector<std::string>& rules, CleanupMode mode) {
     LineOutput output(mode);
     output.SetRules(CleanupRules(rules));
     for (const std::string& piece : pieces) output.Emit(piece);
@@ -34,11 +35,9 @@ std::string EmitAll(const std::vector<std::string>& pieces, const std::vector<st
 
 TEST(CleanupRules, LiteralPassesFollowThePatternOrder) {
     const std::string text = "<FONT SIZE=+0></FONT><FONT FACE=\"A\">";
-    EXPECT_EQ(CleanLiterally(text, CleanupRules({"</FONT><FONT FACE=\"A\">",
-                                                 "<FONT SIZE=+0></FONT>"})),
+    EXPECT_EQ(CleanLiterally(text, CleanupRules({"</FONT><FONT FACE=\"A\">", "<FONT SIZE=+0></FONT>"})),
               "<FONT SIZE=+0>");
-    EXPECT_EQ(CleanLiterally(text, CleanupRules({"<FONT SIZE=+0></FONT>",
-                                                 "</FONT><FONT FACE=\"A\">"})),
+    EXPECT_EQ(CleanLiterally(text, CleanupRules({"<FONT SIZE=+0></FONT>", "</FONT><FONT FACE=\"A\">"})),
               "<FONT FACE=\"A\">");
     // A deletion that makes a new pair is caught by the next pass.
     EXPECT_EQ(CleanLiterally("<B><I><B></B></I></B>x", CleanupRules(kOptimizeRules)), "x");
@@ -65,9 +64,11 @@ TEST(LineOutput, CutsAndKeepsTheBufferAsAppended) {
         {"long buffer cut after a closing tag", {x101, "</B>", "y"}, Lines({x101 + "</B>", "y"})},
         {"not after L", {x101, "<UL>", "y"}, Lines({x101 + "<UL>y"})},
         {"not after A", {x101, "</A>"}, Lines({x101 + "</A>"})},
-        {"the cleaned text is what counts", {x101.substr(1), "<UL></UL>", "</B>"},
+        {"the cleaned text is what counts",
+         {x101.substr(1), "<UL></UL>", "</B>"},
          Lines({x101.substr(1) + "</B>", ""})},
-        {"links in finished lines only", {"http://a.b<BR>http://c.d"},
+        {"links in finished lines only",
+         {"http://a.b<BR>http://c.d"},
          Lines({"<A HREF=\"http://a.b\">http://a.b</A><BR>", "http://c.d"})},
     };
     for (const auto& c : cases) {
@@ -79,11 +80,13 @@ TEST(LineOutput, CutsAndKeepsTheBufferAsAppended) {
 
 // Random pieces of tags and text: the three modes must give the same bytes.
 TEST(LineOutput, FastModesMatchTheLiteralPasses) {
+    // clang-format off
     const std::vector<std::string> tokens = {
         "<B>", "</B>", "<I>", "</I>", "<UL>", "</UL>", "<CENTER>", "</CENTER>", "<S>", "</S>",
         "<SUP>", "</SUP>", "<FONT SIZE=+0>", "<FONT SIZE=+1>", "<FONT FACE=\"A\">",
         "<FONT COLOR=\"#FF0000\">", "</FONT>", "<BR>", "<P>", "a", "bc", "L>", "x y ",
         "http://q.r", ",", "<DIV ALIGN=right>", "</DIV>", "<", "P>", "B>", "/B>"};
+    // clang-format on
     std::mt19937 random(20240611);
     for (int round = 0; round < 400; ++round) {
         std::vector<std::string> pieces;
@@ -106,10 +109,12 @@ TEST(LineOutput, FastModesMatchTheLiteralPasses) {
 // Well-formed tags and text, as the converter writes them, under rules whose
 // order matters: the tag replay must match the literal passes.
 TEST(LineOutput, TagReplayMatchesTheLiteralPasses) {
+    // clang-format off
     const std::vector<std::string> tags = {
         "<B>", "</B>", "<I>", "</I>", "<UL>", "</UL>", "<FONT SIZE=+0>", "<FONT SIZE=+1>",
         "<FONT FACE=\"A\">", "<FONT COLOR=\"#FF0000\">", "</FONT>", "<CENTER>", "</CENTER>",
         "<BR>", "<P>", "<LI type=disc>"};
+    // clang-format on
     const std::vector<std::string> text = {"a", "bc", "x y ", "LL"};
     std::vector<std::string> doubled = kOptimizeRules;
     doubled.insert(doubled.begin() + 3, "</FONT><FONT FACE=\"A\">");
@@ -125,8 +130,7 @@ TEST(LineOutput, TagReplayMatchesTheLiteralPasses) {
             std::string piece;
             const int parts = 1 + static_cast<int>(random() % 4);
             for (int p = 0; p < parts; ++p) {
-                piece += random() % textOdds == 0 ? text[random() % text.size()]
-                                                  : tags[random() % tags.size()];
+                piece += random() % textOdds == 0 ? text[random() % text.size()] : tags[random() % tags.size()];
             }
             pieces.push_back(piece);
         }
@@ -140,8 +144,7 @@ TEST(LineOutput, TagReplayMatchesTheLiteralPasses) {
                 replaying = replaying || output.ReplayingTags();
             }
             replayed += replaying ? 1 : 0;
-            ASSERT_EQ(output.Finish(), EmitAll(pieces, *rules, CleanupMode::kLiteral))
-                << "round " << round;
+            ASSERT_EQ(output.Finish(), EmitAll(pieces, *rules, CleanupMode::kLiteral)) << "round " << round;
         }
     }
     EXPECT_GT(replayed, 600);
@@ -149,6 +152,7 @@ TEST(LineOutput, TagReplayMatchesTheLiteralPasses) {
 
 // The same through the whole converter, on random documents.
 TEST(LineOutput, ConverterModesAgreeOnRandomDocuments) {
+    // clang-format off
     const std::vector<std::string> fragments = {
         "{", "}", "{", "}", "\\b ", "\\b0 ", "\\i ", "\\ul ", "\\ulnone ", "\\strike ", "\\super ",
         "\\nosupersub ", "\\v ", "\\v0 ", "\\plain ", "\\f0 ", "\\f1 ", "\\fs20 ", "\\fs24 ",
@@ -157,6 +161,7 @@ TEST(LineOutput, ConverterModesAgreeOnRandomDocuments) {
         "{\\*\\pn\\pnlvlblt}", "{\\*\\bkmkstart a}", "{\\pict 00}", "http://e.org/x ",
         "\\trowd ", "\\cell ", "\\row ", "\\intbl ", "\\s1 ", "\\s2 ", "\r\n", "\\caps ",
         "{\\v\\b h}", "{\\v\\cf1 h}", "{\\v\\f0 h}", "{\\v\\fs24 h}"};
+    // clang-format on
     const std::string header =
         "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\colortbl ;\\red255\\green0\\blue0;"
         "\\red0\\green0\\blue255;}{\\stylesheet{\\s1\\b\\fs28 heading 1;}{\\s2 toc 1;}}\r\n";

@@ -61,6 +61,37 @@ TEST(Conversion, TextAndCharacterFormat) {
     });
 }
 
+// "\uN" is the character itself: a byte of the code page when it has one, a
+// character reference otherwise; its fallback characters are passed over.
+TEST(Conversion, UnicodeCharacters) {
+    ExpectAll({
+        {"outside the code page", "{\\rtf1 Za\\u380?\\u243?\\u322?\\u263?}", Lines({"Za&#380;\xF3&#322;&#263;"})},
+        {"one character", "{\\rtf1 \\u322?}", Lines({"&#322;"})},
+        {"Greek", "{\\rtf1 \\u945?\\u946?}", Lines({"&#945;&#946;"})},
+        {"surrogate pair, one reference", "{\\rtf1 \\u-10179?\\u-8704?}", Lines({"&#128512;"})},
+        {"surrogate pair without fallback", "{\\rtf1 \\uc0\\u-10179\\u-8704 x}", Lines({"&#128512;x"})},
+        {"lone high surrogate", "{\\rtf1 \\u-10179?x}", Lines({"&#65533;x"})},
+        {"high surrogate before a character", "{\\rtf1 \\u-10179?\\u955?}", Lines({"&#65533;&#955;"})},
+        {"lone low surrogate", "{\\rtf1 \\u-8704?x}", Lines({"&#65533;x"})},
+        {"no fallback", "{\\rtf1 \\uc0\\u955 x}", Lines({"&#955;x"})},
+        {"escaped bytes as fallback", "{\\rtf1 \\uc2\\u8364\\'80\\'80x}", Lines({"\x80x"})},
+        {"in the code page: the byte once", "{\\rtf1 \\u233\\'e9}", Lines({"\xE9"})},
+        {"a markup character is escaped", "{\\rtf1 \\u60?\\u38?}", Lines({"&lt;&amp;"})},
+        {"caps as for any letter", "{\\rtf1 {\\caps \\u97?\\u955?}}", Lines({"A&#955;"})},
+        {"hidden", "{\\rtf1 a{\\v \\u955?}b}", Lines({"ab"})},
+        {"count lasts to the end of its group", "{\\rtf1 {\\uc2\\u955 ab}\\u955 cd}", Lines({"&#955;&#955;d"})},
+        {"a brace ends the fallback", "{\\rtf1 {\\uc3\\u955 a}b}", Lines({"&#955;b"})},
+        {"a control word ends the fallback", "{\\rtf1 \\uc3\\u955 a\\b xy}", Lines({"&#955;<B>xy</B>"})},
+        {"a control symbol counts as one", "{\\rtf1 \\u955\\~x}", Lines({"&#955;x"})},
+        {"fallback on the next line", "{\\rtf1 \\u955\r\n?x}", Lines({"&#955;x"})},
+        {"out of range", "{\\rtf1 \\u-40000?\\u99999999999?x}", Lines({"&#65533;&#65533;x"})},
+        {"in a table cell", "{\\rtf1 \\trowd \\intbl a\\u955?b\\cell\\row}",
+         Lines({"<BR>", "<TABLE BORDER=2><TR><TD>a&#955;b</TD></TR>"})},
+        {"underline and superscript words are not characters", "{\\rtf1 \\ul a\\up6 b}",
+         Lines({"<U>a</U><U><SUP>b</SUP></U>"})},
+    });
+}
+
 TEST(Conversion, ParagraphsAndAlignment) {
     ExpectAll({
         {"centred and right-aligned paragraphs", "{\\rtf1\\qc centred\\par\\pard\\qr right\\par}",

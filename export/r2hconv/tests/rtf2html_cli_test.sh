@@ -24,6 +24,10 @@ check "no file means standard input" "$(printf 'q\r\n' | od -An -c)" \
 check "options" "$(printf '<B>a<I>b</I></B><BR>\r\n\r\n' | od -An -c)" \
     "$("$cli" rtf2html --option optimize --option=onlyDefiniteOpt doc.rtf | od -An -c)"
 
+printf '{\\rtf1 Za\\u380?\\u243?\\u322?\\u263? \\u-10179?\\u-8704?}' > unicode.rtf
+check "characters outside the code page" "$(printf 'Za&#380;\363&#322;&#263; &#128512;\r\n' | od -An -c)" \
+    "$("$cli" rtf2html unicode.rtf | od -An -c)"
+
 printf '{\\rtf1 a\\'"'"'zz}' > bad.rtf
 "$cli" rtf2html bad.rtf > out.txt 2> err.txt
 check "conversion error status" 1 $?

@@ -11,8 +11,7 @@ TEST(MergeStyleCodes, CleansAndMerges) {
         const char* own;
         const char* merged;
     } cases[] = {
-        {"", "\\ql\\li0\\widctlpar\\adjustright\\fs24\\lang1031\\langfe1031\\snext0\\cgrid",
-         "\\ql\\li0\\fs24"},
+        {"", "\\ql\\li0\\widctlpar\\adjustright\\fs24\\lang1031\\langfe1031\\snext0\\cgrid", "\\ql\\li0\\fs24"},
         {"", "\\sb240\\sa60\\keepn\\outlinelevel0\\b\\kerning28\\sbasedon0\\snext0", "\\b"},
         {"", "\\tx720\\tx7200\\fs20", "\\fs20"},
         {"", "\\nowidctlpar\\widctl\\b", "\\b"},

@@ -59,8 +59,11 @@ TEST(PageText, DateAndTimeForms) {
         const char* text;
     } times[] = {{0, 0, "12:00 am"},  {0, 7, "12:07 am"},  {9, 5, "9:05 am"},   {11, 59, "11:59 am"},
                  {12, 0, "12:00 pm"}, {13, 30, "1:30 pm"}, {23, 59, "11:59 pm"}};
-    for (const Case& c : times) EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, c.hour, c.minute)), c.text);
-    EXPECT_EQ(ShortTime(-5), "");
+    for (const Case& c : times) EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, c.hour, c.minute), english), c.text);
+    EXPECT_EQ(ShortTime(-5, english), "");
+    DiaryLocale finnish;
+    finnish.timeSeparator = ".";
+    EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, 13, 5), finnish), "1.05 pm");
     EXPECT_EQ(LongDate(-5, english), "");
 }
 

@@ -107,6 +107,7 @@ protected:
         ExportOptions options;
         options.outputFolder = out_;
         options.dataFolder = data_;
+        options.locale = locale_;
         options.progress = [this](const ExportProgress& p) { progress_.push_back(p); };
         return ExportSite(table_, options);
     }
@@ -123,6 +124,7 @@ protected:
     fs::path root_, out_, data_;
     std::string jpeg_;
     DiaryTable table_;
+    DiaryLocale locale_ = DiaryLocale::English();
     std::vector<ExportProgress> progress_;
 };
 
@@ -212,6 +214,13 @@ TEST_F(SiteExportTest, DiaryWithoutEntries) {
     std::size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(site)) files += entry.is_regular_file();
     EXPECT_EQ(files, 4u);  // index, diary page, two icons
+}
+
+TEST_F(SiteExportTest, TimeTakesTheLocalesSeparator) {
+    MakeFixedRecords("Dotted");
+    locale_.timeSeparator = ".";
+    Export();
+    EXPECT_EQ(ReadFile(out_ / "Dotted/html/1.html"), "D:Dotted|Thursday 5 June 2003|9.30 am\r\n");
 }
 
 TEST_F(SiteExportTest, SecondExportOverwritesPagesButKeepsIconsAndOldPages) {
