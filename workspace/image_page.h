@@ -9,7 +9,7 @@
 
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QSplitter;
 class QToolBar;
 
@@ -31,7 +31,10 @@ class ImagePage : public QWidget {
 public:
     explicit ImagePage(WorkspaceContext& context, QWidget* parent = nullptr);
 
-    // Fills the page from the image attachment with this key.
+    // Fills the page from the image attachment with this key. The attachment
+    // the page already shows keeps the page's unsaved edits (its node clicked
+    // again, a key such as Esc released in the tree): only "Save", "Clear",
+    // "Import Image", "Paste from clipboard" and DiscardEdits change them.
     void LoadImage(qint32 key);
 
     // Whether the picture, the title or the description changed since the
@@ -59,6 +62,8 @@ public:
     void SpeedButton1Click();
 
 private:
+    // Fills the page from the stored attachment, whatever the page holds.
+    void ShowStored(qint32 key);
     // Makes `jpeg` the page's picture, decoding it once for the screen.
     void ShowStream(std::string jpeg);
     void ShowNoPicture();
@@ -83,7 +88,7 @@ private:
     TbrButtonV2* SpeedButton1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     PictureView* Image1 = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
 
     qint32 key_ = -1;
     std::string stream_;
