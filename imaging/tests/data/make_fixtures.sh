@@ -40,6 +40,10 @@ done
 # CMYK as Adobe software writes it (inverted, with an Adobe marker).
 convert "$work/upright.ppm" -colorspace CMYK -quality 95 cmyk.jpg
 
+# A GIF (Qt reads GIF but does not write it): the left half blue, the right
+# half transparent.
+convert -size 40x30 xc:none -fill '#1e3cc8' -draw 'rectangle 0,0 19,29' half_transparent.gif
+
 # Broken streams.
 : > empty.jpg
 convert "$work/upright.ppm" -define png:exclude-chunks=date,time png:not_a_jpeg.jpg
