@@ -1,11 +1,13 @@
-// dovrel-cli add-image: image attachments from JPEG files, as the workspace's
-// "Add Image", "Import Image" and "Save" make them.
+// dovrel-cli add-image: image attachments from picture files, as the
+// workspace's "Add Image", "Import Image" and "Save" make them. Built
+// without Qt, it reads JPEG files only.
 #include <charconv>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,15 @@
 #include "imaging/jpeg.h"
 #include "store/diary_records.h"
 #include "store/diary_table.h"
+
+#ifdef DOVREL_CLI_PICTURES
+#include <QGuiApplication>
+#include <QString>
+#include <memory>
+
+#include "cli/gui_session.h"
+#include "imaging/picture_file.h"
+#endif
 
 namespace dovrel::cli {
 namespace {
@@ -80,6 +91,23 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+// What "Import Image" stores from the file's bytes.
+std::string ImportedJpeg(const std::string& path, const std::string& bytes, int quality) {
+#ifdef DOVREL_CLI_PICTURES
+    const QString name = QString::fromLocal8Bit(path);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.find_last_of('.');
+    const QString suffix = dot == std::string::npos ? QString() : QString::fromLocal8Bit(file.substr(dot + 1));
+    return imaging::ImportPicture(bytes, name, suffix, quality);
+#else
+    const bool jpeg = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes[1]) == 0xD8;
+    if (!jpeg) throw std::runtime_error("'" + path + "' is not a picture Dovrel can read.");
+    return imaging::ReencodeUpright(bytes, quality);
+#endif
+}
+
 struct Picture {
     std::string title;
     std::string jpeg;
@@ -101,6 +129,10 @@ int RunAddImage(int argc, char** argv) {
         return 2;
     }
 
+#ifdef DOVREL_CLI_PICTURES
+    // Qt's picture readers and painting want an application.
+    const std::unique_ptr<QGuiApplication> session = StartGuiSession();
+#endif
     DiaryTable table;
     if (!LoadDiary(table, diary)) return 1;
     try {
@@ -122,9 +154,12 @@ int RunAddImage(int argc, char** argv) {
                 return 1;
             }
             try {
-                pictures.push_back({TitleFromFileName(BaseName(path)), imaging::ReencodeUpright(*bytes, quality)});
+                pictures.push_back({TitleFromFileName(BaseName(path)), ImportedJpeg(path, *bytes, quality)});
             } catch (const imaging::JpegError& error) {
-                std::fprintf(stderr, "dovrel-cli add-image: %s: not a JPEG picture: %s\n", path.c_str(), error.what());
+                std::fprintf(stderr, "dovrel-cli add-image: %s: %s\n", path.c_str(), error.what());
+                return 1;
+            } catch (const std::runtime_error& error) {
+                std::fprintf(stderr, "dovrel-cli add-image: %s\n", error.what());
                 return 1;
             }
         }

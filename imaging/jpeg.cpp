@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -181,6 +183,16 @@ void CheckDecodedSize(jpeg_decompress_struct& cinfo) {
     }
 }
 
+// Refuses a stream with more scans than any encoder writes, before the
+// decoder runs a pass over the picture for each of them.
+void CheckScanCount(std::string_view jpeg, jpeg_decompress_struct& cinfo) {
+    if (!jpeg_has_multiple_scans(&cinfo)) return;
+    if (CountJpegScans(jpeg) > kMaxJpegScans) {
+        throw JpegError("Picture refused: the JPEG stream has more than " + std::to_string(kMaxJpegScans) +
+                        " scans, more than any encoder writes");
+    }
+}
+
 // CMYK as Adobe writes it stores 255 - ink ("inverted"); plain CMYK
 // stores the ink. Adobe YCCK comes out of libjpeg as inverted CMYK too.
 void CmykToRgb(const JSAMPLE* cmyk, std::size_t count, bool inverted, std::uint8_t* rgb) {
@@ -282,6 +294,7 @@ public:
         session_.Run([&] {
             jpeg_read_header(&cinfo, TRUE);
             CheckDecodedSize(cinfo);
+            CheckScanCount(jpeg, cinfo);
             session_.AllowMissingEndMarker();
         });
         cmyk_ = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -370,6 +383,50 @@ private:
 };
 
 }  // namespace
+
+int CountJpegScans(std::string_view jpeg, int stopAfter) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+    const std::size_t size = jpeg.size();
+    int scans = 0;
+    std::size_t i = 0;
+    while (i + 1 < size && scans <= stopAfter) {
+        if (bytes[i] != 0xFF || bytes[i + 1] == 0xFF) {
+            ++i;  // stray bytes between markers, fill bytes before one
+            continue;
+        }
+        const unsigned char marker = bytes[i + 1];
+        i += 2;
+        if (marker == JPEG_EOI) break;
+        // Markers without a segment: start of image, restarts, TEM.
+        if (marker == 0xD8 || marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (i + 2 > size) break;
+        const std::size_t length = std::size_t{bytes[i]} << 8 | bytes[i + 1];
+        if (length < 2) break;
+        i += length;
+        if (marker != 0xDA) continue;  // start of scan
+        ++scans;
+        // The entropy-coded data runs to the next marker; 0xFF 0x00 is a
+        // data byte and restart markers belong to the scan.
+        while (i < size) {
+            const void* found = std::memchr(bytes + i, 0xFF, size - i);
+            if (!found) {
+                i = size;
+                break;
+            }
+            i = std::size_t(static_cast<const unsigned char*>(found) - bytes);
+            if (i + 1 >= size) break;
+            const unsigned char next = bytes[i + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                i += 2;
+            } else if (next == 0xFF) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+    }
+    return scans;
+}
 
 JpegInfo ReadJpegHeader(std::string_view jpeg) {
     Decompression session(jpeg);

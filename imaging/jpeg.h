@@ -39,12 +39,23 @@ inline constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 28;
 // Whole-picture coefficient buffers of progressive and other multi-scan
 // streams.
 inline constexpr std::int64_t kMaxCoefficientBytes = std::int64_t{1} << 30;
+// Scans of one stream. Each scan of a progressive picture costs a pass over
+// the whole picture, so a small file with thousands of scans would take
+// minutes to decode. Encoders write 10 scans for a colour progressive
+// picture (libjpeg's default script) and scan optimisers stay well below
+// this.
+inline constexpr int kMaxJpegScans = 100;
+
+// How many scans (start-of-scan markers) the stream holds, found by walking
+// its markers without decoding; stops counting once it passes `stopAfter`.
+int CountJpegScans(std::string_view jpeg, int stopAfter = kMaxJpegScans);
 
 // Reads the markers up to the first scan; decodes no picture data.
 JpegInfo ReadJpegHeader(std::string_view jpeg);
 
 // Greyscale, YCbCr, RGB, CMYK and YCCK streams (baseline, progressive or
-// arithmetic-coded) come out as RGB. A stream whose picture data is missing
+// arithmetic-coded) come out as RGB. A stream with more than kMaxJpegScans
+// scans is refused before any picture data is decoded. A stream whose picture data is missing
 // or damaged (premature end, bad entropy codes, lost restart intervals) is
 // an error rather than a partly grey picture; harmless faults such as stray
 // bytes between markers or a missing end marker after the last scan are

@@ -2,19 +2,159 @@
 
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
+#include <algorithm>
 
 #include "shell/message_dialog.h"
 
 namespace dovrel {
+namespace {
+
+QString DialogKey(const char* kind, const QString& caption, const QString& filter) {
+    return QString::fromLatin1(kind) + u'\n' + caption + u'\n' + filter;
+}
+
+// Qt's own file dialog gives the columns of its detail list fixed widths
+// that cut sizes, types and dates short, in a window too narrow for them
+// (a scroll bar then hides the last ones). Once a folder is listed, each
+// column is widened to its contents and the dialog grows until every column
+// shows whole, as far as the screen allows; it never shrinks.
+void FitColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list || !list->isVisible()) {
+        return;  // a native dialog, or the icon list
+    }
+    const QRect screen = dialog.screen() ? dialog.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    QHeaderView* header = list->header();
+    int columns = 0;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section)) {
+            continue;
+        }
+        const int before = header->sectionSize(section);
+        list->resizeColumnToContents(section);
+        const int contents = std::max(header->sectionSize(section), header->sectionSizeHint(section));
+        // A very long name is elided rather than pushing the rest away.
+        const int wanted = section == 0 ? std::min(contents, screen.width() / 3) : contents;
+        header->resizeSection(section, std::max(before, wanted));
+        columns += header->sectionSize(section);
+    }
+    const int needed = columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth();
+    const int missing = needed - list->width();
+    if (missing <= 0) {
+        return;
+    }
+    const int border = dialog.frameGeometry().width() - dialog.width();
+    const int width = std::min(dialog.width() + missing, screen.width() - border);
+    dialog.resize(width, dialog.height());
+    QRect frame = dialog.frameGeometry();
+    frame.moveLeft(std::clamp(frame.left() - missing / 2, screen.left(), screen.right() + 1 - frame.width()));
+    dialog.move(frame.topLeft());
+}
+
+void ShowColumnsWhole(QFileDialog& dialog) {
+    auto fit = [&dialog] { FitColumns(dialog); };
+    QMetaObject::invokeMethod(&dialog, fit, Qt::QueuedConnection);
+    if (auto* model = dialog.findChild<QFileSystemModel*>()) {
+        // The rows arrive from a worker thread; their sizes count once shown.
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                         [&dialog, fit] { QMetaObject::invokeMethod(&dialog, fit, Qt::QueuedConnection); });
+    }
+}
+
+// Qt's own folder chooser refuses a typed folder that does not exist
+// ("Directory not found"); this one takes it, and the caller asks whether
+// to create it.
+class FolderDialog : public QFileDialog {
+public:
+    FolderDialog(QWidget* parent, const QString& caption, const QString& start) : QFileDialog(parent, caption, start) {
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly);
+        if (auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            // After Qt's own check, which turns "Choose" off for a folder
+            // it cannot find.
+            connect(nameBox, &QLineEdit::textChanged, this, [this] {
+                if (QPushButton* choose = ChooseButton(); choose && !TypedNewFolder().isEmpty()) {
+                    choose->setEnabled(true);
+                }
+            });
+        }
+    }
+
+    // The folder chosen, typed or picked; empty until accepted.
+    QString Chosen() const { return chosen_; }
+
+    void accept() override {
+        const QString typed = TypedNewFolder();
+        if (!typed.isEmpty()) {
+            chosen_ = typed;
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) {
+            chosen_ = selectedFiles().constFirst();
+        }
+    }
+
+private:
+    QPushButton* ChooseButton() const {
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        return buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    }
+
+    // The folder typed into the name box when no such file or folder exists
+    // yet, as an absolute path; otherwise empty.
+    QString TypedNewFolder() const {
+        const auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QString typed = nameBox ? nameBox->text().trimmed() : QString();
+        if (typed.isEmpty()) {
+            return {};
+        }
+        if (typed.startsWith(QStringLiteral("~/")) || typed == u'~') {
+            typed = QDir::homePath() + typed.mid(1);
+        }
+        const QString path = QDir::cleanPath(directory().absoluteFilePath(typed));
+        return QFileInfo::exists(path) ? QString() : path;
+    }
+
+    QString chosen_;
+};
+
+}  // namespace
+
+QString DesktopDialogs::StartFolder(const QString& key, const QString& asked) const {
+    if (!asked.isEmpty()) {
+        return asked;
+    }
+    return folders_.value(key, QDir::homePath());
+}
+
+QString DesktopDialogs::Run(QFileDialog& dialog, const QString& key) {
+    ShowColumnsWhole(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    const QString chosen = dialog.selectedFiles().constFirst();
+    folders_.insert(key, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
 
 int DesktopDialogs::ShowInfoDialog(QWidget* parent, const QString& text, InfoButtons buttons) {
     return RunInfoDialog(parent, text, buttons);
@@ -37,13 +177,20 @@ void DesktopDialogs::ReportError(QWidget* parent, const QString& text) {
 }
 
 QString DesktopDialogs::GetOpenFileName(QWidget* parent, const FileDialogOptions& options) {
-    return QFileDialog::getOpenFileName(parent, options.caption, options.directory, QtNameFilter(options.filter));
+    const QString key = DialogKey("open", options.caption, options.filter);
+    QFileDialog dialog(parent, options.caption, StartFolder(key, options.directory), QtNameFilter(options.filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return Run(dialog, key);
 }
 
 QString DesktopDialogs::GetSaveFileName(QWidget* parent, const FileDialogOptions& options) {
-    QString name =
-        QFileDialog::getSaveFileName(parent, options.caption, options.directory, QtNameFilter(options.filter), nullptr,
-                                     QFileDialog::DontConfirmOverwrite);
+    const QString key = DialogKey("save", options.caption, options.filter);
+    QFileDialog dialog(parent, options.caption, StartFolder(key, options.directory), QtNameFilter(options.filter));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QString name = Run(dialog, key);
     QString extension = options.defaultExtension;
     while (extension.startsWith(u'*') || extension.startsWith(u'.')) {
         extension.remove(0, 1);
@@ -55,12 +202,20 @@ QString DesktopDialogs::GetSaveFileName(QWidget* parent, const FileDialogOptions
 }
 
 QString DesktopDialogs::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    const QString key = DialogKey("folder", caption, QString());
+    FolderDialog dialog(parent, caption, StartFolder(key, start));
+    ShowColumnsWhole(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) {
+        return {};
+    }
+    folders_.insert(key, dialog.Chosen());
+    return dialog.Chosen();
 }
 
 QString DesktopDialogs::GetOpenImageFileName(QWidget* parent, const FileDialogOptions& options) {
     // Qt's own dialog, so that a preview can sit beside the file list.
-    QFileDialog dialog(parent, options.caption, options.directory, QtNameFilter(options.filter));
+    const QString key = DialogKey("picture", options.caption, options.filter);
+    QFileDialog dialog(parent, options.caption, StartFolder(key, options.directory), QtNameFilter(options.filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -101,10 +256,7 @@ QString DesktopDialogs::GetOpenImageFileName(QWidget* parent, const FileDialogOp
             }
         });
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
+    return Run(dialog, key);
 }
 
 bool DesktopDialogs::ConfirmPrint(QWidget* parent, QPrinter& printer) {

@@ -1,7 +1,15 @@
 // The dialog service of the running program: real windows for a person.
+// Each file dialog (told apart by its kind, caption and filter) opens in the
+// folder it was last used in during the run, not in the one another dialog
+// left.
 #pragma once
 
+#include <QHash>
+#include <QString>
+
 #include "platform/dialog_service.h"
+
+class QFileDialog;
 
 namespace dovrel {
 
@@ -17,6 +25,16 @@ public:
     bool ConfirmPrint(QWidget* parent, QPrinter& printer) override;
     QColor ChooseColor(QWidget* parent, const QColor& initial) override;
     void OpenExternal(const QUrl& url) override;
+
+private:
+    // Where a dialog opens: the folder asked for, else where it was last
+    // used, else the home folder.
+    QString StartFolder(const QString& key, const QString& asked) const;
+    // Runs a file dialog and remembers the folder of what was chosen; the
+    // chosen path, empty when cancelled.
+    QString Run(QFileDialog& dialog, const QString& key);
+
+    QHash<QString, QString> folders_;
 };
 
 }  // namespace dovrel

@@ -12,6 +12,7 @@ packages=(
   libjpeg62-turbo-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-turbo-progs imagemagick libimage-exiftool-perl  # JPEG benchmark, test-fixture script
+  qt6-image-formats-plugins  # WebP and TIFF for Import Image and add-image
   poppler-utils  # the Image page test looks at its printed PDF
   fonts-dejavu-core
   chromium libjpeg-turbo-progs

@@ -3,15 +3,16 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,8 +21,10 @@
 #include <string_view>
 #include <utility>
 
+#include "controls/code_page_box.h"
 #include "controls/skinned_button.h"
 #include "imaging/jpeg.h"
+#include "imaging/picture_file.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "platform/error_report.h"
@@ -94,8 +97,12 @@ ImagePage::ImagePage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
     Image1 = new PictureView(Splitter1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setMinimumWidth(40);
-    RichEdit1 = new QPlainTextEdit(Splitter1);
+    RichEdit1 = new QTextEdit(Splitter1);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAcceptRichText(false);
+    // First, so that the length check below sees only characters the
+    // description can store.
+    LimitToCodePage(RichEdit1);
     RichEdit1->setFrameShape(QFrame::NoFrame);
     RichEdit1->document()->setDocumentMargin(5);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -106,7 +113,7 @@ ImagePage::ImagePage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
     // typed or pasted text brings beyond it, just before the cursor, is taken
     // out again. A longer description read from a diary is kept but cannot
     // grow.
-    connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
+    connect(RichEdit1, &QTextEdit::textChanged, this, [this] {
         const int length = StoredDescriptionLength();
         if (loading_) {
             acceptedLength_ = length;
@@ -142,6 +149,13 @@ void ImagePage::Handle(Work&& work) {
 }
 
 void ImagePage::LoadImage(qint32 key) {
+    if (key == key_ && HasUnsavedEdits()) {
+        return;
+    }
+    ShowStored(key);
+}
+
+void ImagePage::ShowStored(qint32 key) {
     std::optional<RecordFields> record = ReadRecord(context_.Table(), key);
     // The same attachment shown again (a second click on its node, a key
     // released in the tree) keeps its decoded picture when the page still
@@ -190,7 +204,7 @@ QString ImagePage::EditsTitle() const { return Edit2->text(); }
 
 void ImagePage::DiscardEdits() {
     if (key_ >= 0) {
-        LoadImage(key_);
+        ShowStored(key_);
     }
 }
 
@@ -227,7 +241,7 @@ void ImagePage::ToolButton3Click() {
 void ImagePage::ToolButton4Click() {
     FileDialogOptions options;
     options.caption = QStringLiteral("Import Image");
-    options.filter = QString::fromLatin1(kJpegFilter);
+    options.filter = imaging::PictureImportFilter();
     const QString path = context_.Dialogs().GetOpenImageFileName(this, options);
     if (path.isEmpty()) {
         return;
@@ -241,7 +255,8 @@ void ImagePage::ToolButton4Click() {
         Fail(file.errorString());
     }
     file.close();
-    std::string jpeg = imaging::ReencodeUpright(View(bytes), context_.JpegQuality());
+    const QFileInfo info(path);
+    std::string jpeg = imaging::ImportPicture(View(bytes), info.fileName(), info.suffix(), context_.JpegQuality());
     bytes = QByteArray();
     ShowStream(std::move(jpeg));
 }

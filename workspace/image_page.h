@@ -11,7 +11,7 @@
 
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QSplitter;
 class QToolBar;
 
@@ -33,7 +33,10 @@ class ImagePage : public QWidget, public WorkspacePage {
 public:
     explicit ImagePage(WorkspaceContext& context, QWidget* parent = nullptr);
 
-    // Fills the page from the image attachment with this key.
+    // Fills the page from the image attachment with this key. The attachment
+    // the page already shows keeps the page's unsaved edits (its node clicked
+    // again, a key such as Esc released in the tree): only "Save", "Clear",
+    // "Import Image", "Paste from clipboard" and DiscardEdits change them.
     void LoadImage(qint32 key);
     void ShowRecord(qint32 key) override { LoadImage(key); }
 
@@ -65,6 +68,8 @@ public:
     void SpeedButton1Click();
 
 private:
+    // Fills the page from the stored attachment, whatever the page holds.
+    void ShowStored(qint32 key);
     // Makes `jpeg` the page's picture, decoding it once for the screen.
     void ShowStream(std::string jpeg);
     void ShowNoPicture();
@@ -89,7 +94,7 @@ private:
     TbrButtonV2* SpeedButton1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     PictureView* Image1 = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
 
     qint32 key_ = -1;
     std::string stream_;

@@ -2,8 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <cstring>
 #include <memory>
+
+#include "imaging/picture_file.h"
 
 namespace dovrel {
 
@@ -18,26 +19,7 @@ QImage ToQImage(imaging::RgbImage&& picture) {
         [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
 }
 
-imaging::RgbImage ToRgbImage(const QImage& picture) {
-    QImage rgb;
-    if (picture.hasAlphaChannel()) {
-        rgb = QImage(picture.size(), QImage::Format_RGB888);
-        rgb.fill(Qt::white);
-        QPainter painter(&rgb);
-        painter.drawImage(0, 0, picture);
-    } else {
-        rgb = picture.convertToFormat(QImage::Format_RGB888);
-    }
-    imaging::RgbImage out;
-    out.width = rgb.width();
-    out.height = rgb.height();
-    const std::size_t row = std::size_t(out.width) * 3;
-    out.pixels.resize(row * std::size_t(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        std::memcpy(out.pixels.data() + row * std::size_t(y), rgb.constScanLine(y), row);
-    }
-    return out;
-}
+imaging::RgbImage ToRgbImage(const QImage& picture) { return imaging::RgbFromImage(picture); }
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);

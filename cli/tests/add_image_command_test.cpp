@@ -96,6 +96,42 @@ TEST(CliAddImage, AddsOneAttachmentPerFileAsTheImagePageWould) {
     EXPECT_FALSE(ReadRecord(table, 9));
 }
 
+#ifdef DOVREL_CLI_PICTURES
+// Other formats are stored as the Image page stores them: decoded by Qt,
+// transparency laid on white, encoded at the diary's quality.
+TEST(CliAddImage, TakesEveryPictureFormatQtReads) {
+    const std::string diary = Temp("formats.brd");
+    WriteDiary(diary);
+    const std::string data = IMAGING_TEST_DATA_DIR;
+    const std::string files[] = {data + "/not_a_jpeg.jpg", data + "/half_transparent.gif"};
+    const Result result = RunCli("add-image " + diary + " 4 " + files[0] + " " + files[1]);
+    ASSERT_EQ(result.status, 0) << result.out;
+    DiaryTable table;
+    table.ReadFromFile(diary);
+    const struct {
+        std::int64_t key;
+        int width, height;
+        std::string title;
+    } expected[] = {{6, 64, 32, "not_a_jpeg"}, {7, 40, 30, "half_transparent"}};
+    for (const auto& want : expected) {
+        const auto record = ReadRecord(table, want.key);
+        ASSERT_TRUE(record) << want.key;
+        EXPECT_EQ(record->title, want.title);
+        const imaging::RgbImage picture = imaging::DecodeJpeg(record->data);
+        EXPECT_EQ(picture.width, want.width) << want.title;
+        EXPECT_EQ(picture.height, want.height) << want.title;
+    }
+    // The GIF's transparent right half lies on white, its left half is blue.
+    const imaging::RgbImage gif = imaging::DecodeJpeg(ReadRecord(table, 7)->data);
+    const std::uint8_t* right = &gif.pixels[(15 * 40 + 35) * 3];
+    const std::uint8_t* left = &gif.pixels[(15 * 40 + 5) * 3];
+    EXPECT_GT(right[0], 240);
+    EXPECT_GT(right[2], 240);
+    EXPECT_LT(left[0], 80);
+    EXPECT_GT(left[2], 150);
+}
+#endif
+
 TEST(CliAddImage, RefusesAndLeavesTheDiaryUnchanged) {
     const std::string diary = Temp("refused.brd");
     WriteDiary(diary);
@@ -103,12 +139,14 @@ TEST(CliAddImage, RefusesAndLeavesTheDiaryUnchanged) {
     const std::string bad = Temp("bad.jpg");
     WriteAll(good, Photo(8, 8));
     WriteAll(bad, "not a picture");
+    const std::string scans = std::string(IMAGING_TEST_DATA_DIR) + "/scans101.jpg";
     const std::string before = ReadAll(diary);
     const struct {
         std::string arguments;
         std::string message;
     } cases[] = {
-        {"4 " + good + " " + bad, "bad.jpg: not a JPEG picture: Not a JPEG file"},
+        {"4 " + good + " " + bad, "'" + bad + "' is not a picture Dovrel can read."},
+        {"4 " + good + " " + scans, "scans101.jpg: Picture refused: the JPEG stream has more than 100 scans"},
         {"99 " + good, "no entry with Key 99"},
         {"5 " + good, "no entry with Key 5"},
         {"4 " + Temp("missing.jpg"), "missing.jpg: cannot be read"},

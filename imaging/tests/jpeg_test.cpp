@@ -57,10 +57,8 @@ TEST(JpegDecode, MatchesDjpegForEveryCoding) {
         const char* jpeg;
         const char* reference;
     } cases[] = {
-        {"baseline.jpg", "baseline.ppm"},
-        {"progressive.jpg", "progressive.ppm"},
-        {"arithmetic.jpg", "arithmetic.ppm"},
-        {"grey.jpg", "grey.pgm"},
+        {"baseline.jpg", "baseline.ppm"}, {"progressive.jpg", "progressive.ppm"}, {"arithmetic.jpg", "arithmetic.ppm"},
+        {"grey.jpg", "grey.pgm"},         {"scans100.jpg", "scans100.ppm"},  // the most scans taken
     };
     for (const auto& c : cases) {
         const RgbImage decoded = DecodeJpeg(ReadFixture(c.jpeg));
@@ -151,6 +149,47 @@ TEST(JpegDecode, RefusesBrokenStreamsWithLibjpegsMessage) {
               "Not a JPEG file: starts with 0x89 0x50");
     EXPECT_EQ(JpegErrorOf([] { ReadJpegHeader(ReadFixture("huge_dimensions.jpg")); }),
               "Maximum supported image dimension is 65500 pixels");
+}
+
+TEST(JpegScans, CountsScansByWalkingTheMarkers) {
+    const std::string baseline = ReadFixture("baseline.jpg");
+    const std::string progressive = ReadFixture("progressive.jpg");
+    // Restart markers and stuffed 0xFF bytes inside a scan are its data.
+    std::string restarts = baseline;
+    restarts.insert(baseline.find("\xFF\xDA") + 30, "\xFF\x00\xFF\xD3\xFF\xFF\x00", 7);
+    const struct {
+        const char* name;
+        std::string jpeg;
+        int scans;
+    } cases[] = {
+        {"baseline", baseline, 1},
+        {"progressive", progressive, 10},
+        {"restart and stuffed bytes", restarts, 1},
+        {"100 scans", ReadFixture("scans100.jpg"), 100},
+        {"101 scans", ReadFixture("scans101.jpg"), 101},
+        {"cut inside a scan header", progressive.substr(0, progressive.rfind("\xFF\xDA") + 3), 9},
+        {"empty", "", 0},
+        {"not a JPEG", ReadFixture("not_a_jpeg.jpg"), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountJpegScans(c.jpeg), c.scans) << c.name;
+    }
+    // Counting stops just past the limit it is given.
+    EXPECT_EQ(CountJpegScans(ReadFixture("scans100.jpg"), 20), 21);
+}
+
+TEST(JpegScans, RefusesMoreScansThanEncodersWriteBeforeDecoding) {
+    EXPECT_EQ(ReadJpegHeader(ReadFixture("scans101.jpg")).width, 48);
+
+    const std::string message =
+        "Picture refused: the JPEG stream has more than 100 scans, more than any encoder writes";
+    // The second case's picture data is damaged: the count comes first.
+    std::string damaged = ReadFixture("scans101.jpg");
+    damaged.replace(damaged.find("\xFF\xDA") + 20, 2, "\xFF\xD0");
+    for (const std::string& jpeg : {ReadFixture("scans101.jpg"), damaged}) {
+        EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(jpeg); }), message);
+        EXPECT_EQ(JpegErrorOf([&] { ReencodeUpright(jpeg, 90); }), message);
+    }
 }
 
 // AddressSanitizer writes shadow memory for every allocation, reserved or not.

@@ -4,16 +4,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QToolButton>
 
+#include "controls/code_page_box.h"
 #include "imaging/jpeg.h"
+#include "imaging/picture_file.h"
 #include "store/diary_records.h"
 #include "workspace/full_screen_window.h"
 #include "workspace/image_page.h"
@@ -93,7 +97,7 @@ struct ImageFixture : WorkspaceFixture {
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void Save() { Press(In<TbrButtonV2>("SpeedButton1")); }
-    QPlainTextEdit* Description() const { return In<QPlainTextEdit>("RichEdit1"); }
+    QTextEdit* Description() const { return In<QTextEdit>("RichEdit1"); }
     PictureView* View() const { return In<PictureView>("Image1"); }
     QLineEdit* Title() const { return In<QLineEdit>("Edit2"); }
     const Record* Stored(qint32 key) const {
@@ -119,16 +123,21 @@ private Q_SLOTS:
     void importReencodesAtTheDiaryQuality();
     void qualityCountsOnlyAfterSettingsSave();
     void importTurnsPhotosUpright();
+    void importsEveryPictureFormatQtReads_data();
+    void importsEveryPictureFormatQtReads();
     void badImportsKeepThePicture_data();
     void badImportsKeepThePicture();
     void clearSaveAndNewAttachment();
     void unsavedImportIsDropped();
+    void escapeKeepsThePagesContent_data();
+    void escapeKeepsThePagesContent();
     void exportWritesTheStoredBytes();
     void printsOnePixelPerPrinterPixel();
     void clipboardCopyAndPaste();
     void stretchAndCentre();
     void fullScreenWindow();
     void descriptionHoldsAtMost1024Characters();
+    void descriptionKeepsToTheCodePage();
     void damagedStoredPictureIsKept();
 };
 
@@ -184,12 +193,15 @@ void ImagePageTest::loadedPictureIsSavedByteForByte() {
             fx.SelectedText() == QStringLiteral("Harbour at dawn"));
     QCOMPARE(fx.SelectedKey(), kPictureKey);
 
-    // A second click on the node keeps the decoded picture; an unsaved
-    // import is dropped by it.
+    // A second click on the node keeps the decoded picture, and an unsaved
+    // import too; another node drops it.
     const qint64 decoded = fx.Page()->Picture().cacheKey();
     fx.Click(kPictureKey);
     QCOMPARE(fx.Page()->Picture().cacheKey(), decoded);
     fx.Import(WriteFile(fx.dir, "photo.jpg", imaging::EncodeJpeg(Pattern(30, 20), 90)));
+    fx.Click(kPictureKey);
+    QCOMPARE(fx.Page()->Picture().size(), QSize(30, 20));
+    fx.Click(kEmptyKey);
     fx.Click(kPictureKey);
     QCOMPARE(fx.Page()->Picture().size(), QSize(64, 48));
     QCOMPARE(Bytes(fx.Page()->PictureStream()), Bytes(StoredJpeg()));
@@ -217,7 +229,13 @@ void ImagePageTest::importReencodesAtTheDiaryQuality() {
     fx.Import(file);
     QVERIFY2(fx.host.dialogs.errors.isEmpty(), qPrintable(fx.host.dialogs.errors.join(u'\n')));
     QCOMPARE(fx.host.dialogs.imageDialogs.size(), std::size_t(1));
-    QCOMPARE(fx.host.dialogs.imageDialogs[0].filter, QStringLiteral("JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg;"));
+    // Every picture Qt reads first, JPEG alone second.
+    const QString filter = fx.host.dialogs.imageDialogs[0].filter;
+    QVERIFY2(filter.startsWith(QStringLiteral("All Pictures (")), qPrintable(filter));
+    QVERIFY2(filter.endsWith(QStringLiteral(";|JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg;")), qPrintable(filter));
+    for (const char* pattern : {"*.bmp;", "*.gif;", "*.jpeg;", "*.jpg;", "*.png;"}) {
+        QVERIFY2(filter.section(u'|', 1, 1).contains(QLatin1String(pattern)), pattern);
+    }
 
     const std::string expected = imaging::ReencodeUpright(photo, quality.toInt());
     QCOMPARE(Bytes(fx.Page()->PictureStream()), Bytes(expected));
@@ -269,12 +287,65 @@ void ImagePageTest::importTurnsPhotosUpright() {
     }
 }
 
+void ImagePageTest::importsEveryPictureFormatQtReads_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("PNG") << "photo.png" << QByteArray("png");
+    QTest::newRow("BMP") << "photo.bmp" << QByteArray("bmp");
+    QTest::newRow("GIF") << "photo.gif" << QByteArray("gif");
+    QTest::newRow("WebP") << "photo.webp" << QByteArray("webp");
+    QTest::newRow("TIFF") << "photo.tif" << QByteArray("tiff");
+    QTest::newRow("PNG named .jpg") << "photo.jpg" << QByteArray("png");
+}
+
+void ImagePageTest::importsEveryPictureFormatQtReads() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    if (!QImageReader::supportedImageFormats().contains(format)) {
+        QSKIP("Qt's image format plugins (qt6-image-formats-plugins) are needed for this format");
+    }
+    ImageFixture fx("60");
+    // The left half blue, the right half transparent where the format keeps
+    // transparency.
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 20; ++x) picture.setPixel(x, y, qRgb(30, 60, 200));
+    }
+    QString file = fx.dir.filePath(name);
+    if (QImageWriter::supportedImageFormats().contains(format)) {
+        QVERIFY(picture.save(file, format.constData()));
+    } else {
+        file = QStringLiteral(IMAGING_TEST_DATA_DIR "/half_transparent.gif");  // Qt writes no GIF
+    }
+    fx.Click(kPictureKey);
+    fx.Import(file);
+    QVERIFY2(fx.host.dialogs.errors.isEmpty(), qPrintable(fx.host.dialogs.errors.join(u'\n')));
+
+    // What Paste would store from the same picture.
+    const std::string expected = imaging::EncodeJpeg(ToRgbImage(QImage(file)), 60);
+    QCOMPARE(Bytes(fx.Page()->PictureStream()), Bytes(expected));
+    QCOMPARE(fx.Page()->Picture().size(), QSize(40, 30));
+    const QColor left = fx.Page()->Picture().pixelColor(5, 15);
+    QVERIFY2(left.blue() > 150 && left.red() < 80, qPrintable(left.name()));
+    if (QImage(file).hasAlphaChannel()) {
+        const QColor right = fx.Page()->Picture().pixelColor(35, 15);
+        QVERIFY2(right.red() > 240 && right.green() > 240 && right.blue() > 240, qPrintable(right.name()));
+    }
+    fx.Save();
+    QCOMPARE(Bytes(fx.Stored(kPictureKey)->data), Bytes(expected));
+}
+
 void ImagePageTest::badImportsKeepThePicture_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a JPEG") << QByteArray("not a picture") << "Not a JPEG file: starts with 0x6e 0x6f";
-    QTest::newRow("empty") << QByteArray() << "Empty input file";
-    QTest::newRow("truncated") << Bytes(StoredJpeg()).left(300) << "Premature end of JPEG file";
+    const QByteArray png = FileBytes(QStringLiteral(IMAGING_TEST_DATA_DIR "/not_a_jpeg.jpg"));
+    QTest::newRow("no picture") << QByteArray("not a picture") << "'bad.jpg' is not a picture Dovrel can read.";
+    QTest::newRow("empty") << QByteArray() << "'bad.jpg' is not a picture Dovrel can read.";
+    QTest::newRow("truncated JPEG") << Bytes(StoredJpeg()).left(300) << "Premature end of JPEG file";
+    QTest::newRow("truncated PNG") << png.left(png.size() / 2) << "'bad.jpg' is not a picture Dovrel can read.";
+    QTest::newRow("101 scans") << FileBytes(QStringLiteral(IMAGING_TEST_DATA_DIR "/scans101.jpg"))
+                               << "the JPEG stream has more than 100 scans";
     QTest::newRow("missing file") << QByteArray("-") << "No such file or directory";
 }
 
@@ -336,6 +407,65 @@ void ImagePageTest::unsavedImportIsDropped() {
     fx.Page()->DiscardEdits();
     QVERIFY(!fx.Page()->HasUnsavedEdits());
     QCOMPARE(fx.Description()->toPlainText(), QStringLiteral("Boats\nat dawn"));
+}
+
+void ImagePageTest::escapeKeepsThePagesContent_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("way");
+    for (const qint32 key : {kEmptyKey, kPictureKey}) {
+        for (const char* way : {"full screen", "cancelled import", "picture clicked"}) {
+            QTest::addRow("%s, %s", key == kEmptyKey ? "new" : "saved", way) << int(key) << QString::fromLatin1(way);
+        }
+    }
+}
+
+void ImagePageTest::escapeKeepsThePagesContent() {
+    QFETCH(int, key);
+    QFETCH(QString, way);
+    ImageFixture fx;
+    const QByteArray before = FileBytes(fx.path);
+    fx.Click(key);
+    const QString photo = WriteFile(fx.dir, "photo.jpg", imaging::EncodeJpeg(Pattern(30, 20), 90));
+    fx.Import(photo);
+    fx.Title()->setText(QStringLiteral("Renamed"));
+    fx.Description()->setPlainText(QStringLiteral("New words"));
+    const QByteArray imported = Bytes(fx.Page()->PictureStream());
+    QCOMPARE(fx.Page()->Picture().size(), QSize(30, 20));
+
+    // Esc is pressed in the window or dialog and released in the tree, which
+    // keeps the keyboard focus of the workspace.
+    if (way == QStringLiteral("full screen")) {
+        bool closed = false;
+        testing::WhenModal([&](QWidget* modal) {
+            QTest::keyPress(Child<PictureView>(modal, "Image1"), Qt::Key_Escape);
+            closed = !modal->isVisible();
+        });
+        fx.Use("ToolButton15");
+        QVERIFY(closed);
+        QTest::keyRelease(fx.Tree(), Qt::Key_Escape);
+    } else if (way == QStringLiteral("cancelled import")) {
+        fx.Use("ToolButton4");
+        QTest::keyRelease(fx.Tree(), Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(fx.View(), Qt::LeftButton);
+        QTest::keyClick(fx.Tree(), Qt::Key_Escape);
+    }
+    QCOMPARE(fx.SelectedKey(), qint32(key));
+    QCOMPARE(Bytes(fx.Page()->PictureStream()), imported);
+    QCOMPARE(fx.View()->Picture().size(), QSize(30, 20));
+    QCOMPARE(fx.Title()->text(), QStringLiteral("Renamed"));
+    QCOMPARE(fx.Description()->toPlainText(), QStringLiteral("New words"));
+    QVERIFY(fx.Page()->HasUnsavedEdits());
+    QCOMPARE(FileBytes(fx.path), before);
+
+    // The picture is still there to export and to save.
+    const QString out = fx.dir.filePath(QStringLiteral("out.jpg"));
+    fx.host.dialogs.QueueFileName(out);
+    fx.Use("ToolButton6");
+    QCOMPARE(FileBytes(out), imported);
+    fx.Save();
+    QCOMPARE(Bytes(fx.Stored(key)->data), imported);
+    QCOMPARE(fx.Stored(key)->title, std::string("Renamed"));
 }
 
 void ImagePageTest::exportWritesTheStoredBytes() {
@@ -536,7 +666,7 @@ void ImagePageTest::fullScreenWindow() {
 void ImagePageTest::descriptionHoldsAtMost1024Characters() {
     ImageFixture fx;
     fx.Click(kPictureKey);
-    QPlainTextEdit* box = fx.Description();
+    QTextEdit* box = fx.Description();
     box->selectAll();
     const QString full(kMaxImageDescription - 1, u'a');
     box->insertPlainText(full);
@@ -563,6 +693,29 @@ void ImagePageTest::descriptionHoldsAtMost1024Characters() {
     QCOMPARE(box->toPlainText(), QString(1021, u'x') + u'\n');
     fx.Save();
     QCOMPARE(fx.Stored(kPictureKey)->description, std::string(1021, 'x') + "\r\n");
+}
+
+void ImagePageTest::descriptionKeepsToTheCodePage() {
+    ImageFixture fx;
+    fx.Click(kPictureKey);
+    QTextEdit* box = fx.Description();
+    QVERIFY(box->toolTip().isEmpty());
+    box->selectAll();
+    for (const QChar ch : QStringLiteral("\u0141\u00F3d\u017A")) {  // Łódź, typed
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    QCOMPARE(box->toPlainText(), QStringLiteral("\u00F3d"));
+    // The first refusal says why, and it stays as the box's tooltip.
+    QCOMPARE(box->toolTip(), QString::fromLatin1(kCodePageRefusal));
+    // Pasted text loses the same characters, and only those; the euro sign
+    // is in the code page.
+    box->moveCursor(QTextCursor::End);
+    box->insertPlainText(QStringLiteral(" \U0001F642 Krak\u00F3w \u20AC5\n\u03A9x"));
+    QCOMPARE(box->toPlainText(), QStringLiteral("\u00F3d  Krak\u00F3w \u20AC5\nx"));
+    fx.Save();
+    QCOMPARE(fx.Stored(kPictureKey)->description, std::string("\xF3"
+                                                              "d  Krak\xF3w \x80"
+                                                              "5\r\nx"));
 }
 
 void ImagePageTest::damagedStoredPictureIsKept() {

@@ -40,6 +40,10 @@ done
 # CMYK as Adobe software writes it (inverted, with an Adobe marker).
 convert "$work/upright.ppm" -colorspace CMYK -quality 95 cmyk.jpg
 
+# A GIF (Qt reads GIF but does not write it): the left half blue, the right
+# half transparent.
+convert -size 40x30 xc:none -fill '#1e3cc8' -draw 'rectangle 0,0 19,29' half_transparent.gif
+
 # Broken streams.
 : > empty.jpg
 convert "$work/upright.ppm" -define png:exclude-chunks=date,time png:not_a_jpeg.jpg
@@ -58,3 +62,21 @@ patch_size() {
 patch_size 65535 65535 > huge_dimensions.jpg   # over libjpeg's 65500 limit
 patch_size 30000 30000 > huge_pixels.jpg       # 900 million pixels
 patch_size 16000 16000 > big_truncated.jpg     # 256 million pixels, allowed
+
+# Progressive streams with 100 and 101 scans, the most the decoder takes and
+# one more: the DC scan, then one scan per AC coefficient and component
+# (jpegtran, like the decoder, stops at 100; the 101st repeats the last).
+many_scans() {
+  {
+    echo "0 1 2: 0 0 0 0;"
+    for c in 0 1 2; do for k in $(seq 1 63); do echo "$c: $k $k 0 0;"; done; done | head -n "$(( $1 - 1 ))"
+  } > "$work/scans.txt"
+  jpegtran -scans "$work/scans.txt" baseline.jpg
+}
+many_scans 100 > scans100.jpg
+perl -e '
+  local $/; open(my $in, "<:raw", $ARGV[0]) or die; my $data = <$in>;
+  my $last = rindex($data, "\xff\xda"); my $end = rindex($data, "\xff\xd9");
+  substr($data, $end, 0) = substr($data, $last, $end - $last);
+  print $data;' scans100.jpg > scans101.jpg
+djpeg -ppm scans100.jpg > scans100.ppm
