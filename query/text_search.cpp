@@ -26,14 +26,6 @@ std::u32string TextToSearch(DiaryTable& table, const SearchRequest& request) {
     return FromWindows1252(data);
 }
 
-double DateOrZero(DiaryTable& table) {
-    try {
-        return table.ReadDateTime("Date");
-    } catch (const DiaryError&) {
-        return 0.0;
-    }
-}
-
 }  // namespace
 
 std::string FieldSelection(SearchField field) {
@@ -73,7 +65,7 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
             result.Title = table.ReadText("Title");
             result.Text = ToUtf8(text);
             result.Type = static_cast<std::int32_t>(table.ReadInt("Type"));
-            result.Date = DateOrZero(table);
+            result.Date = table.ReadDateTimeOrZero("Date");
             results.push_back(std::move(result));
             if (request.progress.kept) request.progress.kept(results.back());
         }

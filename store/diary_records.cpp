@@ -12,20 +12,12 @@ namespace {
 
 std::string EntryExpression(std::int64_t entryNumber) { return "eKey = " + std::to_string(entryNumber); }
 
-double ReadDateOrZero(DiaryTable& table) {
-    try {
-        return table.ReadDateTime("Date");
-    } catch (const DiaryError&) {
-        return 0.0;
-    }
-}
-
 RecordFields ReadCurrent(DiaryTable& table) {
     RecordFields fields;
     fields.key = table.ReadInt("Key");
     fields.entryNumber = table.ReadInt("eKey");
     fields.kind = static_cast<RecordKind>(table.ReadInt("Type"));
-    fields.date = ReadDateOrZero(table);
+    fields.date = table.ReadDateTimeOrZero("Date");
     fields.title = table.ReadText("Title");
     fields.description = table.ReadText("Description");
     fields.data = table.ReadBytes("Data");

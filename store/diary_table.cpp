@@ -277,6 +277,14 @@ std::string DiaryTable::ReadTextAt(std::size_t column) {
 
 double DiaryTable::ReadDateTime(std::string_view field) { return ReadDateTimeAt(FieldIndex(field)); }
 
+double DiaryTable::ReadDateTimeOrZero(std::string_view field) {
+    try {
+        return ReadDateTime(field);
+    } catch (const DiaryError&) {
+        return 0.0;
+    }
+}
+
 double DiaryTable::ReadDateTimeAt(std::size_t column) {
     const FieldView view = View(ColumnAt(column));
     if (view.null || view.bytes) return 0.0;

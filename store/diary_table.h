@@ -77,6 +77,9 @@ public:
     std::int64_t ReadInt(std::string_view field);
     std::string ReadText(std::string_view field);
     double ReadDateTime(std::string_view field);
+    // The same, with 0 for a stored date the calendar cannot hold, for
+    // readers that list or show records rather than compute with dates.
+    double ReadDateTimeOrZero(std::string_view field);
     std::string ReadBytes(std::string_view field);
     // The same by the column's place in Data().columns, for tools that walk
     // every column of a wide table.

@@ -6,20 +6,12 @@
 namespace dovrel {
 namespace {
 
-double DateOrZero(DiaryTable& table) {
-    try {
-        return table.ReadDateTime("Date");
-    } catch (const DiaryError&) {
-        return 0.0;
-    }
-}
-
 ListedRecord ReadListed(DiaryTable& table, std::int32_t type) {
     ListedRecord record;
     record.key = static_cast<std::int32_t>(table.ReadInt("Key"));
     record.entryNumber = static_cast<std::int32_t>(table.ReadInt("eKey"));
     record.type = type;
-    record.date = DateOrZero(table);
+    record.date = table.ReadDateTimeOrZero("Date");
     record.title = table.ReadText("Title");
     return record;
 }
@@ -47,8 +39,8 @@ TreeListing TreeListing::FromTable(DiaryTable& table) {
     std::unordered_map<std::int32_t, std::size_t> entryAt;
     for (int position = 1; position <= count; ++position) {
         table.GoToRecord(position);
-        if (position == 1) listing.firstDate = DateOrZero(table);
-        if (position == count) listing.lastDate = DateOrZero(table);
+        if (position == 1) listing.firstDate = table.ReadDateTimeOrZero("Date");
+        if (position == count) listing.lastDate = table.ReadDateTimeOrZero("Date");
         if (table.ReadInt("Type") != rkEntry) continue;
         ListedEntry entry;
         entry.entry = ReadListed(table, rkEntry);
