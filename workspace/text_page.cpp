@@ -2,11 +2,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "controls/skinned_button.h"
 #include "platform/code_page.h"
@@ -164,6 +167,21 @@ void TextPage::BuildMenu() {
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QTextEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TextPage::UpdateMenu);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TextPage::UpdateMenu);
+    UpdateMenu();
+}
+
+// Cut, Copy and Delete need a selection, Paste something the editor takes.
+void TextPage::UpdateMenu() {
+    if (PopupMenu1 == nullptr) return;
+    const bool selected = Editor->textCursor().hasSelection();
+    const bool editable = !Editor->isReadOnly();
+    for (const auto& [name, enabled] :
+         {std::pair{"Cut1", selected && editable}, std::pair{"Copy1", selected},
+          std::pair{"Delete1", selected && editable}, std::pair{"Paste1", editable && Editor->canPaste()}}) {
+        PopupMenu1->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(enabled);
+    }
 }
 
 void TextPage::Handle(void (TextPage::*handler)()) {
@@ -211,6 +229,7 @@ void TextPage::SetDefaultFont(const QFont& font) {
 TextAttributes TextPage::CurrText() { return TextAttributes(*Editor); }
 
 void TextPage::EditorSelectionChange() {
+    UpdateMenu();
     FUpdating = true;
     struct Done {
         bool& flag;

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void exportAndOverwriteQuestion();
     void printsOneJobToPdf();
     void editingCommandsAndMenu();
+    void menuOffersOnlyWhatCanBeDone();
     void addImageDisablesCopyButton();
     void closingSavesThePagesEditsOnYes();
 };
@@ -554,6 +555,40 @@ void TextPageTest::editingCommandsAndMenu() {
     QCOMPARE(FileBytes(fx.path), before);
 }
 
+// Cut, Copy and Delete want a selection, Paste something to paste; the menu
+// follows the caret and the clipboard.
+void TextPageTest::menuOffersOnlyWhatCanBeDone() {
+    TextFixture fx;
+    QMenu* menu = fx.In<QMenu>("PopupMenu1");
+    const auto enabled = [&] {
+        QStringList names;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled()) names.append(action->objectName());
+        }
+        return names;
+    };
+    QApplication::clipboard()->clear();
+    fx.Caret(2);
+    QCOMPARE(enabled(), QStringList({"Undo1", "SelectAll1"}));
+
+    fx.Select(0, 4);
+    QCOMPARE(enabled(), QStringList({"Undo1", "Cut1", "Copy1", "Delete1", "SelectAll1"}));
+    fx.In<QAction>("Copy1")->trigger();
+    QCOMPARE(enabled(), QStringList({"Undo1", "Cut1", "Copy1", "Paste1", "Delete1", "SelectAll1"}));
+    fx.Caret(9);
+    QCOMPARE(enabled(), QStringList({"Undo1", "Paste1", "SelectAll1"}));
+    fx.In<QAction>("Paste1")->trigger();
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type hereType"));
+
+    // Shown at the caret: the menu the user sees has the same state.
+    QApplication::clipboard()->clear();
+    QVERIFY(!fx.In<QAction>("Paste1")->isEnabled());
+    menu->popup(fx.Editor()->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCOMPARE(enabled(), QStringList({"Undo1", "SelectAll1"}));
+    menu->hide();
+}
+
 void TextPageTest::addImageDisablesCopyButton() {
     TextFixture fx;
     QVERIFY(fx.Tool("CopyButton")->isEnabled());
@@ -564,8 +599,8 @@ void TextPageTest::addImageDisablesCopyButton() {
     // For the rest of the window's life; the menu's Copy still works.
     fx.Click(kTextKey);
     QVERIFY(!fx.Tool("CopyButton")->isEnabled());
-    QVERIFY(fx.In<QAction>("Copy1")->isEnabled());
     fx.Select(0, 4);
+    QVERIFY(fx.In<QAction>("Copy1")->isEnabled());
     fx.In<QAction>("Copy1")->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Type"));
 }
