@@ -37,6 +37,10 @@ constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
 
+// A property of the character formats read, seen by nothing but Qt's hash
+// of formats.
+constexpr int kFamilyHashKey = QTextFormat::UserProperty + 0x5246;
+
 enum class Dest {
     kBody,
     kSkip,
@@ -429,7 +433,10 @@ public:
 
     bool WantsFormats() const override { return true; }
     void InsertText(const QString& text, const QTextCharFormat& format) override { cursor_.insertText(text, format); }
-    void InsertBlock() override { cursor_.insertBlock(); }
+    // A paragraph of its own: inheriting the list of the one before would
+    // add it to that list only to take it out again (both cost Qt a pass
+    // over the list).
+    void InsertBlock() override { cursor_.insertBlock(QTextBlockFormat()); }
     void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) override;
     void InsertTable(int columns, const std::vector<int>& cellRights) override;
     int Rows() const override { return table_->rows(); }
@@ -1216,6 +1223,11 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
     const auto font = fonts_.find(chars.font);
     if (font != fonts_.end() && !font->second.name.isEmpty()) {
         format.setFontFamilies(QStringList{font->second.name});
+        // Qt hashes a format's family list by its type alone, so formats
+        // that differ only in the family share one hash and every new one
+        // is compared with all before it. The name once more, as a string,
+        // tells them apart.
+        format.setProperty(kFamilyHashKey, font->second.name);
     }
     format.setFontPointSize(chars.halfPoints / 2.0);
     if (chars.bold) format.setFontWeight(QFont::Bold);

@@ -315,6 +315,59 @@ TEST(RtfReader, HostileInputIsBounded) {
     EXPECT_EQ(text.count(u'y'), 20000);
 }
 
+// A long list in each numbering style: one list, its numbers written as Qt
+// shows them; many fonts: each paragraph keeps its own.
+TEST(RtfReader, LongListsAndManyFontsKeepNumbersAndFamilies) {
+    constexpr int kItems = 1200;
+    for (const char* style : {"\\pndec", "\\pnlcltr", "\\pnucltr", "\\pnlcrm", "\\pnucrm"}) {
+        SCOPED_TRACE(style);
+        std::string rtf = "{\\rtf1";
+        for (int i = 0; i < kItems; ++i) {
+            rtf += std::string("\\pard{\\*\\pn\\pnlvlbody") + style + "}" + (i % 2 ? "\\qc" : "") + " item\\par";
+        }
+        rtf += "\\pard after}";
+        QTextDocument document;
+        LoadRtf(rtf, document);
+        QTextList* list = document.begin().textList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), kItems);
+        // The number before each item, and the start written where the
+        // paragraph format changes.
+        const std::string written = WriteRtf(document);
+        std::size_t at = 0;
+        for (int i = 0; i < kItems; ++i) {
+            at = written.find("{\\pntext\\f0 ", at);
+            ASSERT_NE(at, std::string::npos);
+            at += 12;
+            const std::string number = written.substr(at, written.find("\\tab}", at) - at);
+            ASSERT_EQ(number, Utf8(list->itemText(list->item(i)))) << i;
+            const std::size_t start = written.find("\\pnstart", at) + 8;
+            ASSERT_EQ(std::stoi(written.substr(start, 6)), i + 1);
+        }
+        QTextDocument again;
+        LoadRtf(written, again);
+        EXPECT_EQ(again.begin().textList()->count(), kItems);
+        EXPECT_TRUE(WriteRtf(again) == written);
+    }
+
+    constexpr int kFonts = 3000;
+    std::string rtf = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < kFonts; ++i) rtf += "{\\f" + std::to_string(i) + " Family " + std::to_string(i) + ";}";
+    rtf += "}";
+    for (int i = 0; i < kFonts; ++i) rtf += "\\f" + std::to_string(i) + " x\\par";
+    rtf += "}";
+    QTextDocument document;
+    LoadRtf(rtf, document);
+    int i = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && i < kFonts; block = block.next(), ++i) {
+        ASSERT_EQ(block.begin().fragment().charFormat().fontFamilies().toStringList(),
+                  QStringList{QStringLiteral("Family %1").arg(i)});
+    }
+    EXPECT_EQ(i, kFonts);
+    const std::string written = WriteRtf(document);
+    EXPECT_NE(written.find("{\\f2999\\fnil\\fcharset0 Family 2998;}"), std::string::npos);
+}
+
 std::string Resave(const std::string& rtf) {
     QTextDocument document;
     LoadRtf(rtf, document);
