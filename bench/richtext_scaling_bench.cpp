@@ -36,7 +36,8 @@ double BestSeconds(int rounds, const std::function<void()>& run) {
 std::string NumberedList(int items) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Verdana;}}\r\n\\viewkind4\\uc1";
     for (int i = 1; i <= items; ++i) {
-        rtf += "\\pard{\\pntext\\f0 " + std::to_string(i) + ".\\tab}";
+        if (i == 1) rtf += "\\pard";
+        rtf += "{\\pntext\\f0 " + std::to_string(i) + ".\\tab}";
         if (i == 1) rtf += "{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pndec\\pnstart1{\\pntxta.}}\\fi-360\\li360";
         rtf += "\\plain\\f0\\fs16 Item " + std::to_string(i) + "\\par\r\n";
     }

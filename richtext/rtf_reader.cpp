@@ -36,6 +36,9 @@ constexpr std::size_t kMaxPictureBytes = 64u << 20;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
+// Text goes into the document in pieces of at most about this many
+// characters, so a long run of it is not held twice over while read.
+constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 
 // A property of the character formats read, seen by nothing but Qt's hash
 // of formats.
@@ -1166,7 +1169,15 @@ void Reader::AddBytes(std::string_view run) {
     }
     if (Top().chars.hidden) return;
     AddByte(run[0]);
-    bytes_.append(run.substr(1));
+    for (run.remove_prefix(1); !run.empty();) {
+        const std::size_t take = std::min(run.size(), kTextPiece);
+        bytes_.append(run.substr(0, take));
+        run.remove_prefix(take);
+        if (bytes_.size() < kTextPiece) continue;
+        FlushBytes();
+        // Not between a CR and its LF: they make one paragraph break.
+        if (static_cast<std::size_t>(text_.size()) >= kTextPiece && text_.back() != u'\r') FlushText();
+    }
 }
 
 void Reader::AddCharacter(char16_t character) {
@@ -1197,7 +1208,11 @@ void Reader::DecodeFontBytes() {
 void Reader::FlushBytes() {
     if (bytes_.empty()) return;
     decoder_.Append(bytesCodePage_, bytes_, text_);
-    bytes_.clear();
+    if (bytes_.capacity() > 2 * kTextPiece) {
+        std::string().swap(bytes_);
+    } else {
+        bytes_.clear();
+    }
 }
 
 void Reader::FlushText() {
@@ -1550,6 +1565,8 @@ QString TextSink::Text() const {
 }
 
 }  // namespace
+
+QString MaxDocumentSizeText() { return QStringLiteral("%1 MB").arg(kMaxDocumentBytes >> 20); }
 
 bool LooksLikeRtf(std::string_view bytes) {
     std::size_t at = 0;

@@ -153,10 +153,28 @@ private:
                                // body ends in a control word that text must not continue
 };
 
+// About the size of the RTF of the document's text: the body grows into it
+// without being copied on the way.
+std::size_t EstimatedSize(const QTextDocument& document) {
+    std::size_t size = 4096;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        size += 64;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            size += 32;
+            for (const QChar c : it.fragment().text()) {
+                const char16_t u = c.unicode();
+                size += u >= 0x20 && u < 0x7F ? 1 : UnicodeToCp1252(u) >= 0 ? 4 : 8;
+            }
+        }
+    }
+    return size + size / 16;
+}
+
 std::string Writer::Write() {
-    body_.reserve(static_cast<std::size_t>(document_.characterCount()) * 2 + 256);
+    body_.reserve(EstimatedSize(document_));
     WriteFrame(document_.rootFrame(), false);
 
+    // The tables before the body, which names their entries.
     std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         rtf += "{\\f";
@@ -179,9 +197,9 @@ std::string Writer::Write() {
         rtf += "}\r\n";
     }
     rtf += "\\viewkind4\\uc1";
-    rtf += body_;
-    rtf += "}\r\n";
-    return rtf;
+    body_.insert(0, rtf);
+    body_ += "}\r\n";
+    return std::move(body_);
 }
 
 void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {

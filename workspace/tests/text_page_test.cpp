@@ -3,6 +3,7 @@
 // question, printing, the clipboard commands and the context menu.
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPrinter>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void typedFontName();
     void importRtfAndPlainText();
     void fileErrorsKeepTheText();
+    void importPastTheLimitIsRefused();
     void exportAndOverwriteQuestion_data();
     void exportAndOverwriteQuestion();
     void printsOneJobToPdf();
@@ -442,6 +444,34 @@ void TextPageTest::fileErrorsKeepTheText() {
     fx.Click("SaveButton");
     QCOMPARE(fx.host.dialogs.errors.size(), 2);
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
+}
+
+// Import takes a document up to 256 MB and refuses a larger one, naming the
+// limit, with the text left as it was.
+void TextPageTest::importPastTheLimitIsRefused() {
+    TextFixture fx;
+    constexpr qint64 kLimit = qint64{256} << 20;
+    const QByteArray head = "{\\rtf1 ok{\\*\\skipped ", tail = "}}";
+    const QString atLimit = fx.dir.filePath(QStringLiteral("at-limit.rtf"));
+    const QString past = fx.dir.filePath(QStringLiteral("past-limit.rtf"));
+    for (const auto& [path, size] : {std::pair{atLimit, kLimit}, std::pair{past, kLimit + 1}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(head);
+        QVERIFY(file.resize(size - tail.size()));  // zero bytes in the skipped group
+        QVERIFY(file.seek(size - tail.size()));
+        file.write(tail);
+    }
+    fx.host.dialogs.QueueFileName(past);
+    fx.Click("OpenButton");
+    QCOMPARE(fx.host.dialogs.errors,
+             QStringList{QStringLiteral("The file \"%1\" is larger than 256 MB, the largest document the editor takes.")
+                             .arg(QDir::toNativeSeparators(past))});
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
+    fx.host.dialogs.QueueFileName(atLimit);
+    fx.Click("OpenButton");
+    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("ok"));
 }
 
 void TextPageTest::exportAndOverwriteQuestion_data() {
