@@ -436,10 +436,7 @@ public:
 
     bool WantsFormats() const override { return true; }
     void InsertText(const QString& text, const QTextCharFormat& format) override { cursor_.insertText(text, format); }
-    // A paragraph of its own: inheriting the list of the one before would
-    // add it to that list only to take it out again (both cost Qt a pass
-    // over the list).
-    void InsertBlock() override { cursor_.insertBlock(QTextBlockFormat()); }
+    void InsertBlock() override { cursor_.insertBlock(); }
     void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) override;
     void InsertTable(int columns, const std::vector<int>& cellRights) override;
     int Rows() const override { return table_->rows(); }
