@@ -5,3 +5,10 @@ if(DOVREL_GUI)
   target_include_directories(bench_richtext PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(bench_richtext PRIVATE dovrel_richtext)
 endif()
+
+# The reader and writer against the number of list items and of fonts.
+if(DOVREL_GUI)
+  add_executable(bench_richtext_scaling richtext_scaling_bench.cpp)
+  target_include_directories(bench_richtext_scaling PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(bench_richtext_scaling PRIVATE dovrel_richtext)
+endif()

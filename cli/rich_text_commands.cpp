@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QTextDocument>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +22,26 @@
 namespace dovrel::cli {
 namespace {
 
+// Reads to the end, or to one byte past the largest document.
 bool ReadAll(std::FILE* file, std::string& out) {
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), richtext::kMaxDocumentBytes + 1));
+    }
     char buffer[1 << 16];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, got);
+    while (out.size() <= richtext::kMaxDocumentBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        out.append(buffer, got);
+    }
     return std::ferror(file) == 0;
+}
+
+// Prints the refusal of a document past the limit and returns true.
+bool TooLarge(const char* command, const char* name, const std::string& bytes) {
+    if (bytes.size() <= richtext::kMaxDocumentBytes) return false;
+    std::fprintf(stderr, "dovrel-cli %s: %s is larger than %s, the largest document Dovrel reads\n", command, name,
+                 richtext::MaxDocumentSizeText().toUtf8().constData());
+    return true;
 }
 
 // Reads FILE, or standard input for "-" or no FILE. Prints the error and
@@ -49,7 +67,7 @@ int ReadInput(const char* command, int argc, char** argv, std::string& bytes) {
             std::fprintf(stderr, "dovrel-cli %s: cannot read standard input: %s\n", command, std::strerror(errno));
             return 1;
         }
-        return -1;
+        return TooLarge(command, "standard input", bytes) ? 1 : -1;
     }
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -63,7 +81,7 @@ int ReadInput(const char* command, int argc, char** argv, std::string& bytes) {
         std::fprintf(stderr, "dovrel-cli %s: cannot read '%s': %s\n", command, path, std::strerror(error));
         return 1;
     }
-    return -1;
+    return TooLarge(command, ("'" + std::string(path) + "'").c_str(), bytes) ? 1 : -1;
 }
 
 int Write(const char* command, std::string_view bytes) {

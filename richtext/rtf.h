@@ -3,12 +3,19 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 class QTextDocument;
 
 namespace dovrel::richtext {
+
+// The largest document (RTF or plain text) the editor and dovrel-cli take;
+// a document at the limit needs a few times its size in memory.
+constexpr std::size_t kMaxDocumentBytes = std::size_t{256} << 20;
+// The limit as the messages name it: "256 MB".
+QString MaxDocumentSizeText();
 
 // True when the bytes start with "{\rtf" after optional whitespace: the test
 // the editor makes before reading a record's body as RTF.

@@ -27,13 +27,22 @@ namespace {
 
 // Bounds that keep hostile input from taking the machine: deeper groups are
 // read as part of the group at the limit, a picture past the byte limit is
-// cut (and then not shown), and a table past the cell limit goes on as
-// paragraphs.
+// left out, and a table goes on as paragraphs from the first row that would
+// take it past the cell limit (a cell past it in a row is a paragraph of the
+// row's last cell). What a limit cuts goes whole, so the document saved
+// reads back as the same document.
 constexpr std::size_t kMaxGroupDepth = 512;
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
+// Text goes into the document in pieces of at most about this many
+// characters, so a long run of it is not held twice over while read.
+constexpr std::size_t kTextPiece = std::size_t{1} << 20;
+
+// A property of the character formats read, seen by nothing but Qt's hash
+// of formats.
+constexpr int kFamilyHashKey = QTextFormat::UserProperty + 0x5246;
 
 enum class Dest {
     kBody,
@@ -605,7 +614,6 @@ private:
     bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
     bool tablesOff_ = false;
     std::vector<int> cellRights_;
-    std::size_t cellsMade_ = 0;
 
     // Lists of the list table.
     std::map<int, ListDefinition> listDefinitions_;
@@ -618,6 +626,7 @@ private:
     // The picture being read.
     enum class Blip { kNone, kPng, kJpeg, kOther } blip_ = Blip::kNone;
     QByteArray picture_;
+    bool pictureTooLarge_ = false;  // past kMaxPictureBytes: not shown
     int pictureHighNibble_ = -1;
     int picWidthGoal_ = 0, picHeightGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
     int picWidth_ = 0, picHeight_ = 0;
@@ -649,6 +658,7 @@ void Reader::Run() {
                     picture_.append(static_cast<char>(pictureHighNibble_ * 16 + HexValue(c)));
                     pictureHighNibble_ = -1;
                 } else {
+                    pictureTooLarge_ = true;
                     pictureHighNibble_ = -1;
                 }
             }
@@ -682,6 +692,7 @@ void Reader::Finish() {
     FlushText();
     if (haveTable_ && (rowPending_ || !InTable(Top().par))) EndTable();
     if (!paragraphPending_) ApplyParagraph();
+    if (haveTable_) EndTable();  // a table to the end: its spare rows go
 }
 
 void Reader::OpenGroup() {
@@ -776,6 +787,7 @@ void Reader::SkipBinary(int count) {
         const std::size_t room = kMaxPictureBytes > static_cast<std::size_t>(picture_.size())
                                      ? kMaxPictureBytes - static_cast<std::size_t>(picture_.size())
                                      : 0;
+        if (length > room) pictureTooLarge_ = true;
         picture_.append(in_.data() + pos_, static_cast<qsizetype>(std::min(length, room)));
     }
     pos_ += length;
@@ -885,6 +897,7 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
         enter(Dest::kPicture);
         blip_ = Blip::kNone;
         picture_.clear();
+        pictureTooLarge_ = false;
         pictureHighNibble_ = -1;
         picWidthGoal_ = picHeightGoal_ = picWidth_ = picHeight_ = 0;
         picScaleX_ = picScaleY_ = 100;
@@ -1153,7 +1166,15 @@ void Reader::AddBytes(std::string_view run) {
     }
     if (Top().chars.hidden) return;
     AddByte(run[0]);
-    bytes_.append(run.substr(1));
+    for (run.remove_prefix(1); !run.empty();) {
+        const std::size_t take = std::min(run.size(), kTextPiece);
+        bytes_.append(run.substr(0, take));
+        run.remove_prefix(take);
+        if (bytes_.size() < kTextPiece) continue;
+        FlushBytes();
+        // Not between a CR and its LF: they make one paragraph break.
+        if (static_cast<std::size_t>(text_.size()) >= kTextPiece && text_.back() != u'\r') FlushText();
+    }
 }
 
 void Reader::AddCharacter(char16_t character) {
@@ -1184,7 +1205,11 @@ void Reader::DecodeFontBytes() {
 void Reader::FlushBytes() {
     if (bytes_.empty()) return;
     decoder_.Append(bytesCodePage_, bytes_, text_);
-    bytes_.clear();
+    if (bytes_.capacity() > 2 * kTextPiece) {
+        std::string().swap(bytes_);
+    } else {
+        bytes_.clear();
+    }
 }
 
 void Reader::FlushText() {
@@ -1210,6 +1235,11 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
     const auto font = fonts_.find(chars.font);
     if (font != fonts_.end() && !font->second.name.isEmpty()) {
         format.setFontFamilies(QStringList{font->second.name});
+        // Qt hashes a format's family list by its type alone, so formats
+        // that differ only in the family share one hash and every new one
+        // is compared with all before it. The name once more, as a string,
+        // tells them apart.
+        format.setProperty(kFamilyHashKey, font->second.name);
     }
     format.setFontPointSize(chars.halfPoints / 2.0);
     if (chars.bold) format.setFontWeight(QFont::Bold);
@@ -1240,7 +1270,7 @@ void Reader::PrepareContent(const ParState& par) {
     if (haveTable_ && !inTable) EndTable();
     if (inTable) {
         EnsureCell();
-        if (!paragraphPending_) return;
+        if (!paragraphPending_ && !tablesOff_) return;
     }
     if (paragraphPending_) {
         paragraphPending_ = false;
@@ -1301,7 +1331,6 @@ void Reader::EnsureCell() {
         const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
         sink_.InsertTable(columns, cellRights_);
         haveTable_ = true;
-        cellsMade_ += static_cast<std::size_t>(columns);
         row_ = 0;
         column_ = 0;
         cursorRow_ = 0;
@@ -1311,13 +1340,18 @@ void Reader::EnsureCell() {
     }
     if (rowPending_) {
         rowPending_ = false;
+        if (static_cast<std::size_t>(row_ + 2) * static_cast<std::size_t>(sink_.Columns()) > kMaxTableCells) {
+            // A hostile number of cells: the table ends with its last whole
+            // row, the rest is read as paragraphs.
+            EndTable();
+            tablesOff_ = true;
+            return;
+        }
         ++row_;
         if (row_ >= sink_.Rows()) {
             // Rows are added in growing batches (Qt recounts the whole table
             // on every change of its rows), the unused ones taken off at the end.
-            const int batch = std::min(sink_.Rows(), 256);
-            sink_.AppendRows(batch);
-            cellsMade_ += static_cast<std::size_t>(batch) * static_cast<std::size_t>(sink_.Columns());
+            sink_.AppendRows(std::min(sink_.Rows(), 256));
         }
         column_ = 0;
         sink_.MoveToCell(row_, 0);
@@ -1327,8 +1361,13 @@ void Reader::EnsureCell() {
         return;
     }
     if (column_ >= sink_.Columns()) {
-        sink_.AppendColumn();
-        cellsMade_ += static_cast<std::size_t>(sink_.Rows());
+        if (static_cast<std::size_t>(row_ + 1) * static_cast<std::size_t>(sink_.Columns() + 1) > kMaxTableCells) {
+            // No room for another column: a paragraph of the row's last cell.
+            column_ = sink_.Columns() - 1;
+            paragraphPending_ = cursorRow_ == row_ && cursorColumn_ == column_;
+        } else {
+            sink_.AppendColumn();
+        }
     }
     if (cursorColumn_ != column_ || cursorRow_ != row_) {
         sink_.MoveToCell(row_, column_);
@@ -1345,6 +1384,10 @@ void Reader::EndCell() {
     }
     FlushText();
     EnsureCell();
+    if (tablesOff_) {
+        EndParagraph();
+        return;
+    }
     if (paragraphPending_) {
         paragraphPending_ = false;
         sink_.InsertBlock();
@@ -1355,11 +1398,6 @@ void Reader::EndCell() {
         ++column_;
     } else {
         paragraphPending_ = true;  // more cells than a row may hold: paragraphs of the last
-    }
-    if (cellsMade_ > kMaxTableCells) {
-        // A hostile number of cells: the rest is read as paragraphs.
-        EndTable();
-        tablesOff_ = true;
     }
 }
 
@@ -1382,7 +1420,7 @@ void Reader::EndTable() {
 
 void Reader::InsertPicture() {
     if (blip_ != Blip::kPng && blip_ != Blip::kJpeg) return;
-    if (picture_.isEmpty() || Top().chars.hidden) return;
+    if (picture_.isEmpty() || pictureTooLarge_ || Top().chars.hidden) return;
     if (groups_.size() < 2) return;
     // The content goes where the group around the picture puts text.
     const Group& outer = groups_[groups_.size() - 2];
@@ -1524,6 +1562,8 @@ QString TextSink::Text() const {
 }
 
 }  // namespace
+
+QString MaxDocumentSizeText() { return QStringLiteral("%1 MB").arg(kMaxDocumentBytes >> 20); }
 
 bool LooksLikeRtf(std::string_view bytes) {
     std::size_t at = 0;

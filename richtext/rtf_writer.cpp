@@ -17,6 +17,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "richtext/code_page.h"
@@ -67,6 +69,47 @@ bool IsJpeg(const QByteArray& data) {
 
 bool IsPng(const QByteArray& data) { return data.startsWith("\x89PNG\r\n\x1a\n"); }
 
+QString Roman(int number, bool upper) {
+    static constexpr std::pair<int, const char*> kDigits[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"},
+    };
+    QString text;
+    for (const auto& [value, digits] : kDigits) {
+        for (; number >= value; number -= value) text += QLatin1String(digits);
+    }
+    return upper ? text.toUpper() : text;
+}
+
+// QTextList::itemText for the item with the given number (from 1), which Qt
+// finds by looking the paragraph up in the list: that made writing a long
+// list quadratic.
+QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
+    const QTextListFormat format = list.format();
+    QString text;
+    switch (format.style()) {
+    case QTextListFormat::ListDecimal: text = QString::number(number); break;
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha: {
+        const char16_t first = format.style() == QTextListFormat::ListUpperAlpha ? u'A' : u'a';
+        for (int rest = number; rest > 0; rest /= 26) {
+            --rest;
+            text.prepend(QChar(static_cast<char16_t>(first + rest % 26)));
+        }
+        break;
+    }
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        text = number < 5000 ? Roman(number, format.style() == QTextListFormat::ListUpperRoman) : QStringLiteral("?");
+        break;
+    default: return list.itemText(block);
+    }
+    const QString prefix = format.hasProperty(QTextFormat::ListNumberPrefix) ? format.numberPrefix() : QString();
+    const QString suffix =
+        format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
+    return block.textDirection() == Qt::RightToLeft ? suffix + text + prefix : prefix + text + suffix;
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& document) : document_(document) {
@@ -88,6 +131,7 @@ private:
     void WritePicture(const QTextImageFormat& format);
     int FontIndex(const QString& family);
     int ColourIndex(const QColor& colour);
+    int ItemIndex(const QTextList* list, const QTextBlock& block);
     void AppendEscapedName(std::string& out, const QString& text);
 
     const QTextDocument& document_;
@@ -98,6 +142,8 @@ private:
     std::map<QString, int> fontIndex_;
     std::vector<QRgb> colours_;
     std::map<QRgb, int> colourIndex_;
+    // How many paragraphs of each list were written.
+    std::unordered_map<const QTextList*, int> listItems_;
     RunState run_;
     ParagraphState paragraph_;
     bool paragraphWritten_ = false;
@@ -107,10 +153,28 @@ private:
                                // body ends in a control word that text must not continue
 };
 
+// About the size of the RTF of the document's text: the body grows into it
+// without being copied on the way.
+std::size_t EstimatedSize(const QTextDocument& document) {
+    std::size_t size = 4096;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        size += 64;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            size += 32;
+            for (const QChar c : it.fragment().text()) {
+                const char16_t u = c.unicode();
+                size += u >= 0x20 && u < 0x7F ? 1 : UnicodeToCp1252(u) >= 0 ? 4 : 8;
+            }
+        }
+    }
+    return size + size / 16;
+}
+
 std::string Writer::Write() {
-    body_.reserve(static_cast<std::size_t>(document_.characterCount()) * 2 + 256);
+    body_.reserve(EstimatedSize(document_));
     WriteFrame(document_.rootFrame(), false);
 
+    // The tables before the body, which names their entries.
     std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         rtf += "{\\f";
@@ -133,9 +197,9 @@ std::string Writer::Write() {
         rtf += "}\r\n";
     }
     rtf += "\\viewkind4\\uc1";
-    rtf += body_;
-    rtf += "}\r\n";
-    return rtf;
+    body_.insert(0, rtf);
+    body_ += "}\r\n";
+    return std::move(body_);
 }
 
 void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {
@@ -243,13 +307,14 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         // The number or bullet as text for readers without lists, then (at
         // the list's start) the list's definition.
         const QTextListFormat::Style style = state.list->format().style();
+        const int index = ItemIndex(state.list, block);
         const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
                             style == QTextListFormat::ListSquare;
         body_ += "{\\pntext\\f0 ";
         if (bullet) {
             body_ += "\\'b7";
         } else {
-            WriteText(state.list->itemText(block));
+            WriteText(ItemText(*state.list, block, index + 1));
         }
         body_ += "\\tab}";
         if (!sameList) {
@@ -267,7 +332,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
                 body_ += kind;
                 // A list that goes on after a change of paragraph format
                 // starts at the item's own number.
-                AppendWord(body_, "pnstart", state.list->itemNumber(block) + 1);
+                AppendWord(body_, "pnstart", index + 1);
                 body_ += "{\\pntxta.}}";
             }
             body_ += "\\fi-360\\li360";
@@ -439,6 +504,15 @@ int Writer::FontIndex(const QString& family) {
     const int index = static_cast<int>(fonts_.size());
     fonts_.push_back(family);
     fontIndex_.emplace(family, index);
+    return index;
+}
+
+// The paragraph's place in its list: paragraphs are written in the order of
+// the document, which is the list's order.
+int Writer::ItemIndex(const QTextList* list, const QTextBlock& block) {
+    int& written = listItems_[list];
+    const int index = written < list->count() && list->item(written) == block ? written : list->itemNumber(block);
+    written = index + 1;
     return index;
 }
 

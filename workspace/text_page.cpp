@@ -2,14 +2,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -19,8 +22,11 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "controls/skinned_button.h"
 #include "platform/code_page.h"
@@ -50,6 +56,29 @@ bool IsBullet(const QTextList* list) {
            style == QTextListFormat::ListSquare;
 }
 
+// The editor, refusing to paste or drop more text than a document may hold.
+class DocumentEditor final : public QTextEdit {
+public:
+    DocumentEditor(QWidget* parent, std::function<void(const QString&)> refuse)
+        : QTextEdit(parent),
+          refuse_(std::move(refuse)) {}
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        // What QTextEdit takes from it: HTML, else plain text.
+        const qsizetype size = source->hasHtml() ? source->html().size() : source->text().size();
+        if (static_cast<std::size_t>(size) > richtext::kMaxDocumentBytes) {
+            refuse_(QStringLiteral("The text to paste is larger than %1, the largest document the editor takes.")
+                        .arg(richtext::MaxDocumentSizeText()));
+            return;
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    std::function<void(const QString&)> refuse_;
+};
+
 }  // namespace
 
 QTextCharFormat TextAttributes::Format() const { return editor_.currentCharFormat(); }
@@ -76,7 +105,8 @@ TextPage::TextPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     PaintWhite(panel);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(5, 5, 5, 5);
-    Editor = new QTextEdit(panel);
+    Editor =
+        new DocumentEditor(panel, [this](const QString& message) { context_.Dialogs().ReportError(this, message); });
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFrameShape(QFrame::NoFrame);
     Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -164,6 +194,21 @@ void TextPage::BuildMenu() {
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QTextEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TextPage::UpdateMenu);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TextPage::UpdateMenu);
+    UpdateMenu();
+}
+
+// Cut, Copy and Delete need a selection, Paste something the editor takes.
+void TextPage::UpdateMenu() {
+    if (PopupMenu1 == nullptr) return;
+    const bool selected = Editor->textCursor().hasSelection();
+    const bool editable = !Editor->isReadOnly();
+    for (const auto& [name, enabled] :
+         {std::pair{"Cut1", selected && editable}, std::pair{"Copy1", selected},
+          std::pair{"Delete1", selected && editable}, std::pair{"Paste1", editable && Editor->canPaste()}}) {
+        PopupMenu1->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(enabled);
+    }
 }
 
 void TextPage::Handle(void (TextPage::*handler)()) {
@@ -211,6 +256,7 @@ void TextPage::SetDefaultFont(const QFont& font) {
 TextAttributes TextPage::CurrText() { return TextAttributes(*Editor); }
 
 void TextPage::EditorSelectionChange() {
+    UpdateMenu();
     FUpdating = true;
     struct Done {
         bool& flag;
@@ -283,6 +329,10 @@ void TextPage::OpenButtonClick() {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    if (static_cast<std::uint64_t>(file.size()) > richtext::kMaxDocumentBytes) {
+        Fail(QStringLiteral("The file \"%1\" is larger than %2, the largest document the editor takes.")
+                 .arg(QDir::toNativeSeparators(path), richtext::MaxDocumentSizeText()));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {

@@ -96,6 +96,7 @@ private:
     void Handle(void (TextPage::*handler)());
     void SetAlignment(Qt::Alignment alignment);
     void BuildMenu();
+    void UpdateMenu();
 
     WorkspaceContext& context_;
     QLineEdit* Edit1 = nullptr;

@@ -59,6 +59,36 @@ TEST(CliRichText, RtfResavePrintsWhatSaveStores) {
     EXPECT_NE(plain.out.find("Type here"), std::string::npos) << plain.out;
 }
 
+// A document past 256 MB is refused with the limit named; one at it is read.
+TEST(CliRichText, DocumentsPastTheLimitAreRefused) {
+    constexpr std::size_t kLimit = std::size_t{256} << 20;
+    const std::string head = "{\\rtf1 ok{\\*\\skipped ", tail = "}}";
+    std::string document = head + std::string(kLimit - head.size() - tail.size(), 'a') + tail;
+    const std::string atLimit = Temp("at-limit.rtf");
+    WriteFile(atLimit, document);
+    EXPECT_EQ(RunTool("rtf2text " + atLimit).out, "ok");
+    const Result resaved = RunTool("rtf-resave " + atLimit);
+    EXPECT_EQ(resaved.status, 0) << resaved.err;
+    EXPECT_NE(resaved.out.find(" ok\\par"), std::string::npos) << resaved.out;
+
+    document.insert(head.size(), "b");
+    const std::string past = Temp("past-limit.rtf");
+    WriteFile(past, document);
+    for (const char* command : {"rtf2text", "rtf-resave"}) {
+        const Result fromFile = RunTool(std::string(command) + " " + past);
+        EXPECT_EQ(fromFile.status, 1) << command;
+        EXPECT_TRUE(fromFile.out.empty()) << command;
+        EXPECT_EQ(fromFile.err, "dovrel-cli " + std::string(command) + ": '" + past +
+                                    "' is larger than 256 MB, the largest document Dovrel reads\n");
+    }
+    const Result fromInput = RunTool("rtf2text -", document);
+    EXPECT_EQ(fromInput.status, 1);
+    EXPECT_EQ(fromInput.err,
+              "dovrel-cli rtf2text: standard input is larger than 256 MB, the largest document Dovrel reads\n");
+    std::remove(atLimit.c_str());
+    std::remove(past.c_str());
+}
+
 TEST(CliRichText, UnreadableFileAndWrongUsage) {
     for (const char* command : {"rtf2text", "rtf-resave"}) {
         const Result missing = RunTool(std::string(command) + " " + Temp("missing.rtf"));

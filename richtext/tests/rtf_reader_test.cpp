@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <string>
@@ -312,6 +313,134 @@ TEST(RtfReader, HostileInputIsBounded) {
     LoadRtf(wide, document);
     const QString text = PlainText(document);
     EXPECT_EQ(text.count(u'y'), 20000);
+}
+
+// A long list in each numbering style: one list, its numbers written as Qt
+// shows them; many fonts: each paragraph keeps its own.
+TEST(RtfReader, LongListsAndManyFontsKeepNumbersAndFamilies) {
+    constexpr int kItems = 1200;
+    for (const char* style : {"\\pndec", "\\pnlcltr", "\\pnucltr", "\\pnlcrm", "\\pnucrm"}) {
+        SCOPED_TRACE(style);
+        std::string rtf = "{\\rtf1";
+        for (int i = 0; i < kItems; ++i) {
+            rtf += std::string("\\pard{\\*\\pn\\pnlvlbody") + style + "}" + (i % 2 ? "\\qc" : "") + " item\\par";
+        }
+        rtf += "\\pard after}";
+        QTextDocument document;
+        LoadRtf(rtf, document);
+        QTextList* list = document.begin().textList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), kItems);
+        // The number before each item, and the start written where the
+        // paragraph format changes.
+        const std::string written = WriteRtf(document);
+        std::size_t at = 0;
+        for (int i = 0; i < kItems; ++i) {
+            at = written.find("{\\pntext\\f0 ", at);
+            ASSERT_NE(at, std::string::npos);
+            at += 12;
+            const std::string number = written.substr(at, written.find("\\tab}", at) - at);
+            ASSERT_EQ(number, Utf8(list->itemText(list->item(i)))) << i;
+            const std::size_t start = written.find("\\pnstart", at) + 8;
+            ASSERT_EQ(std::stoi(written.substr(start, 6)), i + 1);
+        }
+        QTextDocument again;
+        LoadRtf(written, again);
+        EXPECT_EQ(again.begin().textList()->count(), kItems);
+        EXPECT_TRUE(WriteRtf(again) == written);
+    }
+
+    constexpr int kFonts = 3000;
+    std::string rtf = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < kFonts; ++i) rtf += "{\\f" + std::to_string(i) + " Family " + std::to_string(i) + ";}";
+    rtf += "}";
+    for (int i = 0; i < kFonts; ++i) rtf += "\\f" + std::to_string(i) + " x\\par";
+    rtf += "}";
+    QTextDocument document;
+    LoadRtf(rtf, document);
+    int i = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && i < kFonts; block = block.next(), ++i) {
+        ASSERT_EQ(block.begin().fragment().charFormat().fontFamilies().toStringList(),
+                  QStringList{QStringLiteral("Family %1").arg(i)});
+    }
+    EXPECT_EQ(i, kFonts);
+    const std::string written = WriteRtf(document);
+    EXPECT_NE(written.find("{\\f2999\\fnil\\fcharset0 Family 2998;}"), std::string::npos);
+}
+
+std::string Resave(const std::string& rtf) {
+    QTextDocument document;
+    LoadRtf(rtf, document);
+    return WriteRtf(document);
+}
+
+QTextTable* FirstTable(QTextDocument& document) {
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
+    }
+    return nullptr;
+}
+
+// A table cut at the cell limit keeps whole rows and a picture past the byte
+// limit is left out: saving again writes the same document.
+TEST(RtfReader, WhatALimitCutsGoesWhole) {
+    std::string oneCellRows = "{\\rtf1\\ansi \\intbl";
+    for (int i = 0; i < 64; ++i) oneCellRows += "\\cell";
+    for (int i = 0; i < 768; ++i) oneCellRows += "\\row x";
+    oneCellRows += "}";
+    std::string fullRows = "{\\rtf1\\trowd\\cellx100\\cellx200\\cellx300";
+    for (int i = 0; i < 20000; ++i) fullRows += "\\intbl a\\cell b\\cell c\\cell\\row";
+    fullRows += "\\pard after}";
+    // A column past the limit: paragraphs of the row's last cell.
+    std::string wideLate = "{\\rtf1";
+    for (int i = 0; i < 25000; ++i) wideLate += "\\intbl r\\cell\\row";
+    wideLate += "\\intbl p\\cell q\\cell s\\cell\\row}";
+    struct Case {
+        const char* name;
+        std::string rtf;
+        int columns;
+        int characters;  // the text read, all of it kept
+    };
+    const std::vector<Case> cases = {
+        {"rows of one filled cell in 64", oneCellRows, 64, 768},
+        {"rows of three cells", fullRows, 3, 60000 + 5},
+        {"a column past the limit", wideLate, 1, 25003},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        LoadRtf(c.rtf, document);
+        QTextTable* table = FirstTable(document);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->columns(), c.columns);
+        EXPECT_LE(table->rows() * table->columns(), 50000);
+        QString text = PlainText(document);
+        text.remove(QStringLiteral("\r\n"));
+        EXPECT_EQ(text.size(), c.characters);
+        const std::string first = WriteRtf(document);
+        const std::string second = Resave(first);
+        EXPECT_EQ(second.size(), first.size());
+        EXPECT_TRUE(second == first);
+    }
+
+    const QByteArray png = PngBytes();
+    std::string huge(std::size_t{64} << 20, '\0');
+    huge.replace(0, static_cast<std::size_t>(png.size()), png.toStdString());
+    for (const std::string& picture :
+         {"\\bin" + std::to_string(huge.size() + 1) + " " + huge + "x", std::string(huge.size() * 2 + 3, '7')}) {
+        const std::string rtf = "{\\rtf1 a{\\pict\\pngblip " + picture + "}b}";
+        QTextDocument document;
+        LoadRtf(rtf, document);
+        EXPECT_EQ(document.characterCount(), 3);  // "ab" and the end of the paragraph
+        const std::string first = WriteRtf(document);
+        EXPECT_EQ(first.find("pict"), std::string::npos);
+        EXPECT_TRUE(Resave(first) == first);
+    }
+    // At the limit the picture is kept.
+    const std::string atLimit = "{\\rtf1 a{\\pict\\pngblip\\bin" + std::to_string(huge.size()) + " " + huge + "}b}";
+    QTextDocument document;
+    LoadRtf(atLimit, document);
+    EXPECT_EQ(document.characterCount(), 4);
 }
 
 }  // namespace

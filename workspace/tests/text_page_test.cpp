@@ -3,6 +3,7 @@
 // question, printing, the clipboard commands and the context menu.
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPrinter>
@@ -112,10 +113,12 @@ private Q_SLOTS:
     void typedFontName();
     void importRtfAndPlainText();
     void fileErrorsKeepTheText();
+    void importPastTheLimitIsRefused();
     void exportAndOverwriteQuestion_data();
     void exportAndOverwriteQuestion();
     void printsOneJobToPdf();
     void editingCommandsAndMenu();
+    void menuOffersOnlyWhatCanBeDone();
     void addImageDisablesCopyButton();
     void closingSavesThePagesEditsOnYes();
 };
@@ -443,6 +446,34 @@ void TextPageTest::fileErrorsKeepTheText() {
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
 }
 
+// Import takes a document up to 256 MB and refuses a larger one, naming the
+// limit, with the text left as it was.
+void TextPageTest::importPastTheLimitIsRefused() {
+    TextFixture fx;
+    constexpr qint64 kLimit = qint64{256} << 20;
+    const QByteArray head = "{\\rtf1 ok{\\*\\skipped ", tail = "}}";
+    const QString atLimit = fx.dir.filePath(QStringLiteral("at-limit.rtf"));
+    const QString past = fx.dir.filePath(QStringLiteral("past-limit.rtf"));
+    for (const auto& [path, size] : {std::pair{atLimit, kLimit}, std::pair{past, kLimit + 1}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(head);
+        QVERIFY(file.resize(size - tail.size()));  // zero bytes in the skipped group
+        QVERIFY(file.seek(size - tail.size()));
+        file.write(tail);
+    }
+    fx.host.dialogs.QueueFileName(past);
+    fx.Click("OpenButton");
+    QCOMPARE(fx.host.dialogs.errors,
+             QStringList{QStringLiteral("The file \"%1\" is larger than 256 MB, the largest document the editor takes.")
+                             .arg(QDir::toNativeSeparators(past))});
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type here"));
+    fx.host.dialogs.QueueFileName(atLimit);
+    fx.Click("OpenButton");
+    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("ok"));
+}
+
 void TextPageTest::exportAndOverwriteQuestion_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("answer");
@@ -554,6 +585,40 @@ void TextPageTest::editingCommandsAndMenu() {
     QCOMPARE(FileBytes(fx.path), before);
 }
 
+// Cut, Copy and Delete want a selection, Paste something to paste; the menu
+// follows the caret and the clipboard.
+void TextPageTest::menuOffersOnlyWhatCanBeDone() {
+    TextFixture fx;
+    QMenu* menu = fx.In<QMenu>("PopupMenu1");
+    const auto enabled = [&] {
+        QStringList names;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled()) names.append(action->objectName());
+        }
+        return names;
+    };
+    QApplication::clipboard()->clear();
+    fx.Caret(2);
+    QCOMPARE(enabled(), QStringList({"Undo1", "SelectAll1"}));
+
+    fx.Select(0, 4);
+    QCOMPARE(enabled(), QStringList({"Undo1", "Cut1", "Copy1", "Delete1", "SelectAll1"}));
+    fx.In<QAction>("Copy1")->trigger();
+    QCOMPARE(enabled(), QStringList({"Undo1", "Cut1", "Copy1", "Paste1", "Delete1", "SelectAll1"}));
+    fx.Caret(9);
+    QCOMPARE(enabled(), QStringList({"Undo1", "Paste1", "SelectAll1"}));
+    fx.In<QAction>("Paste1")->trigger();
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Type hereType"));
+
+    // Shown at the caret: the menu the user sees has the same state.
+    QApplication::clipboard()->clear();
+    QVERIFY(!fx.In<QAction>("Paste1")->isEnabled());
+    menu->popup(fx.Editor()->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCOMPARE(enabled(), QStringList({"Undo1", "SelectAll1"}));
+    menu->hide();
+}
+
 void TextPageTest::addImageDisablesCopyButton() {
     TextFixture fx;
     QVERIFY(fx.Tool("CopyButton")->isEnabled());
@@ -564,8 +629,8 @@ void TextPageTest::addImageDisablesCopyButton() {
     // For the rest of the window's life; the menu's Copy still works.
     fx.Click(kTextKey);
     QVERIFY(!fx.Tool("CopyButton")->isEnabled());
-    QVERIFY(fx.In<QAction>("Copy1")->isEnabled());
     fx.Select(0, 4);
+    QVERIFY(fx.In<QAction>("Copy1")->isEnabled());
     fx.In<QAction>("Copy1")->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Type"));
 }
