@@ -216,6 +216,12 @@ void TextPage::Handle(void (TextPage::*handler)()) {
 }
 
 void TextPage::LoadRTF(qint32 key) {
+    // The attachment shown again (a second click on its node, a key such as
+    // Escape released in the tree) keeps the page's edits.
+    if (key == shownKey_ && HasUnsavedEdits()) {
+        return;
+    }
+    shownKey_ = key;
     const auto record = ReadRecord(context_.Table(), key);
     ShowTitle(Edit1, record ? FromCodePage(record->title) : QString());
     richtext::LoadRtf(record ? std::string_view(record->data) : std::string_view(), *Editor->document());

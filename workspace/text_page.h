@@ -104,6 +104,8 @@ private:
     QTextEdit* Editor = nullptr;
     QMenu* PopupMenu1 = nullptr;
     TbrButtonV2* browse = nullptr;
+    // The attachment the page last loaded.
+    qint32 shownKey_ = -1;
 };
 
 }  // namespace dovrel

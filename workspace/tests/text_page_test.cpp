@@ -121,6 +121,7 @@ private Q_SLOTS:
     void menuOffersOnlyWhatCanBeDone();
     void addImageDisablesCopyButton();
     void closingSavesThePagesEditsOnYes();
+    void showingTheSameTextAgainKeepsItsEdits();
 };
 
 void TextPageTest::newTextIsPlainTextUntilSaved() {
@@ -654,6 +655,26 @@ void TextPageTest::closingSavesThePagesEditsOnYes() {
     QVERIFY(!fx.window->isVisible());
     const Record* stored = FindRecord(ReadRecords(fx.path), kTextKey);
     QVERIFY(richtext::RtfToPlainText(stored->data).contains(QStringLiteral("Kept ")));
+}
+
+void TextPageTest::showingTheSameTextAgainKeepsItsEdits() {
+    TextFixture fx;
+    const QByteArray before = ReadFile(fx.path);
+    fx.Editor()->setFocus();
+    QTest::keyClicks(fx.Editor(), QStringLiteral("kept "));
+    const QString typed = fx.Editor()->toPlainText();
+    // Escape closing a dialog and released in the tree, and a second click
+    // on the same node, reload nothing.
+    QTest::keyClick(fx.Tree(), Qt::Key_Escape);
+    QCOMPARE(fx.Editor()->toPlainText(), typed);
+    fx.WorkspaceFixture::Click(kTextKey);
+    QCOMPARE(fx.Editor()->toPlainText(), typed);
+    QVERIFY(fx.Text()->HasUnsavedEdits());
+    QCOMPARE(ReadFile(fx.path), before);
+    // Another node drops the edits, as before.
+    fx.WorkspaceFixture::Click(kEntryKey);
+    fx.WorkspaceFixture::Click(kTextKey);
+    QVERIFY(!fx.Editor()->toPlainText().contains(QStringLiteral("kept")));
 }
 
 }  // namespace dovrel
