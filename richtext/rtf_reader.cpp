@@ -529,6 +529,214 @@ private:
     int column_ = 0;
 };
 
+// The font table: its entries, and the one being read.
+class FontTable {
+public:
+    // A group of its own inside the table starts an entry.
+    void StartEntry() {
+        number = -1;
+        bytes.clear();
+        name.clear();
+    }
+
+    // False for the words read as in the body (\u, \uc: a name may hold them).
+    bool Word(Keyword::Kind kind, int parameter) {
+        switch (kind) {
+        case Keyword::kFont:
+            number = parameter;
+            bytes.clear();
+            name.clear();
+            fonts[parameter] = Font{};
+            return true;
+        case Keyword::kFontCharset:
+            if (number >= 0) fonts[number].codePage = CodePageOfCharset(parameter);
+            return true;
+        case Keyword::kFontCodePage:
+            if (number >= 0) fonts[number].codePage = parameter;
+            return true;
+        case Keyword::kUnicode:
+        case Keyword::kUnicodeSkip: return false;
+        default: return true;
+        }
+    }
+
+    std::map<int, Font> fonts;
+    int number = -1;    // the entry being read
+    std::string bytes;  // its name's bytes not yet decoded
+    QString name;
+};
+
+// The colour table: its entries, and the one being read.
+class ColourTable {
+public:
+    void Start() {
+        colours.clear();
+        EndEntry();
+    }
+
+    void Word(Keyword::Kind kind, int parameter) {
+        if (kind == Keyword::kRed || kind == Keyword::kGreen || kind == Keyword::kBlue) {
+            colour[kind == Keyword::kRed ? 0 : kind == Keyword::kGreen ? 1 : 2] = std::clamp(parameter, 0, 255);
+            colourSet = true;
+        }
+    }
+
+    void Byte(char byte) {
+        if (byte != ';') return;
+        colours.push_back(colourSet ? QColor(colour[0], colour[1], colour[2]) : QColor());
+        EndEntry();
+    }
+
+    std::vector<QColor> colours;
+
+private:
+    void EndEntry() {
+        colourSet = false;
+        colour = {0, 0, 0};
+    }
+
+    std::array<int, 3> colour{};
+    bool colourSet = false;
+};
+
+// The picture being read.
+class Picture {
+public:
+    enum class Blip { kNone, kPng, kJpeg, kOther };
+
+    void Start() {
+        blip = Blip::kNone;
+        data.clear();
+        tooLarge = false;
+        highNibble = -1;
+        widthGoal = heightGoal = width = height = 0;
+        scaleX = scaleY = 100;
+    }
+
+    void Word(Keyword::Kind kind, int parameter) {
+        switch (kind) {
+        case Keyword::kPngBlip: blip = Blip::kPng; return;
+        case Keyword::kJpegBlip: blip = Blip::kJpeg; return;
+        case Keyword::kOtherBlip: blip = Blip::kOther; return;
+        case Keyword::kPicWidthGoal: widthGoal = parameter; return;
+        case Keyword::kPicHeightGoal: heightGoal = parameter; return;
+        case Keyword::kPicScaleX: scaleX = parameter; return;
+        case Keyword::kPicScaleY: scaleY = parameter; return;
+        case Keyword::kPicWidth: width = parameter; return;
+        case Keyword::kPicHeight: height = parameter; return;
+        default: return;
+        }
+    }
+
+    void HexCharacter(char c) {
+        if (!IsHexDigit(c)) return;
+        if (highNibble < 0) {
+            highNibble = HexValue(c);
+        } else if (data.size() < static_cast<qsizetype>(kMaxPictureBytes)) {
+            data.append(static_cast<char>(highNibble * 16 + HexValue(c)));
+            highNibble = -1;
+        } else {
+            tooLarge = true;
+            highNibble = -1;
+        }
+    }
+
+    void Binary(std::string_view bytes) {
+        const std::size_t room = kMaxPictureBytes > static_cast<std::size_t>(data.size())
+                                     ? kMaxPictureBytes - static_cast<std::size_t>(data.size())
+                                     : 0;
+        if (bytes.size() > room) tooLarge = true;
+        data.append(bytes.data(), static_cast<qsizetype>(std::min(bytes.size(), room)));
+    }
+
+    Blip blip = Blip::kNone;
+    QByteArray data;
+    bool tooLarge = false;  // past kMaxPictureBytes: not shown
+    int highNibble = -1;
+    int widthGoal = 0, heightGoal = 0, scaleX = 100, scaleY = 100;
+    int width = 0, height = 0;
+};
+
+// The list table and the list override table: the lists that \ls numbers
+// name, and the entry being read.
+class ListTables {
+public:
+    void StartList() {
+        list = ListDefinition{};
+        listId = 0;
+    }
+
+    void StartLevel() {
+        if (list.levels.size() < 9) list.levels.push_back(ListKind::kBullet);
+    }
+
+    void StartOverride() {
+        overrideListId = 0;
+        overrideNumber = 0;
+    }
+
+    void EndList() { definitions[listId] = list; }
+    void EndOverride() { overrideToList[overrideNumber] = overrideListId; }
+
+    void Word(Dest dest, Keyword::Kind kind, int parameter) {
+        switch (dest) {
+        case Dest::kListLevel:
+            if (kind == Keyword::kLevelFormat && !list.levels.empty()) {
+                list.levels.back() = ListKindOfLevelFormat(parameter);
+            }
+            return;
+        case Dest::kList:
+            if (kind == Keyword::kListId) listId = parameter;
+            return;
+        case Dest::kListOverride:
+            if (kind == Keyword::kListId) overrideListId = parameter;
+            if (kind == Keyword::kListOverrideNumber) overrideNumber = parameter;
+            return;
+        default: return;
+        }
+    }
+
+    std::map<int, ListDefinition> definitions;
+    std::map<int, int> overrideToList;
+
+private:
+    ListDefinition list;
+    int listId = 0;
+    int overrideListId = 0;
+    int overrideNumber = 0;
+};
+
+// A paragraph's numbering of the old kind, {\*\pn ...}: read into the
+// paragraph state of its group, which hands it to the paragraph on closing.
+void StartOldList(ParState& par) {
+    par.oldListKind = ListKind::kBullet;
+    par.oldListLevel = 1;
+}
+
+void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
+    switch (kind) {
+    case Keyword::kPnLevelBullet:
+        par.oldListKind = ListKind::kBullet;
+        par.oldListLevel = 1;
+        return;
+    case Keyword::kPnLevelBody:
+        if (par.oldListKind == ListKind::kBullet) par.oldListKind = ListKind::kDecimal;
+        par.oldListLevel = 1;
+        return;
+    case Keyword::kPnLevelCont: par.oldListKind = ListKind::kNone; return;
+    case Keyword::kPnLevel:
+        par.oldListLevel = std::clamp(parameter, 1, 9);
+        if (par.oldListKind == ListKind::kBullet && parameter < 10) par.oldListKind = ListKind::kDecimal;
+        return;
+    case Keyword::kPnDecimal: par.oldListKind = ListKind::kDecimal; return;
+    case Keyword::kPnLowerLetter: par.oldListKind = ListKind::kLowerAlpha; return;
+    case Keyword::kPnUpperLetter: par.oldListKind = ListKind::kUpperAlpha; return;
+    case Keyword::kPnLowerRoman: par.oldListKind = ListKind::kLowerRoman; return;
+    case Keyword::kPnUpperRoman: par.oldListKind = ListKind::kUpperRoman; return;
+    default: return;
+    }
+}
+
 class Reader {
 public:
     Reader(std::string_view input, Sink& sink) : in_(input), sink_(sink), wantsFormats_(sink.WantsFormats()) {}
@@ -540,6 +748,17 @@ private:
     // Input.
     void ReadControl();
     void HandleWord(std::string_view word, bool hasParameter, int parameter);
+    void Enter(Dest dest);
+    bool EnterDestination(Keyword::Kind kind);
+    void UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter);
+
+    // Words of the body, each set true for the words it takes.
+    void BodyWord(Keyword::Kind kind, bool hasParameter, int parameter);
+    bool DocumentWord(Keyword::Kind kind, int parameter);
+    bool CharacterWord(Keyword::Kind kind, bool hasParameter, int parameter);
+    bool SpecialWord(Keyword::Kind kind);
+    bool ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter);
+    bool TableWord(Keyword::Kind kind, int parameter);
     void OpenGroup();
     void CloseGroup();
     void SkipRestOfGroup();
@@ -584,13 +803,8 @@ private:
 
     int ansiCodePage_ = 1252;
     int defaultFont_ = 0;
-    std::map<int, Font> fonts_;
-    int fontNumber_ = -1;    // the font table entry being read
-    std::string fontBytes_;  // its name's bytes not yet decoded
-    QString fontName_;
-    std::vector<QColor> colours_;
-    std::array<int, 3> colour_{};
-    bool colourSet_ = false;
+    FontTable fontTable_;
+    ColourTable colourTable_;
 
     // Text waiting for insertion in one character format.
     std::string bytes_;
@@ -615,21 +829,8 @@ private:
     bool tablesOff_ = false;
     std::vector<int> cellRights_;
 
-    // Lists of the list table.
-    std::map<int, ListDefinition> listDefinitions_;
-    ListDefinition list_;
-    int listId_ = 0;
-    std::map<int, int> overrideToList_;
-    int overrideListId_ = 0;
-    int overrideNumber_ = 0;
-
-    // The picture being read.
-    enum class Blip { kNone, kPng, kJpeg, kOther } blip_ = Blip::kNone;
-    QByteArray picture_;
-    bool pictureTooLarge_ = false;  // past kMaxPictureBytes: not shown
-    int pictureHighNibble_ = -1;
-    int picWidthGoal_ = 0, picHeightGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
-    int picWidth_ = 0, picHeight_ = 0;
+    ListTables listTables_;
+    Picture picture_;
 };
 
 void Reader::Run() {
@@ -651,17 +852,7 @@ void Reader::Run() {
             ++pos_;
         } else if (Top().dest == Dest::kPicture) {
             ++pos_;
-            if (IsHexDigit(c)) {
-                if (pictureHighNibble_ < 0) {
-                    pictureHighNibble_ = HexValue(c);
-                } else if (picture_.size() < static_cast<qsizetype>(kMaxPictureBytes)) {
-                    picture_.append(static_cast<char>(pictureHighNibble_ * 16 + HexValue(c)));
-                    pictureHighNibble_ = -1;
-                } else {
-                    pictureTooLarge_ = true;
-                    pictureHighNibble_ = -1;
-                }
-            }
+            picture_.HexCharacter(c);
         } else if (Top().dest == Dest::kSkip) {
             SkipRestOfGroup();
         } else {
@@ -704,11 +895,7 @@ void Reader::OpenGroup() {
     groups_.push_back(groups_.back());
     destinationMark_ = false;
     // A font table entry is a group of its own inside the table.
-    if (Top().dest == Dest::kFontTable) {
-        fontNumber_ = -1;
-        fontBytes_.clear();
-        fontName_.clear();
-    }
+    if (Top().dest == Dest::kFontTable) fontTable_.StartEntry();
 }
 
 void Reader::CloseGroup() {
@@ -727,12 +914,10 @@ void Reader::CloseGroup() {
         switch (closing.dest) {
         case Dest::kPicture: InsertPicture(); break;
         case Dest::kList:
-            if (outer == Dest::kListTable) listDefinitions_[listId_] = list_;
+            if (outer == Dest::kListTable) listTables_.EndList();
             break;
         case Dest::kListOverride:
-            if (outer == Dest::kListOverrideTable) {
-                overrideToList_[overrideNumber_] = overrideListId_;
-            }
+            if (outer == Dest::kListOverrideTable) listTables_.EndOverride();
             break;
         case Dest::kOldList: {
             // The numbering it describes belongs to the paragraph.
@@ -783,13 +968,7 @@ void Reader::SkipRestOfGroup() {
 
 void Reader::SkipBinary(int count) {
     const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), in_.size() - pos_);
-    if (Top().dest == Dest::kPicture) {
-        const std::size_t room = kMaxPictureBytes > static_cast<std::size_t>(picture_.size())
-                                     ? kMaxPictureBytes - static_cast<std::size_t>(picture_.size())
-                                     : 0;
-        if (length > room) pictureTooLarge_ = true;
-        picture_.append(in_.data() + pos_, static_cast<qsizetype>(std::min(length, room)));
-    }
+    if (Top().dest == Dest::kPicture) picture_.Binary(in_.substr(pos_, length));
     pos_ += length;
 }
 
@@ -867,193 +1046,149 @@ void Reader::ReadControl() {
 }
 
 void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter) {
-    using K = Keyword;
-    const K::Kind kind = Classify(word);
-    Group& group = Top();
-    const bool on = !hasParameter || parameter != 0;
-
+    const Keyword::Kind kind = Classify(word);
     // Destinations first: they apply to the group just opened.
-    const auto enter = [&](Dest dest) {
-        FlushBytes();
-        group.dest = dest;
-    };
-    const bool body = group.dest == Dest::kBody;
-    switch (kind) {
-    case K::kFontTable: enter(Dest::kFontTable); return;
-    case K::kColourTable:
-        enter(Dest::kColourTable);
-        colours_.clear();
-        colourSet_ = false;
-        colour_ = {0, 0, 0};
+    if (EnterDestination(kind)) return;
+    Group& group = Top();
+    if (destinationMark_ && group.dest != Dest::kOldList) {
+        // "{\*\word": a destination this reader does not know.
+        Enter(Dest::kSkip);
         return;
+    }
+    switch (group.dest) {
+    case Dest::kSkip: return;
+    case Dest::kFontTable:
+        if (!fontTable_.Word(kind, parameter)) UnicodeWord(kind, hasParameter, parameter);
+        return;
+    case Dest::kColourTable: colourTable_.Word(kind, parameter); return;
+    case Dest::kPicture: picture_.Word(kind, parameter); return;
+    case Dest::kListTable:
+    case Dest::kList:
+    case Dest::kListLevel:
+    case Dest::kListOverrideTable:
+    case Dest::kListOverride: listTables_.Word(group.dest, kind, parameter); return;
+    case Dest::kOldList: OldListWord(group.par, kind, parameter); return;
+    case Dest::kBody: BodyWord(kind, hasParameter, parameter); return;
+    }
+}
+
+void Reader::Enter(Dest dest) {
+    FlushBytes();
+    Top().dest = dest;
+}
+
+bool Reader::EnterDestination(Keyword::Kind kind) {
+    using K = Keyword;
+    Group& group = Top();
+    switch (kind) {
+    case K::kFontTable: Enter(Dest::kFontTable); return true;
+    case K::kColourTable:
+        Enter(Dest::kColourTable);
+        colourTable_.Start();
+        return true;
     case K::kStyleSheet:
     case K::kInfo:
     case K::kSkipDest:
     case K::kListText:
     case K::kPnText:
-    case K::kNoShapePicture: enter(Dest::kSkip); return;
+    case K::kNoShapePicture: Enter(Dest::kSkip); return true;
     case K::kPicture:
-        if (group.dest == Dest::kSkip) return;
-        enter(Dest::kPicture);
-        blip_ = Blip::kNone;
-        picture_.clear();
-        pictureTooLarge_ = false;
-        pictureHighNibble_ = -1;
-        picWidthGoal_ = picHeightGoal_ = picWidth_ = picHeight_ = 0;
-        picScaleX_ = picScaleY_ = 100;
-        return;
-    case K::kListTable: enter(Dest::kListTable); return;
+        if (group.dest == Dest::kSkip) return true;
+        Enter(Dest::kPicture);
+        picture_.Start();
+        return true;
+    case K::kListTable: Enter(Dest::kListTable); return true;
     case K::kList:
         if (group.dest == Dest::kListTable) {
             group.dest = Dest::kList;
-            list_ = ListDefinition{};
-            listId_ = 0;
+            listTables_.StartList();
         } else {
-            enter(Dest::kSkip);
+            Enter(Dest::kSkip);
         }
-        return;
+        return true;
     case K::kListLevel:
         if (group.dest == Dest::kList) {
             group.dest = Dest::kListLevel;
-            if (list_.levels.size() < 9) list_.levels.push_back(ListKind::kBullet);
+            listTables_.StartLevel();
         } else {
-            enter(Dest::kSkip);
+            Enter(Dest::kSkip);
         }
-        return;
-    case K::kListOverrideTable: enter(Dest::kListOverrideTable); return;
+        return true;
+    case K::kListOverrideTable: Enter(Dest::kListOverrideTable); return true;
     case K::kListOverride:
         if (group.dest == Dest::kListOverrideTable) {
             group.dest = Dest::kListOverride;
-            overrideListId_ = 0;
-            overrideNumber_ = 0;
+            listTables_.StartOverride();
         } else {
-            enter(Dest::kSkip);
+            Enter(Dest::kSkip);
         }
-        return;
+        return true;
     case K::kOldList:
-        if (body) {
+        if (group.dest == Dest::kBody) {
             group.dest = Dest::kOldList;
-            group.par.oldListKind = ListKind::kBullet;
-            group.par.oldListLevel = 1;
+            StartOldList(group.par);
         } else {
-            enter(Dest::kSkip);
+            Enter(Dest::kSkip);
         }
-        return;
+        return true;
     case K::kShapePicture:
-    case K::kField: return;  // their content is read as the body
-    default: break;
+    case K::kField: return true;  // their content is read as the body
+    default: return false;
     }
-    if (destinationMark_ && group.dest != Dest::kOldList) {
-        // "{\*\word": a destination this reader does not know.
-        enter(Dest::kSkip);
-        return;
-    }
+}
 
-    switch (group.dest) {
-    case Dest::kSkip: return;
-    case Dest::kFontTable:
-        if (kind == K::kFont) {
-            fontNumber_ = parameter;
-            fontBytes_.clear();
-            fontName_.clear();
-            fonts_[parameter] = Font{};
-        } else if (kind == K::kFontCharset && fontNumber_ >= 0) {
-            fonts_[fontNumber_].codePage = CodePageOfCharset(parameter);
-        } else if (kind == K::kFontCodePage && fontNumber_ >= 0) {
-            fonts_[fontNumber_].codePage = parameter;
-        } else if (kind == K::kUnicode || kind == K::kUnicodeSkip) {
-            break;  // handled below: a font name may hold \u
-        }
+// \u and \uc, read in the body and in a font name.
+void Reader::UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    Group& group = Top();
+    if (kind == Keyword::kUnicodeSkip) {
+        group.unicodeSkip = std::clamp(parameter, 0, 16);
         return;
-    case Dest::kColourTable:
-        if (kind == K::kRed || kind == K::kGreen || kind == K::kBlue) {
-            colour_[kind == K::kRed ? 0 : kind == K::kGreen ? 1 : 2] = std::clamp(parameter, 0, 255);
-            colourSet_ = true;
-        }
-        return;
-    case Dest::kPicture:
-        switch (kind) {
-        case K::kPngBlip: blip_ = Blip::kPng; return;
-        case K::kJpegBlip: blip_ = Blip::kJpeg; return;
-        case K::kOtherBlip: blip_ = Blip::kOther; return;
-        case K::kPicWidthGoal: picWidthGoal_ = parameter; return;
-        case K::kPicHeightGoal: picHeightGoal_ = parameter; return;
-        case K::kPicScaleX: picScaleX_ = parameter; return;
-        case K::kPicScaleY: picScaleY_ = parameter; return;
-        case K::kPicWidth: picWidth_ = parameter; return;
-        case K::kPicHeight: picHeight_ = parameter; return;
-        default: return;
-        }
-    case Dest::kListLevel:
-        if (kind == K::kLevelFormat && !list_.levels.empty()) {
-            list_.levels.back() = ListKindOfLevelFormat(parameter);
-        }
-        return;
-    case Dest::kList:
-        if (kind == K::kListId) listId_ = parameter;
-        return;
-    case Dest::kListOverride:
-        if (kind == K::kListId) overrideListId_ = parameter;
-        if (kind == K::kListOverrideNumber) overrideNumber_ = parameter;
-        return;
-    case Dest::kListTable:
-    case Dest::kListOverrideTable: return;
-    case Dest::kOldList:
-        switch (kind) {
-        case K::kPnLevelBullet:
-            group.par.oldListKind = ListKind::kBullet;
-            group.par.oldListLevel = 1;
-            return;
-        case K::kPnLevelBody:
-            if (group.par.oldListKind == ListKind::kBullet) {
-                group.par.oldListKind = ListKind::kDecimal;
-            }
-            group.par.oldListLevel = 1;
-            return;
-        case K::kPnLevelCont: group.par.oldListKind = ListKind::kNone; return;
-        case K::kPnLevel:
-            group.par.oldListLevel = std::clamp(parameter, 1, 9);
-            if (group.par.oldListKind == ListKind::kBullet && parameter < 10) {
-                group.par.oldListKind = ListKind::kDecimal;
-            }
-            return;
-        case K::kPnDecimal: group.par.oldListKind = ListKind::kDecimal; return;
-        case K::kPnLowerLetter: group.par.oldListKind = ListKind::kLowerAlpha; return;
-        case K::kPnUpperLetter: group.par.oldListKind = ListKind::kUpperAlpha; return;
-        case K::kPnLowerRoman: group.par.oldListKind = ListKind::kLowerRoman; return;
-        case K::kPnUpperRoman: group.par.oldListKind = ListKind::kUpperRoman; return;
-        default: return;
-        }
-    case Dest::kBody: break;
     }
+    const int unit = parameter < 0 ? parameter + 65536 : parameter;
+    if (!hasParameter) return;  // not a character: no fallback follows
+    if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
+    pendingUnicodeSkip_ = group.unicodeSkip;
+}
 
-    CharState& chars = group.chars;
-    ParState& par = group.par;
-    const auto setChars = [&](auto member, auto value) {
+void Reader::BodyWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    if (DocumentWord(kind, parameter) || CharacterWord(kind, hasParameter, parameter) || SpecialWord(kind) ||
+        ParagraphWord(kind, hasParameter, parameter) || TableWord(kind, parameter)) {
+        return;
+    }
+    if (kind == Keyword::kUnicode || kind == Keyword::kUnicodeSkip) UnicodeWord(kind, hasParameter, parameter);
+}
+
+// Words about the whole document: its code page and default font.
+bool Reader::DocumentWord(Keyword::Kind kind, int parameter) {
+    switch (kind) {
+    case Keyword::kAnsiCodePage:
+        if (parameter > 0) ansiCodePage_ = parameter;
+        return true;
+    case Keyword::kMacCharset: ansiCodePage_ = 10000; return true;
+    case Keyword::kPcCharset: ansiCodePage_ = 437; return true;
+    case Keyword::kPcaCharset: ansiCodePage_ = 850; return true;
+    case Keyword::kDefaultFont: {
+        defaultFont_ = parameter;
+        CharState& chars = Top().chars;
+        if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Character formatting of the current group.
+bool Reader::CharacterWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    using K = Keyword;
+    CharState& chars = Top().chars;
+    const bool on = !hasParameter || parameter != 0;
+    const auto set = [&](auto member, auto value) {
         if (chars.*member != value) {
             FlushBytes();
             chars.*member = value;
         }
     };
     switch (kind) {
-    case K::kAnsiCodePage:
-        if (parameter > 0) ansiCodePage_ = parameter;
-        return;
-    case K::kMacCharset: ansiCodePage_ = 10000; return;
-    case K::kPcCharset: ansiCodePage_ = 437; return;
-    case K::kPcaCharset: ansiCodePage_ = 850; return;
-    case K::kDefaultFont:
-        defaultFont_ = parameter;
-        if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
-        return;
-    case K::kUnicodeSkip: group.unicodeSkip = std::clamp(parameter, 0, 16); return;
-    case K::kUnicode: {
-        const int unit = parameter < 0 ? parameter + 65536 : parameter;
-        if (!hasParameter) return;  // not a character: no fallback follows
-        if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
-        pendingUnicodeSkip_ = group.unicodeSkip;
-        return;
-    }
     case K::kPlain: {
         CharState plain;
         plain.font = defaultFont_;
@@ -1061,89 +1196,109 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
             FlushBytes();
             chars = plain;
         }
-        return;
+        return true;
     }
-    case K::kFont: setChars(&CharState::font, parameter); return;
-    case K::kFontSize: setChars(&CharState::halfPoints, hasParameter ? std::clamp(parameter, 2, 3276) : 24); return;
-    case K::kBold: setChars(&CharState::bold, on); return;
-    case K::kItalic: setChars(&CharState::italic, on); return;
-    case K::kUnderline: setChars(&CharState::underline, on); return;
-    case K::kUnderlineNone: setChars(&CharState::underline, false); return;
-    case K::kStrike: setChars(&CharState::strike, on); return;
-    case K::kSuper: setChars(&CharState::vertical, std::int8_t{1}); return;
-    case K::kSub: setChars(&CharState::vertical, std::int8_t{-1}); return;
-    case K::kNoSuperSub: setChars(&CharState::vertical, std::int8_t{0}); return;
-    case K::kForeground: setChars(&CharState::foreground, parameter); return;
+    case K::kFont: set(&CharState::font, parameter); return true;
+    case K::kFontSize: set(&CharState::halfPoints, hasParameter ? std::clamp(parameter, 2, 3276) : 24); return true;
+    case K::kBold: set(&CharState::bold, on); return true;
+    case K::kItalic: set(&CharState::italic, on); return true;
+    case K::kUnderline: set(&CharState::underline, on); return true;
+    case K::kUnderlineNone: set(&CharState::underline, false); return true;
+    case K::kStrike: set(&CharState::strike, on); return true;
+    case K::kSuper: set(&CharState::vertical, std::int8_t{1}); return true;
+    case K::kSub: set(&CharState::vertical, std::int8_t{-1}); return true;
+    case K::kNoSuperSub: set(&CharState::vertical, std::int8_t{0}); return true;
+    case K::kForeground: set(&CharState::foreground, parameter); return true;
     case K::kHighlight:
-    case K::kBackground: setChars(&CharState::background, parameter); return;
-    case K::kHidden: setChars(&CharState::hidden, on); return;
+    case K::kBackground: set(&CharState::background, parameter); return true;
+    case K::kHidden: set(&CharState::hidden, on); return true;
+    default: return false;
+    }
+}
+
+// Words that stand for a character or a break.
+bool Reader::SpecialWord(Keyword::Kind kind) {
+    using K = Keyword;
+    switch (kind) {
     case K::kPar:
-    case K::kSect: EndParagraph(); return;
-    case K::kPage: return;
-    case K::kLine: AddCharacter(QChar::LineSeparator); return;
-    case K::kTab: AddCharacter(u'\t'); return;
-    case K::kEmDash: AddCharacter(0x2014); return;
-    case K::kEnDash: AddCharacter(0x2013); return;
-    case K::kEmSpace: AddCharacter(0x2003); return;
-    case K::kEnSpace: AddCharacter(0x2002); return;
-    case K::kLeftQuote: AddCharacter(0x2018); return;
-    case K::kRightQuote: AddCharacter(0x2019); return;
-    case K::kLeftDoubleQuote: AddCharacter(0x201C); return;
-    case K::kRightDoubleQuote: AddCharacter(0x201D); return;
-    case K::kBullet: AddCharacter(0x2022); return;
-    case K::kParDefaults: {
+    case K::kSect: EndParagraph(); return true;
+    case K::kPage: return true;
+    case K::kLine: AddCharacter(QChar::LineSeparator); return true;
+    case K::kTab: AddCharacter(u'\t'); return true;
+    case K::kEmDash: AddCharacter(0x2014); return true;
+    case K::kEnDash: AddCharacter(0x2013); return true;
+    case K::kEmSpace: AddCharacter(0x2003); return true;
+    case K::kEnSpace: AddCharacter(0x2002); return true;
+    case K::kLeftQuote: AddCharacter(0x2018); return true;
+    case K::kRightQuote: AddCharacter(0x2019); return true;
+    case K::kLeftDoubleQuote: AddCharacter(0x201C); return true;
+    case K::kRightDoubleQuote: AddCharacter(0x201D); return true;
+    case K::kBullet: AddCharacter(0x2022); return true;
+    default: return false;
+    }
+}
+
+// Paragraph formatting of the current group, list membership included.
+bool Reader::ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    using K = Keyword;
+    ParState& par = Top().par;
+    switch (kind) {
+    case K::kParDefaults:
         // \pard keeps the table state only for the words that follow it
         // in a cell (\pard\intbl); the cell's end sees what is set then.
         par = ParState{};
-        return;
+        return true;
+    case K::kAlignLeft: par.alignment = Qt::AlignLeft; return true;
+    case K::kAlignCentre: par.alignment = Qt::AlignHCenter; return true;
+    case K::kAlignRight: par.alignment = Qt::AlignRight; return true;
+    case K::kAlignJustify: par.alignment = Qt::AlignJustify; return true;
+    case K::kLeftIndent: par.leftIndent = parameter; return true;
+    case K::kRightIndent: par.rightIndent = parameter; return true;
+    case K::kFirstIndent: par.firstIndent = parameter; return true;
+    case K::kSpaceBefore: par.spaceBefore = parameter; return true;
+    case K::kSpaceAfter: par.spaceAfter = parameter; return true;
+    case K::kInTable: par.inTable = !hasParameter || parameter != 0; return true;
+    case K::kListOverrideNumber: par.listOverride = parameter; return true;
+    case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return true;
+    default: return false;
     }
-    case K::kAlignLeft: par.alignment = Qt::AlignLeft; return;
-    case K::kAlignCentre: par.alignment = Qt::AlignHCenter; return;
-    case K::kAlignRight: par.alignment = Qt::AlignRight; return;
-    case K::kAlignJustify: par.alignment = Qt::AlignJustify; return;
-    case K::kLeftIndent: par.leftIndent = parameter; return;
-    case K::kRightIndent: par.rightIndent = parameter; return;
-    case K::kFirstIndent: par.firstIndent = parameter; return;
-    case K::kSpaceBefore: par.spaceBefore = parameter; return;
-    case K::kSpaceAfter: par.spaceAfter = parameter; return;
-    case K::kInTable: par.inTable = on; return;
+}
+
+// Rows and cells.
+bool Reader::TableWord(Keyword::Kind kind, int parameter) {
+    using K = Keyword;
+    switch (kind) {
     case K::kRowDefaults:
         cellRights_.clear();
         rowOpen_ = true;
-        return;
+        return true;
     case K::kCellX:
         if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
-        return;
-    case K::kCell: EndCell(); return;
-    case K::kRow: EndRow(); return;
+        return true;
+    case K::kCell: EndCell(); return true;
+    case K::kRow: EndRow(); return true;
     case K::kNestCell:
-    case K::kNestRow: EndParagraph(); return;
-    case K::kListOverrideNumber: par.listOverride = parameter; return;
-    case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return;
-    default: return;
+    case K::kNestRow: EndParagraph(); return true;
+    default: return false;
     }
 }
 
 void Reader::AddByte(char byte) {
     const Dest dest = Top().dest;
     if (dest == Dest::kFontTable) {
-        if (fontNumber_ < 0) return;
+        if (fontTable_.number < 0) return;
         if (byte == ';') {
-            Font& font = fonts_[fontNumber_];
+            Font& font = fontTable_.fonts[fontTable_.number];
             DecodeFontBytes();
-            font.name = fontName_.trimmed();
-            fontName_.clear();
-        } else if (fontBytes_.size() < 256) {
-            fontBytes_ += byte;
+            font.name = fontTable_.name.trimmed();
+            fontTable_.name.clear();
+        } else if (fontTable_.bytes.size() < 256) {
+            fontTable_.bytes += byte;
         }
         return;
     }
     if (dest == Dest::kColourTable) {
-        if (byte == ';') {
-            colours_.push_back(colourSet_ ? QColor(colour_[0], colour_[1], colour_[2]) : QColor());
-            colourSet_ = false;
-            colour_ = {0, 0, 0};
-        }
+        colourTable_.Byte(byte);
         return;
     }
     if (dest != Dest::kBody || Top().chars.hidden) return;
@@ -1180,9 +1335,9 @@ void Reader::AddBytes(std::string_view run) {
 void Reader::AddCharacter(char16_t character) {
     const Dest dest = Top().dest;
     if (dest == Dest::kFontTable) {
-        if (fontNumber_ >= 0 && fontName_.size() < 256) {
+        if (fontTable_.number >= 0 && fontTable_.name.size() < 256) {
             DecodeFontBytes();
-            fontName_ += QChar(character);
+            fontTable_.name += QChar(character);
         }
         return;
     }
@@ -1197,9 +1352,9 @@ void Reader::AddCharacter(char16_t character) {
 }
 
 void Reader::DecodeFontBytes() {
-    const Font& font = fonts_[fontNumber_];
-    decoder_.Append(font.codePage > 0 ? font.codePage : ansiCodePage_, fontBytes_, fontName_);
-    fontBytes_.clear();
+    const Font& font = fontTable_.fonts[fontTable_.number];
+    decoder_.Append(font.codePage > 0 ? font.codePage : ansiCodePage_, fontTable_.bytes, fontTable_.name);
+    fontTable_.bytes.clear();
 }
 
 void Reader::FlushBytes() {
@@ -1221,8 +1376,8 @@ void Reader::FlushText() {
 }
 
 int Reader::CodePageOfCurrentFont() const {
-    const auto found = fonts_.find(Top().chars.font);
-    if (found != fonts_.end() && found->second.codePage > 0 && found->second.codePage != 1) {
+    const auto found = fontTable_.fonts.find(Top().chars.font);
+    if (found != fontTable_.fonts.end() && found->second.codePage > 0 && found->second.codePage != 1) {
         return found->second.codePage;
     }
     return ansiCodePage_;
@@ -1232,8 +1387,8 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
     const auto found = formats_.find(chars);
     if (found != formats_.end()) return found->second;
     QTextCharFormat format;
-    const auto font = fonts_.find(chars.font);
-    if (font != fonts_.end() && !font->second.name.isEmpty()) {
+    const auto font = fontTable_.fonts.find(chars.font);
+    if (font != fontTable_.fonts.end() && !font->second.name.isEmpty()) {
         format.setFontFamilies(QStringList{font->second.name});
         // Qt hashes a format's family list by its type alone, so formats
         // that differ only in the family share one hash and every new one
@@ -1249,8 +1404,8 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
     if (chars.vertical > 0) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (chars.vertical < 0) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     const auto colour = [this](int index) {
-        return index > 0 && static_cast<std::size_t>(index) < colours_.size()
-                   ? colours_[static_cast<std::size_t>(index)]
+        return index > 0 && static_cast<std::size_t>(index) < colourTable_.colours.size()
+                   ? colourTable_.colours[static_cast<std::size_t>(index)]
                    : QColor();
     };
     if (const QColor foreground = colour(chars.foreground); foreground.isValid()) {
@@ -1299,11 +1454,11 @@ void Reader::ApplyParagraph() {
     ListKind kind = ListKind::kNone;
     int level = 1;
     if (par.listOverride > 0) {
-        const auto id = overrideToList_.find(par.listOverride);
-        const auto definition =
-            id == overrideToList_.end() ? listDefinitions_.end() : listDefinitions_.find(id->second);
+        const auto id = listTables_.overrideToList.find(par.listOverride);
+        const auto definition = id == listTables_.overrideToList.end() ? listTables_.definitions.end()
+                                                                       : listTables_.definitions.find(id->second);
         kind = ListKind::kBullet;
-        if (definition != listDefinitions_.end() &&
+        if (definition != listTables_.definitions.end() &&
             static_cast<std::size_t>(par.listLevel) < definition->second.levels.size()) {
             kind = definition->second.levels[static_cast<std::size_t>(par.listLevel)];
         }
@@ -1419,8 +1574,8 @@ void Reader::EndTable() {
 }
 
 void Reader::InsertPicture() {
-    if (blip_ != Blip::kPng && blip_ != Blip::kJpeg) return;
-    if (picture_.isEmpty() || pictureTooLarge_ || Top().chars.hidden) return;
+    if (picture_.blip != Picture::Blip::kPng && picture_.blip != Picture::Blip::kJpeg) return;
+    if (picture_.data.isEmpty() || picture_.tooLarge || Top().chars.hidden) return;
     if (groups_.size() < 2) return;
     // The content goes where the group around the picture puts text.
     const Group& outer = groups_[groups_.size() - 2];
@@ -1429,12 +1584,12 @@ void Reader::InsertPicture() {
     PrepareContent(outer.par);
     qreal width = 0;
     qreal height = 0;
-    if (picWidthGoal_ > 0 && picHeightGoal_ > 0) {
-        width = TwipsToPixels(picWidthGoal_) * std::clamp(picScaleX_, 1, 1000) / 100.0;
-        height = TwipsToPixels(picHeightGoal_) * std::clamp(picScaleY_, 1, 1000) / 100.0;
+    if (picture_.widthGoal > 0 && picture_.heightGoal > 0) {
+        width = TwipsToPixels(picture_.widthGoal) * std::clamp(picture_.scaleX, 1, 1000) / 100.0;
+        height = TwipsToPixels(picture_.heightGoal) * std::clamp(picture_.scaleY, 1, 1000) / 100.0;
     }
-    sink_.InsertPicture(picture_, width, height);
-    picture_.clear();
+    sink_.InsertPicture(picture_.data, width, height);
+    picture_.data.clear();
 }
 
 void DocumentSink::FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) {
