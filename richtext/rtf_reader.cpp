@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "richtext/code_page.h"
@@ -560,7 +561,36 @@ public:
         }
     }
 
+    // A byte of the entry's name, or the ";" that ends the entry. Names
+    // are decoded in the font's own code page, else the document's.
+    void Byte(char byte, CodePageDecoder& decoder, int ansiCodePage) {
+        if (number < 0) return;
+        if (byte == ';') {
+            Font& font = fonts[number];
+            DecodeBytes(decoder, ansiCodePage);
+            font.name = name.trimmed();
+            name.clear();
+        } else if (bytes.size() < 256) {
+            bytes += byte;
+        }
+    }
+
+    void Character(char16_t character, CodePageDecoder& decoder, int ansiCodePage) {
+        if (number >= 0 && name.size() < 256) {
+            DecodeBytes(decoder, ansiCodePage);
+            name += QChar(character);
+        }
+    }
+
     std::map<int, Font> fonts;
+
+private:
+    void DecodeBytes(CodePageDecoder& decoder, int ansiCodePage) {
+        const Font& font = fonts[number];
+        decoder.Append(font.codePage > 0 ? font.codePage : ansiCodePage, bytes, name);
+        bytes.clear();
+    }
+
     int number = -1;    // the entry being read
     std::string bytes;  // its name's bytes not yet decoded
     QString name;
@@ -649,8 +679,20 @@ public:
         data.append(bytes.data(), static_cast<qsizetype>(std::min(bytes.size(), room)));
     }
 
-    Blip blip = Blip::kNone;
+    // Whether the picture can be shown: PNG or JPEG, whole.
+    bool Shown() const { return (blip == Blip::kPng || blip == Blip::kJpeg) && !data.isEmpty() && !tooLarge; }
+
+    // The size it is shown at, in pixels; 0 by 0 for its own size.
+    std::pair<qreal, qreal> DisplaySize() const {
+        if (widthGoal <= 0 || heightGoal <= 0) return {0, 0};
+        return {TwipsToPixels(widthGoal) * std::clamp(scaleX, 1, 1000) / 100.0,
+                TwipsToPixels(heightGoal) * std::clamp(scaleY, 1, 1000) / 100.0};
+    }
+
     QByteArray data;
+
+private:
+    Blip blip = Blip::kNone;
     bool tooLarge = false;  // past kMaxPictureBytes: not shown
     int highNibble = -1;
     int widthGoal = 0, heightGoal = 0, scaleX = 100, scaleY = 100;
@@ -696,10 +738,20 @@ public:
         }
     }
 
-    std::map<int, ListDefinition> definitions;
-    std::map<int, int> overrideToList;
+    // The numbering of a level of the list that \lsN names; a bullet where
+    // the tables do not say.
+    ListKind KindOf(int listOverride, int listLevel) const {
+        const auto id = overrideToList.find(listOverride);
+        const auto definition = id == overrideToList.end() ? definitions.end() : definitions.find(id->second);
+        if (definition != definitions.end() && static_cast<std::size_t>(listLevel) < definition->second.levels.size()) {
+            return definition->second.levels[static_cast<std::size_t>(listLevel)];
+        }
+        return ListKind::kBullet;
+    }
 
 private:
+    std::map<int, ListDefinition> definitions;
+    std::map<int, int> overrideToList;
     ListDefinition list;
     int listId = 0;
     int overrideListId = 0;
@@ -752,7 +804,7 @@ private:
     bool EnterDestination(Keyword::Kind kind);
     void UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter);
 
-    // Words of the body, each set true for the words it takes.
+    // Words of the body: each handler returns whether the word is one of its own.
     void BodyWord(Keyword::Kind kind, bool hasParameter, int parameter);
     bool DocumentWord(Keyword::Kind kind, int parameter);
     bool CharacterWord(Keyword::Kind kind, bool hasParameter, int parameter);
@@ -768,7 +820,6 @@ private:
     void AddByte(char byte);
     void AddCharacter(char16_t character);
     void FlushBytes();
-    void DecodeFontBytes();
     void AddBytes(std::string_view run);
     void FlushText();
     bool Skipping();
@@ -1286,15 +1337,7 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
 void Reader::AddByte(char byte) {
     const Dest dest = Top().dest;
     if (dest == Dest::kFontTable) {
-        if (fontTable_.number < 0) return;
-        if (byte == ';') {
-            Font& font = fontTable_.fonts[fontTable_.number];
-            DecodeFontBytes();
-            font.name = fontTable_.name.trimmed();
-            fontTable_.name.clear();
-        } else if (fontTable_.bytes.size() < 256) {
-            fontTable_.bytes += byte;
-        }
+        fontTable_.Byte(byte, decoder_, ansiCodePage_);
         return;
     }
     if (dest == Dest::kColourTable) {
@@ -1335,10 +1378,7 @@ void Reader::AddBytes(std::string_view run) {
 void Reader::AddCharacter(char16_t character) {
     const Dest dest = Top().dest;
     if (dest == Dest::kFontTable) {
-        if (fontTable_.number >= 0 && fontTable_.name.size() < 256) {
-            DecodeFontBytes();
-            fontTable_.name += QChar(character);
-        }
+        fontTable_.Character(character, decoder_, ansiCodePage_);
         return;
     }
     if (dest != Dest::kBody || Top().chars.hidden) return;
@@ -1349,12 +1389,6 @@ void Reader::AddCharacter(char16_t character) {
     }
     if (text_.isEmpty()) PrepareContent(Top().par);
     text_ += QChar(character);
-}
-
-void Reader::DecodeFontBytes() {
-    const Font& font = fontTable_.fonts[fontTable_.number];
-    decoder_.Append(font.codePage > 0 ? font.codePage : ansiCodePage_, fontTable_.bytes, fontTable_.name);
-    fontTable_.bytes.clear();
 }
 
 void Reader::FlushBytes() {
@@ -1454,14 +1488,7 @@ void Reader::ApplyParagraph() {
     ListKind kind = ListKind::kNone;
     int level = 1;
     if (par.listOverride > 0) {
-        const auto id = listTables_.overrideToList.find(par.listOverride);
-        const auto definition = id == listTables_.overrideToList.end() ? listTables_.definitions.end()
-                                                                       : listTables_.definitions.find(id->second);
-        kind = ListKind::kBullet;
-        if (definition != listTables_.definitions.end() &&
-            static_cast<std::size_t>(par.listLevel) < definition->second.levels.size()) {
-            kind = definition->second.levels[static_cast<std::size_t>(par.listLevel)];
-        }
+        kind = listTables_.KindOf(par.listOverride, par.listLevel);
         level = par.listLevel + 1;
     } else if (par.oldListKind != ListKind::kNone) {
         kind = par.oldListKind;
@@ -1574,20 +1601,14 @@ void Reader::EndTable() {
 }
 
 void Reader::InsertPicture() {
-    if (picture_.blip != Picture::Blip::kPng && picture_.blip != Picture::Blip::kJpeg) return;
-    if (picture_.data.isEmpty() || picture_.tooLarge || Top().chars.hidden) return;
+    if (!picture_.Shown() || Top().chars.hidden) return;
     if (groups_.size() < 2) return;
     // The content goes where the group around the picture puts text.
     const Group& outer = groups_[groups_.size() - 2];
     if (outer.dest != Dest::kBody) return;
     FlushText();
     PrepareContent(outer.par);
-    qreal width = 0;
-    qreal height = 0;
-    if (picture_.widthGoal > 0 && picture_.heightGoal > 0) {
-        width = TwipsToPixels(picture_.widthGoal) * std::clamp(picture_.scaleX, 1, 1000) / 100.0;
-        height = TwipsToPixels(picture_.heightGoal) * std::clamp(picture_.scaleY, 1, 1000) / 100.0;
-    }
+    const auto [width, height] = picture_.DisplaySize();
     sink_.InsertPicture(picture_.data, width, height);
     picture_.data.clear();
 }
