@@ -601,7 +601,7 @@ class ColourTable {
 public:
     void Start() {
         colours.clear();
-        EndEntry();
+        ClearEntry();
     }
 
     void Word(Keyword::Kind kind, int parameter) {
@@ -614,13 +614,13 @@ public:
     void Byte(char byte) {
         if (byte != ';') return;
         colours.push_back(colourSet ? QColor(colour[0], colour[1], colour[2]) : QColor());
-        EndEntry();
+        ClearEntry();
     }
 
     std::vector<QColor> colours;
 
 private:
-    void EndEntry() {
+    void ClearEntry() {
         colourSet = false;
         colour = {0, 0, 0};
     }
