@@ -5,17 +5,67 @@
 
 #include "query/text_points.h"
 #include "store/date_time.h"
+#include "store/record_view.h"
 
 namespace dovrel::query {
 namespace {
 
-std::u32string TextToSearch(DiaryTable& table, const SearchRequest& request) {
+// Reads the selected records through the table's cursor, by field name: for
+// a table whose fields are not the diary's own kinds, or one being edited
+// (moving the cursor posts the edit, as it always did).
+class CursorReader {
+public:
+    explicit CursorReader(DiaryTable& table) : table_(table) {}
+
+    int Count() { return table_.CountSelected(); }
+    void Go(int index) { table_.GoToRecord(index + 1); }
+    std::int64_t Key() { return table_.ReadInt("Key"); }
+    std::int64_t Type() { return table_.ReadInt("Type"); }
+    double Date() { return table_.ReadDateTimeOrZero("Date"); }
+    std::string Title() { return table_.ReadText("Title"); }
+    std::string Description() { return table_.ReadText("Description"); }
+    std::string Data() { return table_.ReadBytes("Data"); }
+
+private:
+    DiaryTable& table_;
+};
+
+// Reads the selected records by slot, leaving the cursor where it is.
+class SlotReader {
+public:
+    SlotReader(DiaryTable& table, const DiaryFields& fields)
+        : data_(table.Data()),
+          fields_(fields),
+          slots_(table.SelectedSlots()) {}
+
+    int Count() const { return static_cast<int>(slots_.size()); }
+    void Go(int index) { slot_ = slots_[static_cast<std::size_t>(index)]; }
+    std::int64_t Key() const { return View().Key(); }
+    std::int64_t Type() const { return View().Type(); }
+    double Date() const { return View().DateTimeOrZero(); }
+    const std::string& Title() const { return View().Title(); }
+    const std::string& Description() const { return View().Description(); }
+    const std::string& Data() const { return View().Data(); }
+
+private:
+    RecordView View() const { return RecordView(data_, fields_, slot_); }
+
+    const TableData& data_;
+    const DiaryFields& fields_;
+    // A copy: the progress callbacks run between records and may reach the
+    // table.
+    const std::vector<std::uint32_t> slots_;
+    std::uint32_t slot_ = 0;
+};
+
+template <typename Reader>
+std::u32string TextToSearch(Reader& reader, const SearchRequest& request) {
     switch (request.field) {
-    case SearchField::Title: return FromWindows1252(table.ReadText("Title"));
-    case SearchField::Description: return FromWindows1252(table.ReadText("Description"));
+    case SearchField::Title: return FromWindows1252(reader.Title());
+    case SearchField::Description: return FromWindows1252(reader.Description());
     case SearchField::Body: break;
     }
-    const std::string data = table.ReadBytes("Data");
+    const auto& data = reader.Data();
     if (request.bodyText) {
         try {
             return request.bodyText(data);
@@ -24,6 +74,33 @@ std::u32string TextToSearch(DiaryTable& table, const SearchRequest& request) {
         }
     }
     return FromWindows1252(data);
+}
+
+template <typename Reader>
+std::vector<TResult> Search(Reader& reader, const SearchRequest& request, const Mask& mask) {
+    std::vector<TResult> results;
+    const int count = reader.Count();
+    const auto n = static_cast<std::size_t>(count);
+    for (int index = 0; index < count; ++index) {
+        reader.Go(index);
+        if (request.progress.searching) {
+            request.progress.searching(SearchPercent(static_cast<std::size_t>(index) + 1, n));
+        }
+        const auto key = static_cast<std::int32_t>(reader.Key());
+        const std::u32string text = TextToSearch(reader, request);
+        if (mask.Matches(text) && (!request.hasNode || request.hasNode(key))) {
+            TResult result;
+            result.Key = key;
+            result.Title = reader.Title();
+            result.Text = ToUtf8(text);
+            result.Type = static_cast<std::int32_t>(reader.Type());
+            result.Date = reader.Date();
+            results.push_back(std::move(result));
+            if (request.progress.kept) request.progress.kept(results.back());
+        }
+        if (request.progress.searched) request.progress.searched(results.size());
+    }
+    return results;
 }
 
 }  // namespace
@@ -48,30 +125,13 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
     const Mask mask = SearchMask(request.text);
     table.SetFilter(FieldSelection(request.field));
     table.SetFiltered(true);
-
-    std::vector<TResult> results;
-    const int count = table.CountSelected();
-    const auto n = static_cast<std::size_t>(count);
-    for (int position = 1; position <= count; ++position) {
-        table.GoToRecord(position);
-        if (request.progress.searching) {
-            request.progress.searching(SearchPercent(static_cast<std::size_t>(position), n));
-        }
-        const auto key = static_cast<std::int32_t>(table.ReadInt("Key"));
-        const std::u32string text = TextToSearch(table, request);
-        if (mask.Matches(text) && (!request.hasNode || request.hasNode(key))) {
-            TResult result;
-            result.Key = key;
-            result.Title = table.ReadText("Title");
-            result.Text = ToUtf8(text);
-            result.Type = static_cast<std::int32_t>(table.ReadInt("Type"));
-            result.Date = table.ReadDateTimeOrZero("Date");
-            results.push_back(std::move(result));
-            if (request.progress.kept) request.progress.kept(results.back());
-        }
-        if (request.progress.searched) request.progress.searched(results.size());
+    const auto fields = DiaryFields::OfDiaryTypes(table.Data());
+    if (fields && table.State() == EditState::Browsing) {
+        SlotReader reader(table, *fields);
+        return Search(reader, request, mask);
     }
-    return results;
+    CursorReader reader(table);
+    return Search(reader, request, mask);
 }
 
 int SearchPercent(std::size_t i, std::size_t n) {

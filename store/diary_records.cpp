@@ -6,6 +6,7 @@
 
 #include "store/expression.h"
 #include "store/record_selection.h"
+#include "store/record_view.h"
 
 namespace dovrel {
 namespace {
@@ -169,6 +170,29 @@ std::optional<std::uint32_t> FindFixedRecord(const TableData& data, RecordKind k
 }
 
 std::optional<RecordFields> ReadRecord(DiaryTable& table, std::int64_t key) {
+    if (const auto fields = DiaryFields::OfDiaryTypes(table.Data())) {
+        // What selecting "Key = n" finds, without touching the table's own
+        // selection: a pending edit is stored first, a filter in force is
+        // not applied, and the first record in table order with that key
+        // wins (a null key matches none).
+        if (table.State() != EditState::Browsing) table.PostRecord();
+        const TableData& data = table.Data();
+        for (const std::uint32_t slot : data.order) {
+            if (data.IsNull(slot, fields->key)) continue;
+            const RecordView record(data, *fields, slot);
+            if (record.Key() != key) continue;
+            RecordFields found;
+            found.key = record.Key();
+            found.entryNumber = record.EntryNumber();
+            found.kind = static_cast<RecordKind>(record.Type());
+            found.date = record.DateTimeOrZero();
+            found.title = record.Title();
+            found.description = record.Description();
+            found.data = record.Data();
+            return found;
+        }
+        return std::nullopt;
+    }
     RecordSelection record(table, KeyExpression(key));
     if (record.Empty()) {
         return std::nullopt;

@@ -46,8 +46,8 @@ public:
     // Reads the records the table shows now, in table order: each entry
     // (Type 1) gets a node; each record of a later kind (Type above 1) gets a
     // node under the first listed entry with its eKey, and none when that
-    // entry is not listed. Records of other kinds get none. Moves the table's
-    // current record.
+    // entry is not listed. Records of other kinds get none. A pending edit is
+    // posted, as moving to a record does; the current record may move.
     static TreeListing FromTable(DiaryTable& table);
 
 private:

@@ -10,6 +10,7 @@
 #include "imaging/jpeg.h"
 #include "store/diary_records.h"
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel {
 namespace {
@@ -23,20 +24,8 @@ void WriteDiary(const std::string& path) {
     CreateDiaryRecords(table, "Photos", "", 45000.0);
     StoreJpegQuality(table, 50);
     table.SetChangeLogging(false);
-    table.StartInsert();
-    table.StoreInt("Key", 4);
-    table.StoreInt("eKey", 7);
-    table.StoreInt("Type", rkEntry);
-    table.StoreDateTime("Date", kEntryDate);
-    table.StoreText("Title", "Trip");
-    table.PostRecord();
-    table.StartInsert();
-    table.StoreInt("Key", 5);
-    table.StoreInt("eKey", 7);
-    table.StoreInt("Type", rkText);
-    table.StoreDateTime("Date", kEntryDate);
-    table.StoreText("Title", "Notes");
-    table.PostRecord();
+    test::InsertRecord(table, {.key = 4, .entry = 7, .type = rkEntry, .date = kEntryDate, .title = "Trip"});
+    test::InsertRecord(table, {.key = 5, .entry = 7, .type = rkText, .date = kEntryDate, .title = "Notes"});
     table.MergeChanges();
     table.WriteToFile(path);
 }

@@ -12,6 +12,7 @@
 #include "export/site/site_export.h"
 #include "imaging/jpeg.h"
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel {
 namespace {
@@ -48,14 +49,12 @@ void WriteDiary(const fs::path& path, const std::string& title, const std::strin
     table.OpenEmpty();
     table.SetChangeLogging(false);
     const auto add = [&](int key, int entry, int type, const std::string& text, const std::string& data) {
-        table.StartInsert();
-        table.StoreInt("Key", key);
-        if (entry) table.StoreInt("eKey", entry);
-        table.StoreDateTime("Date", 37787.75);
-        table.StoreInt("Type", type);
-        table.StoreText("Title", text);
-        if (!data.empty()) table.StoreBytes("Data", data);
-        table.PostRecord();
+        test::InsertRecord(table, {.key = key,
+                                   .entry = entry ? std::optional<std::int64_t>(entry) : std::nullopt,
+                                   .type = type,
+                                   .date = 37787.75,
+                                   .title = text,
+                                   .data = test::UnlessEmpty(data)});
     };
     add(1, 0, rkDiary, title, "");
     add(2, 0, rkPassword, "", "");
@@ -133,15 +132,8 @@ TEST_F(CliExport, ARecordWithNullTypeIsNotTheDiaryRecord) {
         DiaryTable table;
         table.OpenEmpty();
         table.SetChangeLogging(false);
-        table.StartInsert();
-        table.StoreInt("Key", 9);
-        table.StoreText("Title", "Damaged");
-        table.PostRecord();
-        table.StartInsert();
-        table.StoreInt("Key", 1);
-        table.StoreInt("Type", rkDiary);
-        table.StoreText("Title", "Travels");
-        table.PostRecord();
+        test::InsertRecord(table, {.key = 9, .title = "Damaged"});
+        test::InsertRecord(table, {.key = 1, .type = rkDiary, .title = "Travels"});
         table.WriteToFile(diary.string());
     }
     const fs::path data = Work() / "data";

@@ -5,6 +5,7 @@
 #include "cli/tests/cli_runner.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel {
 namespace {
@@ -26,15 +27,13 @@ std::string WriteDiary() {
     table.OpenEmpty();
     const auto add = [&](int key, int entry, int type, double date, const char* title, const char* description,
                          const char* data) {
-        table.StartInsert();
-        table.StoreInt("Key", key);
-        if (type >= rkEntry) table.StoreInt("eKey", entry);
-        table.StoreDateTime("Date", date);
-        table.StoreInt("Type", type);
-        table.StoreText("Title", title);
-        if (*description) table.StoreText("Description", description);
-        if (*data) table.StoreBytes("Data", data);
-        table.PostRecord();
+        test::InsertRecord(table, {.key = key,
+                                   .entry = type >= rkEntry ? std::optional<std::int64_t>(entry) : std::nullopt,
+                                   .type = type,
+                                   .date = date,
+                                   .title = title,
+                                   .description = test::UnlessEmpty(description),
+                                   .data = test::UnlessEmpty(data)});
     };
     add(1, 0, rkDiary, At(2003, 3, 1, 9), "Holiday diary", "", "");
     add(2, 0, rkPassword, At(2003, 3, 1, 9), "", "", "");
@@ -112,14 +111,12 @@ TEST(CliSearch, SearchesThePlainTextOfBodies) {
     DiaryTable table;
     table.OpenEmpty();
     const auto add = [&](int key, int type, const char* title, const std::string& data) {
-        table.StartInsert();
-        table.StoreInt("Key", key);
-        table.StoreInt("eKey", 1);
-        table.StoreDateTime("Date", At(2003, 3, 5, 8));
-        table.StoreInt("Type", type);
-        table.StoreText("Title", title);
-        if (!data.empty()) table.StoreBytes("Data", data);
-        table.PostRecord();
+        test::InsertRecord(table, {.key = key,
+                                   .entry = 1,
+                                   .type = type,
+                                   .date = At(2003, 3, 5, 8),
+                                   .title = title,
+                                   .data = test::UnlessEmpty(data)});
     };
     add(4, rkEntry, "Entry", "");
     add(5, rkText, "Formatted",

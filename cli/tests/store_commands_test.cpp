@@ -7,6 +7,7 @@
 
 #include "cli/tests/cli_runner.h"
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel {
 namespace {
@@ -15,22 +16,14 @@ void WriteFixture(const std::string& path) {
     DiaryTable table;
     table.OpenEmpty();
     table.SetChangeLogging(false);
-    table.StartInsert();
-    table.StoreInt("Key", 1);
-    table.StoreDateTime("Date", 37787.5);
-    table.StoreInt("Type", rkDiary);
-    table.StoreText("Title", "Tab\there\\ caf\xE9");
-    table.StoreText("Description", "line\r\nnext\x7f\x01");
-    table.PostRecord();
+    test::InsertRecord(table, {.key = 1,
+                               .type = rkDiary,
+                               .date = 37787.5,
+                               .title = "Tab\there\\ caf\xE9",
+                               .description = "line\r\nnext\x7f\x01"});
     table.SetChangeLogging(true);
-    table.StartInsert();
-    table.StoreInt("Key", 5);
-    table.StoreInt("eKey", 1);
-    table.StoreDateTime("Date", 37787.5 + 1.5 / 86400000.0);
-    table.StoreInt("Type", rkImage);
-    table.StoreText("Title", "");
-    table.StoreBytes("Data", "abc");
-    table.PostRecord();
+    test::InsertRecord(
+        table, {.key = 5, .entry = 1, .type = rkImage, .date = 37787.5 + 1.5 / 86400000.0, .title = "", .data = "abc"});
     table.WriteToFile(path);
 }
 

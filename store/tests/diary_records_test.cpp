@@ -116,6 +116,39 @@ TEST(DiaryRecords, StoresOnlyIntoRecordsThatExist) {
     EXPECT_EQ(table.RecordCount(), 5);
 }
 
+TEST(DiaryRecords, ReadingByKeyFindsWhatSelectingTheKeyFinds) {
+    DiaryTable table;
+    table.OpenEmpty();
+    table.SetChangeLogging(false);
+    test::AddFixedRecords(table);
+    test::Add(table, {7, 1, 40000.5, rkEntry, "First seven"});
+    test::Add(table, {7, 1, 40001.5, rkEntry, "Second seven"});
+    table.StartInsert();  // no key at all
+    table.StoreInt("Type", rkEntry);
+    table.StoreText("Title", "Keyless");
+    table.PostRecord();
+
+    // The first in table order wins; a null key is not key 0.
+    EXPECT_EQ(ReadRecord(table, 7)->title, "First seven");
+    EXPECT_DOUBLE_EQ(ReadRecord(table, 7)->date, 40000.5);
+    EXPECT_FALSE(ReadRecord(table, 0));
+
+    // A filter in force does not hide the record, and stays in force.
+    table.SetFilter("Key = 1");
+    table.SetFiltered(true);
+    EXPECT_EQ(ReadRecord(table, 7)->title, "First seven");
+    EXPECT_TRUE(table.Filtered());
+    EXPECT_EQ(table.CountSelected(), 1);
+
+    // A record being inserted is stored first, then found.
+    table.StartInsert();
+    table.StoreInt("Key", 8);
+    table.StoreText("Title", "Pending");
+    EXPECT_EQ(ReadRecord(table, 8)->title, "Pending");
+    EXPECT_EQ(table.State(), EditState::Browsing);
+    EXPECT_EQ(table.RecordCount(), 7);
+}
+
 TEST(DiaryRecords, QualityIsReadAsANumberWithinTheSlidersRange) {
     const struct {
         const char* stored;

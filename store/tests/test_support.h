@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel::test {
 
@@ -42,13 +43,11 @@ struct RecordSpec {
 };
 
 inline void Add(DiaryTable& table, const RecordSpec& r) {
-    table.StartInsert();
-    table.StoreInt("Key", r.key);
-    if (r.eKey != 0) table.StoreInt("eKey", r.eKey);
-    table.StoreDateTime("Date", r.date);
-    table.StoreInt("Type", r.type);
-    table.StoreText("Title", r.title);
-    table.PostRecord();
+    InsertRecord(table, {.key = r.key,
+                         .entry = r.eKey != 0 ? std::optional<std::int64_t>(r.eKey) : std::nullopt,
+                         .type = r.type,
+                         .date = r.date,
+                         .title = r.title});
 }
 
 // A new diary's three fixed records, as creating a diary stores them.

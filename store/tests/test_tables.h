@@ -5,6 +5,7 @@
 
 #include "store/date_time.h"
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel::test {
 
@@ -31,15 +32,13 @@ struct Row {
 };
 
 inline void AddRow(DiaryTable& table, const Row& row) {
-    table.StartInsert();
-    table.StoreInt("Key", row.key);
-    if (row.type >= rkEntry) table.StoreInt("eKey", row.entryNumber);
-    table.StoreDateTime("Date", row.date);
-    table.StoreInt("Type", row.type);
-    table.StoreText("Title", row.title);
-    if (!row.description.empty()) table.StoreText("Description", row.description);
-    if (!row.data.empty()) table.StoreBytes("Data", row.data);
-    table.PostRecord();
+    InsertRecord(table, {.key = row.key,
+                         .entry = row.type >= rkEntry ? std::optional<std::int64_t>(row.entryNumber) : std::nullopt,
+                         .type = row.type,
+                         .date = row.date,
+                         .title = row.title,
+                         .description = UnlessEmpty(row.description),
+                         .data = UnlessEmpty(row.data)});
 }
 
 }  // namespace dovrel::test

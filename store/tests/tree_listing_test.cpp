@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "store/diary_records.h"
+#include "store/tests/test_support.h"
 #include "store/tests/test_tables.h"
 #include "store/tree_listing.h"
 
@@ -84,6 +90,42 @@ TEST(TreeListing, FollowsTheSearchFilterOnlyWhileTheWindowIsOpen) {
     EXPECT_TRUE(none.entries.empty());
     EXPECT_EQ(none.firstDate, 0.0);
     EXPECT_EQ(none.recordsShown, 0);
+}
+
+TEST(TreeListing, ADateTheCalendarCannotHoldReadsAsZero) {
+    // A file from elsewhere may hold a stamp before the calendar's first day.
+    DiaryTable table;
+    table.OpenEmpty();
+    table.SetChangeLogging(false);
+    AddRow(table, {4, 1, rkEntry, At(2003, 3, 1, 7, 6, 5), "entry"});
+    AddRow(table, {5, 1, rkText, At(2003, 3, 1, 7, 6, 5), "text"});
+    const std::string path = TempPath("early_date.brd");
+    table.WriteToFile(path);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto asBytes = [](double value) {
+        std::string out(sizeof value, '\0');
+        std::memcpy(out.data(), &value, sizeof value);
+        return out;
+    };
+    const std::string stored = asBytes(static_cast<double>(*DateTimeToTimestamp(At(2003, 3, 1, 7, 6, 5))));
+    const std::size_t at = bytes.find(stored);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, stored.size(), asBytes(1000.0));  // the entry's Date
+    DiaryTable early;
+    early.ReadFromBytes(bytes);
+
+    ApplyTreeView(early, false, "");
+    const TreeListing listing = TreeListing::FromTable(early);
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].entry.date, 0.0);
+    EXPECT_EQ(listing.firstDate, 0.0);
+    ASSERT_EQ(listing.entries[0].attachments.size(), 1u);
+    EXPECT_EQ(listing.entries[0].attachments[0].date, At(2003, 3, 1, 7, 6, 5));
+    EXPECT_EQ(listing.lastDate, At(2003, 3, 1, 7, 6, 5));
+    EXPECT_EQ(ReadRecord(early, 4)->date, 0.0);
+    ApplyTreeView(early, false, "");
+    EXPECT_THROW(early.ReadDateTime("Date"), DiaryError);  // as the plain reading has it
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "export/site/page_text.h"
 #include "imaging/jpeg.h"
 #include "store/date_time.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel::site {
 namespace {
@@ -73,15 +74,13 @@ protected:
 
     void Add(int key, int entry, double date, int type, const std::string& title, const std::string& description = {},
              const std::string& data = {}) {
-        table_.StartInsert();
-        table_.StoreInt("Key", key);
-        if (entry != 0) table_.StoreInt("eKey", entry);
-        table_.StoreDateTime("Date", date);
-        table_.StoreInt("Type", type);
-        table_.StoreText("Title", title);
-        if (!description.empty()) table_.StoreText("Description", description);
-        if (!data.empty()) table_.StoreBytes("Data", data);
-        table_.PostRecord();
+        test::InsertRecord(table_, {.key = key,
+                                    .entry = entry != 0 ? std::optional<std::int64_t>(entry) : std::nullopt,
+                                    .type = type,
+                                    .date = date,
+                                    .title = title,
+                                    .description = test::UnlessEmpty(description),
+                                    .data = test::UnlessEmpty(data)});
     }
 
     void MakeFixedRecords(const std::string& title) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "store/diary_table.h"
+#include "store/tests/record_builder.h"
 
 namespace dovrel::site {
 namespace {
@@ -43,14 +44,12 @@ void FillRandomTable(DiaryTable& table, std::mt19937& random, int size) {
     std::uniform_int_distribution<int> kind(-3, 5);
     std::uniform_int_distribution<int> percent(0, 99);
     for (int key = 1; key <= size; ++key) {
-        table.StartInsert();
-        table.StoreInt("Key", key);
-        if (percent(random) >= 10) table.StoreInt("eKey", entryNumber(random));
+        test::TestRecord record{.key = key, .title = "r" + std::to_string(key)};
+        if (percent(random) >= 10) record.entry = entryNumber(random);
         const int roll = percent(random);
         const int type = roll < 30 ? rkEntry : roll < 55 ? rkText : roll < 80 ? rkImage : kind(random);
-        if (percent(random) >= 5) table.StoreInt("Type", type);
-        table.StoreText("Title", "r" + std::to_string(key));
-        table.PostRecord();
+        if (percent(random) >= 5) record.type = type;
+        test::InsertRecord(table, record);
     }
 }
 
@@ -80,11 +79,7 @@ TEST(SiteWalk, EntryLineStandsWhereTheEntryIsStored) {
     table.OpenEmpty();
     table.SetChangeLogging(false);
     const auto add = [&](int key, int entry, int type) {
-        table.StartInsert();
-        table.StoreInt("Key", key);
-        table.StoreInt("eKey", entry);
-        table.StoreInt("Type", type);
-        table.PostRecord();
+        test::InsertRecord(table, {.key = key, .entry = entry, .type = type});
     };
     add(10, 1, rkText);  // stored before its entry
     add(11, 2, rkEntry);
