@@ -5,58 +5,10 @@
 
 #include "query/text_points.h"
 #include "store/date_time.h"
-#include "store/record_view.h"
+#include "store/selected_records.h"
 
 namespace dovrel::query {
 namespace {
-
-// Reads the selected records through the table's cursor, by field name: for
-// a table whose fields are not the diary's own kinds, or one being edited
-// (moving the cursor posts the edit, as it always did).
-class CursorReader {
-public:
-    explicit CursorReader(DiaryTable& table) : table_(table) {}
-
-    int Count() { return table_.CountSelected(); }
-    void Go(int index) { table_.GoToRecord(index + 1); }
-    std::int64_t Key() { return table_.ReadInt("Key"); }
-    std::int64_t Type() { return table_.ReadInt("Type"); }
-    double Date() { return table_.ReadDateTimeOrZero("Date"); }
-    std::string Title() { return table_.ReadText("Title"); }
-    std::string Description() { return table_.ReadText("Description"); }
-    std::string Data() { return table_.ReadBytes("Data"); }
-
-private:
-    DiaryTable& table_;
-};
-
-// Reads the selected records by slot, leaving the cursor where it is.
-class SlotReader {
-public:
-    SlotReader(DiaryTable& table, const DiaryFields& fields)
-        : data_(table.Data()),
-          fields_(fields),
-          slots_(table.SelectedSlots()) {}
-
-    int Count() const { return static_cast<int>(slots_.size()); }
-    void Go(int index) { slot_ = slots_[static_cast<std::size_t>(index)]; }
-    std::int64_t Key() const { return View().Key(); }
-    std::int64_t Type() const { return View().Type(); }
-    double Date() const { return View().DateTimeOrZero(); }
-    const std::string& Title() const { return View().Title(); }
-    const std::string& Description() const { return View().Description(); }
-    const std::string& Data() const { return View().Data(); }
-
-private:
-    RecordView View() const { return RecordView(data_, fields_, slot_); }
-
-    const TableData& data_;
-    const DiaryFields& fields_;
-    // A copy: the progress callbacks run between records and may reach the
-    // table.
-    const std::vector<std::uint32_t> slots_;
-    std::uint32_t slot_ = 0;
-};
 
 template <typename Reader>
 std::u32string TextToSearch(Reader& reader, const SearchRequest& request) {
@@ -125,13 +77,7 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
     const Mask mask = SearchMask(request.text);
     table.SetFilter(FieldSelection(request.field));
     table.SetFiltered(true);
-    const auto fields = DiaryFields::OfDiaryTypes(table.Data());
-    if (fields && table.State() == EditState::Browsing) {
-        SlotReader reader(table, *fields);
-        return Search(reader, request, mask);
-    }
-    CursorReader reader(table);
-    return Search(reader, request, mask);
+    return ReadSelectedRecords(table, [&](auto& records) { return Search(records, request, mask); });
 }
 
 int SearchPercent(std::size_t i, std::size_t n) {

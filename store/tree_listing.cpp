@@ -3,71 +3,23 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "store/record_view.h"
+#include "store/selected_records.h"
 
 namespace dovrel {
 namespace {
 
-// Reads the shown records through the table's cursor, by field name: for a
-// table whose fields are not the diary's own kinds, or one being edited
-// (moving the cursor posts the edit, as it always did).
-class CursorReader {
-public:
-    explicit CursorReader(DiaryTable& table) : table_(table) {}
-
-    int Count() { return table_.CountSelected(); }
-    void Go(int index) { table_.GoToRecord(index + 1); }
-    double Date() { return table_.ReadDateTimeOrZero("Date"); }
-    std::int64_t Type() { return table_.ReadInt("Type"); }
-    std::int64_t EntryNumber() { return table_.ReadInt("eKey"); }
-    ListedRecord Listed(std::int32_t type) {
-        ListedRecord record;
-        record.key = static_cast<std::int32_t>(table_.ReadInt("Key"));
-        record.entryNumber = static_cast<std::int32_t>(table_.ReadInt("eKey"));
-        record.type = type;
-        record.date = table_.ReadDateTimeOrZero("Date");
-        record.title = table_.ReadText("Title");
-        return record;
-    }
-
-private:
-    DiaryTable& table_;
-};
-
-// Reads the shown records by slot, leaving the cursor where it is.
-class SlotReader {
-public:
-    SlotReader(DiaryTable& table, const DiaryFields& fields)
-        : data_(table.Data()),
-          fields_(fields),
-          slots_(table.SelectedSlots()) {}
-
-    int Count() const { return static_cast<int>(slots_.size()); }
-    void Go(int index) { slot_ = slots_[static_cast<std::size_t>(index)]; }
-    double Date() const { return View().DateTimeOrZero(); }
-    std::int64_t Type() const { return View().Type(); }
-    std::int64_t EntryNumber() const { return View().EntryNumber(); }
-    ListedRecord Listed(std::int32_t type) const {
-        const RecordView view = View();
-        ListedRecord record;
-        record.key = static_cast<std::int32_t>(view.Key());
-        record.entryNumber = static_cast<std::int32_t>(view.EntryNumber());
-        record.type = type;
-        record.date = view.DateTimeOrZero();
-        record.title = view.Title();
-        return record;
-    }
-
-private:
-    RecordView View() const { return RecordView(data_, fields_, slot_); }
-
-    const TableData& data_;
-    const DiaryFields& fields_;
-    const std::vector<std::uint32_t>& slots_;
-    std::uint32_t slot_ = 0;
-};
-
 bool ByKey(const ListedRecord& a, const ListedRecord& b) { return a.key < b.key; }
+
+template <typename Reader>
+ListedRecord Listed(Reader& reader, std::int32_t type) {
+    ListedRecord record;
+    record.key = static_cast<std::int32_t>(reader.Key());
+    record.entryNumber = static_cast<std::int32_t>(reader.EntryNumber());
+    record.type = type;
+    record.date = reader.Date();
+    record.title = reader.Title();
+    return record;
+}
 
 template <typename Reader>
 TreeListing Build(Reader& reader) {
@@ -84,7 +36,7 @@ TreeListing Build(Reader& reader) {
         if (index == count - 1) listing.lastDate = reader.Date();
         if (reader.Type() != rkEntry) continue;
         ListedEntry entry;
-        entry.entry = reader.Listed(rkEntry);
+        entry.entry = Listed(reader, rkEntry);
         entryAt.try_emplace(entry.entry.entryNumber, listing.entries.size());
         listing.entries.push_back(std::move(entry));
     }
@@ -96,7 +48,7 @@ TreeListing Build(Reader& reader) {
         if (type <= rkEntry) continue;
         const auto found = entryAt.find(static_cast<std::int32_t>(reader.EntryNumber()));
         if (found == entryAt.end()) continue;
-        listing.entries[found->second].attachments.push_back(reader.Listed(static_cast<std::int32_t>(type)));
+        listing.entries[found->second].attachments.push_back(Listed(reader, static_cast<std::int32_t>(type)));
     }
     return listing;
 }
@@ -113,15 +65,7 @@ void ApplyTreeView(DiaryTable& table, bool searchOpen, std::string_view searchFi
 }
 
 TreeListing TreeListing::FromTable(DiaryTable& table) {
-    TreeListing listing;
-    const auto fields = DiaryFields::OfDiaryTypes(table.Data());
-    if (fields && table.State() == EditState::Browsing) {
-        SlotReader reader(table, *fields);
-        listing = Build(reader);
-    } else {
-        CursorReader reader(table);
-        listing = Build(reader);
-    }
+    TreeListing listing = ReadSelectedRecords(table, [](auto& records) { return Build(records); });
 
     std::stable_sort(listing.entries.begin(), listing.entries.end(),
                      [](const ListedEntry& a, const ListedEntry& b) { return ByKey(a.entry, b.entry); });
