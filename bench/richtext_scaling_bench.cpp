@@ -3,8 +3,8 @@
 // 10,000 and 40,000 paragraphs each in a font of its own. Prints the CPU time
 // of reading (LoadRtf) and of writing back (WriteRtf), and the ratio
 // 40,000 / 10,000: 4 when linear, 16 when quadratic (target: at most 6).
-// Reading the list is still quadratic: Qt 6.4 goes over every paragraph of a
-// list each time one joins it (QTextBlockGroup::blockInserted).
+// Qt 6.4 goes over every paragraph of a list each time one joins it, so the
+// reader holds a long list as lists of a bounded length, numbered on.
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <algorithm>

@@ -1,7 +1,10 @@
 // Reads RTF into a QTextDocument: what rich-text controls, word processors
 // and converters write. Damaged input shows what could be read.
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "richtext/code_page.h"
+#include "richtext/document_properties.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::richtext {
@@ -37,6 +42,10 @@ constexpr std::size_t kMaxPictureBytes = 64u << 20;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
+constexpr std::size_t kMaxFootnotes = 10000;
+// A list is held as lists of at most this many items, numbered on from one
+// to the next: Qt takes time in the square of a list's length to add to it.
+constexpr int kListChunkItems = 512;
 // Text goes into the document in pieces of at most about this many
 // characters, so a long run of it is not held twice over while read.
 constexpr std::size_t kTextPiece = std::size_t{1} << 20;
@@ -57,7 +66,12 @@ enum class Dest {
     kListOverrideTable,
     kListOverride,
     kOldList,  // {\*\pn ...}
+    kCapture,  // text kept for a word around it: a footnote, a list's marker
+    kPictureProps,
 };
+
+// What the text of a kCapture group is for.
+enum class Capture { kNone, kFootnote, kMarkerBefore, kMarkerAfter, kLevelText, kShapeName, kShapeValue };
 
 enum class ListKind { kNone, kBullet, kDecimal, kLowerAlpha, kUpperAlpha, kLowerRoman, kUpperRoman };
 
@@ -88,6 +102,10 @@ struct ParState {
     // Numbering of the old kind ({\*\pn}) and of the list table (\ls).
     ListKind oldListKind = ListKind::kNone;
     int oldListLevel = 1;
+    int oldListStart = 0;   // \pnstart; 0 when not given
+    int oldListFont = -1;   // \pnf
+    QString oldListBefore;  // {\pntxtb}
+    QString oldListAfter;   // {\pntxta}
     int listOverride = 0;
     int listLevel = 0;
 };
@@ -104,8 +122,26 @@ struct Font {
     int codePage = 0;
 };
 
+struct ListLevel {
+    ListKind kind = ListKind::kBullet;
+    int start = 1;
+    int font = -1;
+    QString text;  // \leveltext: its length, then characters, placeholders below 9
+};
+
 struct ListDefinition {
-    std::vector<ListKind> levels;
+    std::vector<ListLevel> levels;
+};
+
+// A paragraph's place in a list, as the reader hands it to the document.
+struct ListItem {
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    int level = 1;
+    int start = -1;  // the number the document gives the item or its list; -1 when none
+    QString bullet;  // a bullet's own character
+    QString before, after;
+    // \ls lists: the override and level; 0 for the old kind of numbering.
+    std::int64_t key = 0;
 };
 
 struct Keyword {
@@ -129,6 +165,13 @@ struct Keyword {
         kListText,
         kPnText,
         kField,
+        kFootnote,
+        kPnTextBefore,
+        kPnTextAfter,
+        kLevelText,
+        kPictureProps,
+        kShapeName,
+        kShapeValue,
         // Document.
         kAnsiCodePage,
         kMacCharset,
@@ -171,6 +214,7 @@ struct Keyword {
         kLeftDoubleQuote,
         kRightDoubleQuote,
         kBullet,
+        kFootnoteMark,
         kPage,
         kSect,
         // Paragraphs.
@@ -192,11 +236,26 @@ struct Keyword {
         kRow,
         kNestCell,
         kNestRow,
+        kRowGap,
+        kRowPadLeft,
+        kRowPadRight,
+        kRowPadUnitLeft,
+        kRowPadUnitRight,
+        kCellPadLeft,
+        kCellPadUnitLeft,
+        kRowCentre,
+        kRowRight,
+        kBorderSide,
+        kBorderStyle,
+        kBorderNone,
         // Lists.
         kListOverrideNumber,
         kListLevelNumber,
         kListId,
         kLevelFormat,
+        kLevelStartAt,
+        kPnStart,
+        kPnFont,
         kPnLevelBullet,
         kPnLevelBody,
         kPnLevelCont,
@@ -248,15 +307,19 @@ Keyword::Kind Classify(std::string_view word) {
         {"footerl", K::kSkipDest},
         {"footerr", K::kSkipDest},
         {"footerf", K::kSkipDest},
-        {"footnote", K::kSkipDest},
+        {"footnote", K::kFootnote},
+        {"chftn", K::kFootnoteMark},
+        {"picprop", K::kPictureProps},
+        {"sn", K::kShapeName},
+        {"sv", K::kShapeValue},
         {"annotation", K::kSkipDest},
         {"revtbl", K::kSkipDest},
         {"filetbl", K::kSkipDest},
         {"listname", K::kSkipDest},
-        {"leveltext", K::kSkipDest},
+        {"leveltext", K::kLevelText},
         {"levelnumbers", K::kSkipDest},
-        {"pntxta", K::kSkipDest},
-        {"pntxtb", K::kSkipDest},
+        {"pntxta", K::kPnTextAfter},
+        {"pntxtb", K::kPnTextBefore},
         {"fldinst", K::kSkipDest},
         {"object", K::kSkipDest},
         {"objdata", K::kSkipDest},
@@ -339,11 +402,50 @@ Keyword::Kind Classify(std::string_view word) {
         {"row", K::kRow},
         {"nestcell", K::kNestCell},
         {"nestrow", K::kNestRow},
+        {"trgaph", K::kRowGap},
+        {"trpaddl", K::kRowPadLeft},
+        {"trpaddr", K::kRowPadRight},
+        {"trpaddfl", K::kRowPadUnitLeft},
+        {"trpaddfr", K::kRowPadUnitRight},
+        {"clpadl", K::kCellPadLeft},
+        {"clpadfl", K::kCellPadUnitLeft},
+        {"trqc", K::kRowCentre},
+        {"trqr", K::kRowRight},
+        {"clbrdrt", K::kBorderSide},
+        {"clbrdrl", K::kBorderSide},
+        {"clbrdrb", K::kBorderSide},
+        {"clbrdrr", K::kBorderSide},
+        {"trbrdrt", K::kBorderSide},
+        {"trbrdrl", K::kBorderSide},
+        {"trbrdrb", K::kBorderSide},
+        {"trbrdrr", K::kBorderSide},
+        {"trbrdrh", K::kBorderSide},
+        {"trbrdrv", K::kBorderSide},
+        {"brdrs", K::kBorderStyle},
+        {"brdrth", K::kBorderStyle},
+        {"brdrsh", K::kBorderStyle},
+        {"brdrdb", K::kBorderStyle},
+        {"brdrdot", K::kBorderStyle},
+        {"brdrdash", K::kBorderStyle},
+        {"brdrdashsm", K::kBorderStyle},
+        {"brdrhair", K::kBorderStyle},
+        {"brdrinset", K::kBorderStyle},
+        {"brdroutset", K::kBorderStyle},
+        {"brdrtriple", K::kBorderStyle},
+        {"brdrwavy", K::kBorderStyle},
+        {"brdrengrave", K::kBorderStyle},
+        {"brdremboss", K::kBorderStyle},
+        {"brdrnone", K::kBorderNone},
+        {"brdrnil", K::kBorderNone},
+        {"brdrtbl", K::kBorderNone},
         {"ls", K::kListOverrideNumber},
         {"ilvl", K::kListLevelNumber},
         {"listid", K::kListId},
         {"levelnfc", K::kLevelFormat},
         {"levelnfcn", K::kLevelFormat},
+        {"levelstartat", K::kLevelStartAt},
+        {"pnstart", K::kPnStart},
+        {"pnf", K::kPnFont},
         {"pnlvlblt", K::kPnLevelBullet},
         {"pnlvlbody", K::kPnLevelBody},
         {"pnlvlcont", K::kPnLevelCont},
@@ -373,14 +475,18 @@ Keyword::Kind Classify(std::string_view word) {
     return found == kWords.end() ? K::kUnknown : found->second;
 }
 
+// A list level's \\levelnfc: the numberings Qt has, a bullet, no marker
+// (a heading's outline level: not a list item), and decimal numbers for
+// the other numberings.
 ListKind ListKindOfLevelFormat(int format) {
     switch (format) {
-    case 0: return ListKind::kDecimal;
     case 1: return ListKind::kUpperRoman;
     case 2: return ListKind::kLowerRoman;
     case 3: return ListKind::kUpperAlpha;
     case 4: return ListKind::kLowerAlpha;
-    default: return ListKind::kBullet;
+    case 23: return ListKind::kBullet;
+    case 255: return ListKind::kNone;
+    default: return ListKind::kDecimal;
     }
 }
 
@@ -409,6 +515,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Twips to the pixels of a 96 dpi screen, the unit of Qt's margins.
 qreal TwipsToPixels(int twips) { return twips / 15.0; }
 
+// How a table looks: the first row's borders, padding and alignment.
+struct TableLook {
+    bool borders = false;  // a cell or the row sets a border
+    int padding = -1;      // twips between a cell's edge and its text; -1 when not given
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
 // Where the reader puts what it reads: a document, or only its text.
 class Sink {
 public:
@@ -416,11 +529,11 @@ public:
     virtual bool WantsFormats() const = 0;
     virtual void InsertText(const QString& text, const QTextCharFormat& format) = 0;
     virtual void InsertBlock() = 0;
-    // The format of the paragraph the cursor is in; a list item unless kind
-    // is kNone.
-    virtual void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) = 0;
+    // The format of the paragraph the cursor is in; a list item when item
+    // is given.
+    virtual void FormatParagraph(const QTextBlockFormat& format, const ListItem* item) = 0;
     // A table after the cursor's paragraph, the cursor in its first cell.
-    virtual void InsertTable(int columns, const std::vector<int>& cellRights) = 0;
+    virtual void InsertTable(int columns, const std::vector<int>& cellRights, const TableLook& look) = 0;
     virtual int Rows() const = 0;
     virtual int Columns() const = 0;
     virtual void AppendRows(int count) = 0;
@@ -436,10 +549,14 @@ public:
     explicit DocumentSink(QTextDocument& document) : document_(document), cursor_(&document) {}
 
     bool WantsFormats() const override { return true; }
-    void InsertText(const QString& text, const QTextCharFormat& format) override { cursor_.insertText(text, format); }
+    void InsertText(const QString& text, const QTextCharFormat& format) override {
+        // A list's marker is drawn in the format of its paragraph's start.
+        if (cursor_.atBlockStart() && cursor_.block().length() == 1) cursor_.setBlockCharFormat(format);
+        cursor_.insertText(text, format);
+    }
     void InsertBlock() override { cursor_.insertBlock(); }
-    void FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) override;
-    void InsertTable(int columns, const std::vector<int>& cellRights) override;
+    void FormatParagraph(const QTextBlockFormat& format, const ListItem* item) override;
+    void InsertTable(int columns, const std::vector<int>& cellRights, const TableLook& look) override;
     int Rows() const override { return table_->rows(); }
     int Columns() const override { return table_->columns(); }
     void AppendRows(int count) override { table_->appendRows(count); }
@@ -452,11 +569,20 @@ private:
     QTextDocument& document_;
     QTextCursor cursor_;
     QTextTable* table_ = nullptr;
-    // Qt deletes a list when its last paragraph leaves it.
-    QPointer<QTextList> lastOldList_;
-    ListKind lastOldListKind_ = ListKind::kNone;
-    int lastOldListLevel_ = 0;
-    std::map<std::pair<int, int>, QPointer<QTextList>> overrideLists_;
+    // A list being read; Qt deletes a list when its last paragraph leaves it.
+    struct OpenList {
+        QPointer<QTextList> list;
+        QTextListFormat format;  // as read, without the chain
+        int items = 0;           // in list
+        int first = 1;           // the number of its first item
+        int next = 1;            // the number of the next item
+        int chain = 0;
+    };
+    void StartList(OpenList& open, const QTextListFormat& format, int start);
+    void AddToList(OpenList& open);
+    OpenList oldList_;                        // numbering of the old kind
+    std::map<std::int64_t, OpenList> lists_;  // \ls lists by override and level
+    int chains_ = 0;
     int pictureCount_ = 0;
 };
 
@@ -469,8 +595,8 @@ public:
     bool WantsFormats() const override { return false; }
     void InsertText(const QString& text, const QTextCharFormat&) override;
     void InsertBlock() override { Blocks().emplace_back(); }
-    void FormatParagraph(const QTextBlockFormat&, ListKind, int, int) override {}
-    void InsertTable(int columns, const std::vector<int>&) override {
+    void FormatParagraph(const QTextBlockFormat&, const ListItem*) override {}
+    void InsertTable(int columns, const std::vector<int>&, const TableLook&) override {
         flow_.back().table = std::make_unique<Table>();
         flow_.back().table->columns = columns;
         flow_.back().table->rows.emplace_back(static_cast<std::size_t>(columns));
@@ -641,6 +767,27 @@ public:
         highNibble = -1;
         widthGoal = heightGoal = width = height = 0;
         scaleX = scaleY = 100;
+        flipHorizontal = flipVertical = false;
+    }
+
+    // A shape property of the picture ({\*\picprop{\sp{\sn NAME}{\sv VALUE}}}).
+    void Property(const QString& name, const QString& value) {
+        const bool on = value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        if (name == QLatin1String("fFlipH")) flipHorizontal = on;
+        if (name == QLatin1String("fFlipV")) flipVertical = on;
+    }
+
+    // The picture's bytes, turned over as its shape says; a turned picture
+    // becomes a PNG.
+    QByteArray Data() const {
+        if (!flipHorizontal && !flipVertical) return data;
+        QImage image;
+        if (!image.loadFromData(data)) return data;
+        QByteArray turned;
+        QBuffer buffer(&turned);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.mirrored(flipHorizontal, flipVertical).save(&buffer, "PNG")) return data;
+        return turned;
     }
 
     void Word(Keyword::Kind kind, int parameter) {
@@ -682,11 +829,23 @@ public:
     // Whether the picture can be shown: PNG or JPEG, whole.
     bool Shown() const { return (blip == Blip::kPng || blip == Blip::kJpeg) && !data.isEmpty() && !tooLarge; }
 
-    // The size it is shown at, in pixels; 0 by 0 for its own size.
+    // The size it is shown at, in pixels: the goal size (its own size where
+    // none is given, a missing side in proportion), scaled; 0 by 0 for its
+    // own size.
     std::pair<qreal, qreal> DisplaySize() const {
-        if (widthGoal <= 0 || heightGoal <= 0) return {0, 0};
-        return {TwipsToPixels(widthGoal) * std::clamp(scaleX, 1, 1000) / 100.0,
-                TwipsToPixels(heightGoal) * std::clamp(scaleY, 1, 1000) / 100.0};
+        qreal w = widthGoal > 0 ? TwipsToPixels(widthGoal) : 0;
+        qreal h = heightGoal > 0 ? TwipsToPixels(heightGoal) : 0;
+        const bool scaled = scaleX != 100 || scaleY != 100;
+        if (w <= 0 && h <= 0) {
+            if (!scaled || width <= 0 || height <= 0) return {0, 0};
+            w = width;
+            h = height;
+        } else if (w <= 0 || h <= 0) {
+            if (width <= 0 || height <= 0) return {0, 0};
+            if (w <= 0) w = h * width / height;
+            if (h <= 0) h = w * height / width;
+        }
+        return {w * std::clamp(scaleX, 1, 1000) / 100.0, h * std::clamp(scaleY, 1, 1000) / 100.0};
     }
 
     QByteArray data;
@@ -697,7 +856,77 @@ private:
     int highNibble = -1;
     int widthGoal = 0, heightGoal = 0, scaleX = 100, scaleY = 100;
     int width = 0, height = 0;
+    bool flipHorizontal = false, flipVertical = false;
 };
+
+// The text of a list level's \leveltext: after its length, the characters
+// before the first placeholder of a level's number and after the last.
+std::pair<QString, QString> LevelTextParts(const QString& text) {
+    const QString characters = text.isEmpty() ? QString() : text.mid(1, text[0].unicode());
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        if (characters[i].unicode() < 9) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    if (first < 0) return {characters, QString()};
+    return {characters.left(first), characters.mid(last + 1)};
+}
+
+// A list marker's text as a prefix or suffix: no control characters, short.
+QString MarkerText(const QString& text) {
+    QString clean;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20) clean += c;
+    }
+    return clean.left(8);
+}
+
+// A bullet's style, or its own character, from the text that draws it in
+// the given font.
+void ReadBullet(const QString& text, const QString& fontName, ListItem& item) {
+    item.style = QTextListFormat::ListDisc;
+    const QString clean = MarkerText(text).trimmed();
+    if (clean.isEmpty()) return;
+    const char16_t c = clean[0].unicode();
+    const bool symbolic = fontName.contains(QLatin1String("Symbol"), Qt::CaseInsensitive) ||
+                          fontName.contains(QLatin1String("Wingdings"), Qt::CaseInsensitive) ||
+                          fontName.contains(QLatin1String("Webdings"), Qt::CaseInsensitive) ||
+                          (c >= 0xF000 && c <= 0xF0FF);
+    if (symbolic) {
+        switch (c & 0xFF) {
+        case 0xA7:
+        case 0x6E: item.style = QTextListFormat::ListSquare; return;
+        case 0xFC: item.bullet = QString(QChar(0x2713)); return;  // a check mark
+        case 0xD8: item.bullet = QString(QChar(0x27A2)); return;  // an arrowhead
+        default: return;
+        }
+    }
+    switch (c) {
+    case 0x00B7:
+    case 0x2022:
+    case 0x25CF: return;
+    case u'o':
+    case 0x25E6:
+    case 0x25CB: item.style = QTextListFormat::ListCircle; return;
+    case 0x25AA:
+    case 0x25A0: item.style = QTextListFormat::ListSquare; return;
+    default: item.bullet = clean.left(QChar::isHighSurrogate(c) && clean.size() > 1 ? 2 : 1); return;
+    }
+}
+
+// How a list item's marker is drawn: a bullet, or a number with the text
+// before and after it.
+void ReadMarker(ListKind kind, const QString& before, const QString& after, const QString& fontName, ListItem& item) {
+    if (kind == ListKind::kBullet) {
+        ReadBullet(before + after, fontName, item);
+        return;
+    }
+    item.style = ListStyle(kind);
+    item.before = MarkerText(before);
+    item.after = MarkerText(after);
+}
 
 // The list table and the list override table: the lists that \ls numbers
 // name, and the entry being read.
@@ -709,7 +938,11 @@ public:
     }
 
     void StartLevel() {
-        if (list.levels.size() < 9) list.levels.push_back(ListKind::kBullet);
+        if (list.levels.size() < 9) list.levels.emplace_back();
+    }
+
+    void SetLevelText(const QString& text) {
+        if (!list.levels.empty()) list.levels.back().text = text.left(64);
     }
 
     void StartOverride() {
@@ -723,9 +956,10 @@ public:
     void Word(Dest dest, Keyword::Kind kind, int parameter) {
         switch (dest) {
         case Dest::kListLevel:
-            if (kind == Keyword::kLevelFormat && !list.levels.empty()) {
-                list.levels.back() = ListKindOfLevelFormat(parameter);
-            }
+            if (list.levels.empty()) return;
+            if (kind == Keyword::kLevelFormat) list.levels.back().kind = ListKindOfLevelFormat(parameter);
+            if (kind == Keyword::kLevelStartAt) list.levels.back().start = std::clamp(parameter, 0, 1 << 24);
+            if (kind == Keyword::kFont) list.levels.back().font = parameter;
             return;
         case Dest::kList:
             if (kind == Keyword::kListId) listId = parameter;
@@ -738,15 +972,15 @@ public:
         }
     }
 
-    // The numbering of a level of the list that \lsN names; a bullet where
-    // the tables do not say.
-    ListKind KindOf(int listOverride, int listLevel) const {
+    // A level of the list that \lsN names; a bullet where the tables do
+    // not say.
+    ListLevel LevelOf(int listOverride, int listLevel) const {
         const auto id = overrideToList.find(listOverride);
         const auto definition = id == overrideToList.end() ? definitions.end() : definitions.find(id->second);
         if (definition != definitions.end() && static_cast<std::size_t>(listLevel) < definition->second.levels.size()) {
             return definition->second.levels[static_cast<std::size_t>(listLevel)];
         }
-        return ListKind::kBullet;
+        return ListLevel{};
     }
 
 private:
@@ -763,6 +997,10 @@ private:
 void StartOldList(ParState& par) {
     par.oldListKind = ListKind::kBullet;
     par.oldListLevel = 1;
+    par.oldListStart = 0;
+    par.oldListFont = -1;
+    par.oldListBefore.clear();
+    par.oldListAfter.clear();
 }
 
 void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
@@ -785,6 +1023,8 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
     case Keyword::kPnUpperLetter: par.oldListKind = ListKind::kUpperAlpha; return;
     case Keyword::kPnLowerRoman: par.oldListKind = ListKind::kLowerRoman; return;
     case Keyword::kPnUpperRoman: par.oldListKind = ListKind::kUpperRoman; return;
+    case Keyword::kPnStart: par.oldListStart = std::clamp(parameter, 0, 1 << 24); return;
+    case Keyword::kPnFont: par.oldListFont = parameter; return;
     default: return;
     }
 }
@@ -811,6 +1051,12 @@ private:
     bool SpecialWord(Keyword::Kind kind);
     bool ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter);
     bool TableWord(Keyword::Kind kind, int parameter);
+    void CaptureWord(Keyword::Kind kind, bool hasParameter, int parameter);
+    void StartCapture(Capture capture);
+    void FlushCapture();
+    void EndCapture();
+    void FootnoteMark();
+    void AppendNotes();
     void OpenGroup();
     void CloseGroup();
     void SkipRestOfGroup();
@@ -836,7 +1082,8 @@ private:
     void EndRow();
     void EndTable();
     void InsertPicture();
-    QTextList* ListFor(const ParState& par);
+    std::optional<ListItem> ListItemOf(const ParState& par) const;
+    QString FontName(int font) const;
 
     Group& Top() { return groups_.back(); }
     const Group& Top() const { return groups_.back(); }
@@ -879,9 +1126,23 @@ private:
     bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
     bool tablesOff_ = false;
     std::vector<int> cellRights_;
+    TableLook look_;           // of the row being defined
+    bool borderSide_ = false;  // a cell's or row's border side named, its style to come
+    int rowGap_ = -1;
+    int rowPadLeft_ = -1;
+    int rowPadUnit_ = 0;
+    int cellPadLeft_ = -1;  // the row's first cell's
+    int cellPadUnit_ = 0;
 
     ListTables listTables_;
     Picture picture_;
+
+    // The text of the kCapture group being read.
+    Capture capture_ = Capture::kNone;
+    std::string captureBytes_;
+    QString captureText_;
+    QString shapeName_;
+    std::vector<QString> footnotes_;
 };
 
 void Reader::Run() {
@@ -935,6 +1196,26 @@ void Reader::Finish() {
     if (haveTable_ && (rowPending_ || !InTable(Top().par))) EndTable();
     if (!paragraphPending_) ApplyParagraph();
     if (haveTable_) EndTable();  // a table to the end: its spare rows go
+    AppendNotes();
+}
+
+// The footnotes, as a numbered list after the text: the marks in the text
+// have their numbers.
+void Reader::AppendNotes() {
+    if (footnotes_.empty()) return;
+    FlushText();
+    CharState plain;
+    plain.font = defaultFont_;
+    static const QTextCharFormat kNoFormat;
+    ListItem item;
+    item.style = QTextListFormat::ListDecimal;
+    item.start = 1;
+    item.key = std::int64_t{1} << 40;  // a list of its own
+    for (const QString& note : footnotes_) {
+        sink_.InsertBlock();
+        if (!note.isEmpty()) sink_.InsertText(note, wantsFormats_ ? FormatOf(plain) : kNoFormat);
+        sink_.FormatParagraph(QTextBlockFormat(), &item);
+    }
 }
 
 void Reader::OpenGroup() {
@@ -975,8 +1256,13 @@ void Reader::CloseGroup() {
             ParState& par = groups_[groups_.size() - 2].par;
             par.oldListKind = closing.par.oldListKind;
             par.oldListLevel = closing.par.oldListLevel;
+            par.oldListStart = closing.par.oldListStart;
+            par.oldListFont = closing.par.oldListFont;
+            par.oldListBefore = closing.par.oldListBefore;
+            par.oldListAfter = closing.par.oldListAfter;
             break;
         }
+        case Dest::kCapture: EndCapture(); break;
         default: break;
         }
     }
@@ -1119,6 +1405,8 @@ void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter)
     case Dest::kListOverrideTable:
     case Dest::kListOverride: listTables_.Word(group.dest, kind, parameter); return;
     case Dest::kOldList: OldListWord(group.par, kind, parameter); return;
+    case Dest::kCapture: CaptureWord(kind, hasParameter, parameter); return;
+    case Dest::kPictureProps: return;
     case Dest::kBody: BodyWord(kind, hasParameter, parameter); return;
     }
 }
@@ -1182,10 +1470,102 @@ bool Reader::EnterDestination(Keyword::Kind kind) {
             Enter(Dest::kSkip);
         }
         return true;
+    case K::kFootnote:
+        if (group.dest == Dest::kBody && capture_ == Capture::kNone && footnotes_.size() < kMaxFootnotes) {
+            StartCapture(Capture::kFootnote);
+        } else {
+            Enter(Dest::kSkip);
+        }
+        return true;
+    case K::kPnTextBefore:
+    case K::kPnTextAfter:
+        if (group.dest == Dest::kOldList && capture_ == Capture::kNone) {
+            StartCapture(kind == K::kPnTextBefore ? Capture::kMarkerBefore : Capture::kMarkerAfter);
+        } else {
+            Enter(Dest::kSkip);
+        }
+        return true;
+    case K::kLevelText:
+        if (group.dest == Dest::kListLevel && capture_ == Capture::kNone) {
+            StartCapture(Capture::kLevelText);
+        } else {
+            Enter(Dest::kSkip);
+        }
+        return true;
+    case K::kPictureProps: Enter(group.dest == Dest::kPicture ? Dest::kPictureProps : Dest::kSkip); return true;
+    case K::kShapeName:
+    case K::kShapeValue:
+        if (group.dest == Dest::kPictureProps && capture_ == Capture::kNone) {
+            StartCapture(kind == K::kShapeName ? Capture::kShapeName : Capture::kShapeValue);
+        } else {
+            Enter(Dest::kSkip);
+        }
+        return true;
     case K::kShapePicture:
     case K::kField: return true;  // their content is read as the body
     default: return false;
     }
+}
+
+void Reader::StartCapture(Capture capture) {
+    Enter(Dest::kCapture);
+    capture_ = capture;
+    captureBytes_.clear();
+    captureText_.clear();
+}
+
+void Reader::FlushCapture() {
+    if (captureBytes_.empty()) return;
+    decoder_.Append(CodePageOfCurrentFont(), captureBytes_, captureText_);
+    captureBytes_.clear();
+}
+
+// Words inside a kCapture group: characters, and in a footnote the breaks
+// as spaces (a note is one item of the notes' list).
+void Reader::CaptureWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    using K = Keyword;
+    if (kind == K::kUnicode || kind == K::kUnicodeSkip) {
+        UnicodeWord(kind, hasParameter, parameter);
+        return;
+    }
+    if (CharacterWord(kind, hasParameter, parameter) || capture_ != Capture::kFootnote) return;
+    switch (kind) {
+    case K::kPar:
+    case K::kSect:
+    case K::kLine:
+    case K::kCell:
+    case K::kNestCell: AddCharacter(u' '); return;
+    case K::kFootnoteMark: return;
+    default: SpecialWord(kind); return;
+    }
+}
+
+// The end of a kCapture group: its text goes where its word says.
+void Reader::EndCapture() {
+    FlushCapture();
+    const QString text = std::exchange(captureText_, QString());
+    const Capture capture = std::exchange(capture_, Capture::kNone);
+    ParState& outer = groups_[groups_.size() - 2].par;
+    switch (capture) {
+    case Capture::kFootnote: footnotes_.push_back(text.simplified()); return;
+    case Capture::kMarkerBefore: outer.oldListBefore = text; return;
+    case Capture::kMarkerAfter: outer.oldListAfter = text; return;
+    case Capture::kLevelText: listTables_.SetLevelText(text); return;
+    case Capture::kShapeName: shapeName_ = text.trimmed(); return;
+    case Capture::kShapeValue: picture_.Property(shapeName_, text.trimmed()); return;
+    case Capture::kNone: return;
+    }
+}
+
+// A footnote's automatic mark in the text: the number of the note that
+// follows, raised.
+void Reader::FootnoteMark() {
+    FlushBytes();
+    const std::int8_t vertical = Top().chars.vertical;
+    Top().chars.vertical = 1;
+    for (const QChar c : QString::number(static_cast<qulonglong>(footnotes_.size() + 1))) AddCharacter(c.unicode());
+    FlushBytes();
+    Top().chars.vertical = vertical;
 }
 
 // \u and \uc, read in the body and in a font name.
@@ -1285,6 +1665,7 @@ bool Reader::SpecialWord(Keyword::Kind kind) {
     case K::kLeftDoubleQuote: AddCharacter(0x201C); return true;
     case K::kRightDoubleQuote: AddCharacter(0x201D); return true;
     case K::kBullet: AddCharacter(0x2022); return true;
+    case K::kFootnoteMark: FootnoteMark(); return true;
     default: return false;
     }
 }
@@ -1322,7 +1703,30 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
     case K::kRowDefaults:
         cellRights_.clear();
         rowOpen_ = true;
+        look_ = TableLook{};
+        borderSide_ = false;
+        rowGap_ = rowPadLeft_ = cellPadLeft_ = -1;
+        rowPadUnit_ = cellPadUnit_ = 0;
         return true;
+    case K::kRowGap: rowGap_ = std::clamp(parameter, 0, 31680); return true;
+    case K::kRowPadLeft: rowPadLeft_ = std::clamp(parameter, 0, 31680); return true;
+    case K::kRowPadUnitLeft: rowPadUnit_ = parameter; return true;
+    case K::kRowPadRight:
+    case K::kRowPadUnitRight: return true;
+    case K::kCellPadLeft:
+        if (cellPadLeft_ < 0) cellPadLeft_ = std::clamp(parameter, 0, 31680);
+        return true;
+    case K::kCellPadUnitLeft:
+        if (cellPadUnit_ == 0) cellPadUnit_ = parameter;
+        return true;
+    case K::kRowCentre: look_.alignment = Qt::AlignHCenter; return true;
+    case K::kRowRight: look_.alignment = Qt::AlignRight; return true;
+    case K::kBorderSide: borderSide_ = true; return true;
+    case K::kBorderStyle:
+        if (borderSide_) look_.borders = true;
+        borderSide_ = false;
+        return true;
+    case K::kBorderNone: borderSide_ = false; return true;
     case K::kCellX:
         if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
         return true;
@@ -1342,6 +1746,10 @@ void Reader::AddByte(char byte) {
     }
     if (dest == Dest::kColourTable) {
         colourTable_.Byte(byte);
+        return;
+    }
+    if (dest == Dest::kCapture) {
+        if (!Top().chars.hidden) captureBytes_ += byte;
         return;
     }
     if (dest != Dest::kBody || Top().chars.hidden) return;
@@ -1379,6 +1787,12 @@ void Reader::AddCharacter(char16_t character) {
     const Dest dest = Top().dest;
     if (dest == Dest::kFontTable) {
         fontTable_.Character(character, decoder_, ansiCodePage_);
+        return;
+    }
+    if (dest == Dest::kCapture) {
+        if (Top().chars.hidden) return;
+        FlushCapture();
+        captureText_ += QChar(character);
         return;
     }
     if (dest != Dest::kBody || Top().chars.hidden) return;
@@ -1485,24 +1899,45 @@ void Reader::ApplyParagraph() {
     const ParState& par = Top().par;
     QTextBlockFormat format;
     if (par.alignment != Qt::AlignLeft) format.setAlignment(par.alignment);
-    ListKind kind = ListKind::kNone;
-    int level = 1;
-    if (par.listOverride > 0) {
-        kind = listTables_.KindOf(par.listOverride, par.listLevel);
-        level = par.listLevel + 1;
-    } else if (par.oldListKind != ListKind::kNone) {
-        kind = par.oldListKind;
-        level = par.oldListLevel;
-    }
-    if (kind == ListKind::kNone) {
-        // The indents of a list item are the list's own.
-        if (par.leftIndent != 0) format.setLeftMargin(TwipsToPixels(par.leftIndent));
-        if (par.rightIndent != 0) format.setRightMargin(TwipsToPixels(par.rightIndent));
-        if (par.firstIndent != 0) format.setTextIndent(TwipsToPixels(par.firstIndent));
+    const std::optional<ListItem> item = ListItemOf(par);
+    if (!item) {
+        // The indents of a list item are the list's own. No line starts
+        // left of the page's edge, where its first characters would not show.
+        const int left = std::max(par.leftIndent, 0);
+        const int first = std::max(par.firstIndent, -left);
+        if (left != 0) format.setLeftMargin(TwipsToPixels(left));
+        if (par.rightIndent > 0) format.setRightMargin(TwipsToPixels(par.rightIndent));
+        if (first != 0) format.setTextIndent(TwipsToPixels(first));
     }
     if (par.spaceBefore != 0) format.setTopMargin(TwipsToPixels(par.spaceBefore));
     if (par.spaceAfter != 0) format.setBottomMargin(TwipsToPixels(par.spaceAfter));
-    sink_.FormatParagraph(format, kind, level, par.listOverride > 0 ? par.listOverride : 0);
+    sink_.FormatParagraph(format, item ? &*item : nullptr);
+}
+
+QString Reader::FontName(int font) const {
+    const auto found = fontTable_.fonts.find(font);
+    return found == fontTable_.fonts.end() ? QString() : found->second.name;
+}
+
+// The list a paragraph belongs to: the list table's (\ls) first, else the
+// old kind of numbering.
+std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
+    ListItem item;
+    if (par.listOverride > 0) {
+        const ListLevel level = listTables_.LevelOf(par.listOverride, par.listLevel);
+        if (level.kind == ListKind::kNone) return std::nullopt;
+        item.level = par.listLevel + 1;
+        item.start = level.start;
+        item.key = static_cast<std::int64_t>(par.listOverride) * 16 + par.listLevel;
+        const auto [before, after] = LevelTextParts(level.text);
+        ReadMarker(level.kind, before, after, FontName(level.font), item);
+        return item;
+    }
+    if (par.oldListKind == ListKind::kNone) return std::nullopt;
+    item.level = par.oldListLevel;
+    item.start = par.oldListStart > 0 ? par.oldListStart : -1;
+    ReadMarker(par.oldListKind, par.oldListBefore, par.oldListAfter, FontName(par.oldListFont), item);
+    return item;
 }
 
 // Puts the cursor into the cell that the next content belongs to, making
@@ -1511,7 +1946,13 @@ void Reader::EnsureCell() {
     if (!haveTable_) {
         paragraphPending_ = false;  // the table itself ends the paragraph before it
         const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
-        sink_.InsertTable(columns, cellRights_);
+        TableLook look = look_;
+        // The first cell's padding, else the row's, else half the gap
+        // between cells.
+        look.padding = cellPadUnit_ == 3 && cellPadLeft_ >= 0 ? cellPadLeft_
+                       : rowPadUnit_ == 3 && rowPadLeft_ >= 0 ? rowPadLeft_
+                                                              : rowGap_;
+        sink_.InsertTable(columns, cellRights_, look);
         haveTable_ = true;
         row_ = 0;
         column_ = 0;
@@ -1609,45 +2050,111 @@ void Reader::InsertPicture() {
     FlushText();
     PrepareContent(outer.par);
     const auto [width, height] = picture_.DisplaySize();
-    sink_.InsertPicture(picture_.data, width, height);
+    sink_.InsertPicture(picture_.Data(), width, height);
     picture_.data.clear();
 }
 
-void DocumentSink::FormatParagraph(const QTextBlockFormat& format, ListKind kind, int level, int listOverride) {
-    cursor_.setBlockFormat(format);
-    if (kind == ListKind::kNone) {
-        lastOldList_ = nullptr;
-        return;
-    }
-    QTextListFormat listFormat;
-    listFormat.setStyle(ListStyle(kind));
-    listFormat.setIndent(level);
-    if (listOverride > 0) {
-        // Every paragraph of a list-table list belongs to one list, wherever
-        // it stands: its numbers go on.
-        QPointer<QTextList>& known = overrideLists_[{listOverride, level}];
-        if (known == nullptr || known->format().style() != ListStyle(kind)) {
-            known = cursor_.createList(listFormat);
-        } else {
-            known->add(cursor_.block());
-        }
-        lastOldList_ = nullptr;
-        return;
-    }
-    if (lastOldList_ != nullptr && lastOldListKind_ == kind && lastOldListLevel_ == level) {
-        lastOldList_->add(cursor_.block());
-    } else {
-        lastOldList_ = cursor_.createList(listFormat);
-    }
-    lastOldListKind_ = kind;
-    lastOldListLevel_ = level;
+QTextListFormat ListFormatOf(const ListItem& item) {
+    QTextListFormat format;
+    format.setStyle(item.style);
+    format.setIndent(item.level);
+    if (!item.bullet.isEmpty()) format.setProperty(kListBulletProperty, item.bullet);
+    if (!item.before.isEmpty()) format.setNumberPrefix(item.before);
+    if (!item.after.isEmpty() && item.after != QLatin1String(".")) format.setNumberSuffix(item.after);
+    return format;
 }
 
-void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights) {
+void DocumentSink::FormatParagraph(const QTextBlockFormat& format, const ListItem* item) {
+    cursor_.setBlockFormat(format);
+    if (item == nullptr) {
+        oldList_.list = nullptr;
+        return;
+    }
+    // The marker is drawn in the paragraph's own format, not in the one
+    // the paragraph took over from the one before it.
+    const QTextBlock block = cursor_.block();
+    if (const auto first = block.begin(); !first.atEnd()) {
+        if (cursor_.currentTable() != nullptr) {
+            cursor_.mergeBlockCharFormat(first.fragment().charFormat());  // a cell keeps its own
+        } else {
+            cursor_.setBlockCharFormat(first.fragment().charFormat());
+        }
+    }
+    const QTextListFormat listFormat = ListFormatOf(*item);
+    const int start = item->start >= 0 ? item->start : 1;
+    if (item->key != 0) {
+        oldList_.list = nullptr;
+        // An item ends the lists of the levels below it: theirs count from
+        // their start again.
+        const std::int64_t levels = item->key - item->key % 16;
+        lists_.erase(lists_.upper_bound(item->key), lists_.lower_bound(levels + 16));
+        OpenList& open = lists_[item->key];
+        if (open.list != nullptr && open.format == listFormat) {
+            AddToList(open);
+        } else {
+            StartList(open, listFormat, start);
+        }
+        return;
+    }
+    // The old kind goes on while paragraphs keep its format, unless one
+    // starts again at a number of its own.
+    const bool goesOn = oldList_.list != nullptr && oldList_.format == listFormat &&
+                        (item->start < 0 || item->start == oldList_.next || item->start == oldList_.first);
+    if (goesOn) {
+        AddToList(oldList_);
+    } else {
+        StartList(oldList_, listFormat, start);
+    }
+}
+
+void DocumentSink::StartList(OpenList& open, const QTextListFormat& format, int start) {
+    QTextListFormat first = format;
+    if (start != 1) first.setProperty(kListStartProperty, start);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    first.setStart(start);
+#endif
+    open.list = cursor_.createList(first);
+    open.format = format;
+    open.items = 1;
+    open.first = start;
+    open.next = start + 1;
+    open.chain = 0;
+}
+
+void DocumentSink::AddToList(OpenList& open) {
+    if (open.items < kListChunkItems) {
+        open.list->add(cursor_.block());
+        ++open.items;
+        ++open.next;
+        return;
+    }
+    // A further list of the same chain, numbered on.
+    if (open.chain == 0) {
+        open.chain = ++chains_;
+        QTextListFormat first = open.list->format();
+        first.setProperty(kListChainProperty, open.chain);
+        open.list->setFormat(first);
+    }
+    QTextListFormat next = open.format;
+    next.setProperty(kListChainProperty, open.chain);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    next.setStart(open.next);
+#endif
+    open.list = cursor_.createList(next);
+    open.items = 1;
+    ++open.next;
+}
+
+void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights, const TableLook& look) {
     QTextTableFormat format;
-    format.setCellPadding(2);
-    format.setBorder(1);
+    // Lines only where the document draws them, and the room it leaves in
+    // a cell on either side of the text.
+    format.setBorder(look.borders ? 1 : 0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellPadding(look.padding >= 0 ? std::min(TwipsToPixels(look.padding), 100.0) : 2);
     format.setCellSpacing(0);
+    format.setAlignment(look.alignment);
     if (!cellRights.empty()) {
         QList<QTextLength> widths;
         std::int64_t left = 0;
@@ -1659,7 +2166,7 @@ void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights) 
         format.setColumnWidthConstraints(widths);
     }
     table_ = cursor_.insertTable(1, columns, format);
-    lastOldList_ = nullptr;
+    oldList_.list = nullptr;
 }
 
 void DocumentSink::EndTable(int lastRow) {
@@ -1673,7 +2180,7 @@ void DocumentSink::EndTable(int lastRow) {
     }
     cursor_.setPosition(table_->lastPosition() + 1);
     table_ = nullptr;
-    lastOldList_ = nullptr;
+    oldList_.list = nullptr;
 }
 
 void DocumentSink::InsertPicture(const QByteArray& data, qreal width, qreal height) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "richtext/code_page.h"
+#include "richtext/document_properties.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::richtext {
@@ -55,6 +56,12 @@ struct ParagraphState {
 int PixelsToTwips(qreal pixels) { return static_cast<int>(std::lround(std::clamp(pixels * 15.0, -1e9, 1e9))); }
 
 void AppendNumber(std::string& out, long long value) { out += std::to_string(value); }
+
+void AppendHexByte(std::string& out, int value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += kHex[(value >> 4) & 15];
+    out += kHex[value & 15];
+}
 
 void AppendWord(std::string& out, std::string_view word, long long value) {
     out += '\\';
@@ -110,6 +117,15 @@ QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
     return block.textDirection() == Qt::RightToLeft ? suffix + text + prefix : prefix + text + suffix;
 }
 
+// The character that draws a bullet list's marker.
+QString BulletText(const QTextListFormat& format) {
+    const QString own = format.stringProperty(kListBulletProperty);
+    if (!own.isEmpty()) return own;
+    if (format.style() == QTextListFormat::ListCircle) return QStringLiteral("o");
+    if (format.style() == QTextListFormat::ListSquare) return QString(QChar(0x25A0));
+    return QString(QChar(0x00B7));
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& document) : document_(document) {
@@ -132,7 +148,11 @@ private:
     int FontIndex(const QString& family);
     int ColourIndex(const QColor& colour);
     int ItemIndex(const QTextList* list, const QTextBlock& block);
+    int ItemNumber(const QTextList* list, const QTextBlock& block);
+    void WriteListTables(std::string& rtf);
     void AppendEscapedName(std::string& out, const QString& text);
+    void AppendText(std::string& out, QStringView text);
+    void WriteGroupText(std::string_view word, const QString& text);
 
     const QTextDocument& document_;
     std::string body_;
@@ -144,6 +164,19 @@ private:
     std::map<QRgb, int> colourIndex_;
     // How many paragraphs of each list were written.
     std::unordered_map<const QTextList*, int> listItems_;
+    // The lists of the list table, one for each list of the document (the
+    // lists one long list is held as are one); their \ls is their place + 1.
+    struct ListEntry {
+        QTextListFormat format;
+        int start = 1;
+    };
+    std::vector<ListEntry> listEntries_;
+    struct ListRun {
+        int ls = 0;    // the list table's entry
+        int base = 1;  // the number of the list's first item
+    };
+    std::unordered_map<const QTextList*, ListRun> listRuns_;
+    std::unordered_map<int, std::pair<int, int>> chains_;  // chain: its entry and next number
     RunState run_;
     ParagraphState paragraph_;
     bool paragraphWritten_ = false;
@@ -196,6 +229,7 @@ std::string Writer::Write() {
         }
         rtf += "}\r\n";
     }
+    WriteListTables(rtf);
     rtf += "\\viewkind4\\uc1";
     body_.insert(0, rtf);
     body_ += "}\r\n";
@@ -220,10 +254,25 @@ void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {
 void Writer::WriteTable(const QTextTable* table) {
     const int rows = table->rows();
     const int columns = table->columns();
-    const QList<QTextLength> widths = table->format().columnWidthConstraints();
-    std::string definition = "\\trowd\\trgaph108\\trleft-108";
+    const QTextTableFormat format = table->format();
+    const QList<QTextLength> widths = format.columnWidthConstraints();
+    // The room beside a cell's text, the table's place across the page, and
+    // its lines where it has them.
+    const int gap = std::clamp(PixelsToTwips(format.cellPadding()), 0, 1500);
+    std::string definition = "\\trowd";
+    AppendWord(definition, "trgaph", gap);
+    AppendWord(definition, "trleft", -gap);
+    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter) definition += "\\trqc";
+    if (alignment & Qt::AlignRight) definition += "\\trqr";
+    const bool borders = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
     int right = 0;
     for (int column = 0; column < columns; ++column) {
+        if (borders) {
+            definition +=
+                "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+        }
         const bool fixed = column < widths.size() && widths[column].type() == QTextLength::FixedLength;
         // Widths beyond a page's (22 inches) are written as that.
         right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)), 15, 31680)
@@ -305,21 +354,26 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
     }
     if (state.list != nullptr) {
         // The number or bullet as text for readers without lists, then (at
-        // the list's start) the list's definition.
-        const QTextListFormat::Style style = state.list->format().style();
-        const int index = ItemIndex(state.list, block);
+        // the list's start) the list in the old words and as an entry of
+        // the list table.
+        const QTextListFormat format = state.list->format();
+        const QTextListFormat::Style style = format.style();
+        const int number = ItemNumber(state.list, block);
         const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
                             style == QTextListFormat::ListSquare;
+        const int level = std::clamp(format.indent(), 1, 9);
         body_ += "{\\pntext\\f0 ";
         if (bullet) {
-            body_ += "\\'b7";
+            WriteText(BulletText(format));
         } else {
-            WriteText(ItemText(*state.list, block, index + 1));
+            WriteText(ItemText(*state.list, block, number));
         }
         body_ += "\\tab}";
         if (!sameList) {
             if (bullet) {
-                body_ += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}";
+                body_ += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0";
+                WriteGroupText("pntxtb", BulletText(format));
+                body_ += '}';
             } else {
                 std::string_view kind = "\\pndec";
                 if (style == QTextListFormat::ListLowerAlpha) kind = "\\pnlcltr";
@@ -332,10 +386,18 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
                 body_ += kind;
                 // A list that goes on after a change of paragraph format
                 // starts at the item's own number.
-                AppendWord(body_, "pnstart", index + 1);
-                body_ += "{\\pntxta.}}";
+                AppendWord(body_, "pnstart", number);
+                if (format.hasProperty(QTextFormat::ListNumberPrefix)) WriteGroupText("pntxtb", format.numberPrefix());
+                WriteGroupText("pntxta", format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                                           : QStringLiteral("."));
+                body_ += '}';
             }
-            body_ += "\\fi-360\\li360";
+            // Each level further in by the same step, for readers of either
+            // kind of list.
+            AppendWord(body_, "fi", -360);
+            AppendWord(body_, "li", 360 * level);
+            AppendWord(body_, "ls", listRuns_[state.list].ls);
+            AppendWord(body_, "ilvl", level - 1);
         }
     }
     if (!sameList) {
@@ -516,6 +578,101 @@ int Writer::ItemIndex(const QTextList* list, const QTextBlock& block) {
     return index;
 }
 
+// The item's number: lists go on from their start, and the lists one long
+// list is held as from the one before.
+int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
+    const QTextListFormat format = list->format();
+    const int chain = format.intProperty(kListChainProperty);
+    auto run = listRuns_.find(list);
+    if (run == listRuns_.end()) {
+        ListRun fresh;
+        const auto known = chain > 0 ? chains_.find(chain) : chains_.end();
+        if (known != chains_.end()) {
+            fresh.ls = known->second.first;
+            fresh.base = known->second.second;
+        } else {
+            fresh.base = format.hasProperty(kListStartProperty) ? format.intProperty(kListStartProperty) : 1;
+            QTextListFormat entry = format;
+            entry.clearProperty(kListChainProperty);
+            listEntries_.push_back({entry, fresh.base});
+            fresh.ls = static_cast<int>(listEntries_.size());
+        }
+        run = listRuns_.emplace(list, fresh).first;
+    }
+    const int number = run->second.base + ItemIndex(list, block);
+    if (chain > 0) chains_[chain] = {run->second.ls, number + 1};
+    return number;
+}
+
+// The list table and its overrides: one list for each of the document's,
+// with levels down to its own, so readers of \\ls and \\ilvl see the nesting.
+void Writer::WriteListTables(std::string& rtf) {
+    if (listEntries_.empty()) return;
+    rtf += "{\\*\\listtable";
+    for (std::size_t i = 0; i < listEntries_.size(); ++i) {
+        const ListEntry& entry = listEntries_[i];
+        const int id = static_cast<int>(i) + 1;
+        const int levels = std::clamp(entry.format.indent(), 1, 9);
+        rtf += "\r\n{\\list\\listtemplateid";
+        AppendNumber(rtf, id);
+        rtf += "\\listhybrid";
+        for (int level = 1; level <= levels; ++level) {
+            const bool own = level == levels;
+            const QTextListFormat::Style style = own ? entry.format.style() : QTextListFormat::ListDecimal;
+            int nfc = 0;
+            if (style == QTextListFormat::ListUpperRoman) nfc = 1;
+            if (style == QTextListFormat::ListLowerRoman) nfc = 2;
+            if (style == QTextListFormat::ListUpperAlpha) nfc = 3;
+            if (style == QTextListFormat::ListLowerAlpha) nfc = 4;
+            const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                                style == QTextListFormat::ListSquare;
+            if (bullet) nfc = 23;
+            rtf += "{\\listlevel";
+            AppendWord(rtf, "levelnfc", nfc);
+            rtf += "\\leveljc0\\levelfollow0";
+            AppendWord(rtf, "levelstartat", own ? entry.start : 1);
+            rtf += "{\\leveltext";
+            if (bullet) {
+                const QString text = BulletText(entry.format);
+                rtf += "\\'";
+                AppendHexByte(rtf, static_cast<int>(text.size()));
+                AppendText(rtf, text);
+                rtf += ";}{\\levelnumbers;}";
+            } else {
+                const QString before = own && entry.format.hasProperty(QTextFormat::ListNumberPrefix)
+                                           ? entry.format.numberPrefix()
+                                           : QString();
+                const QString after = own && entry.format.hasProperty(QTextFormat::ListNumberSuffix)
+                                          ? entry.format.numberSuffix()
+                                          : QStringLiteral(".");
+                rtf += "\\'";
+                AppendHexByte(rtf, static_cast<int>(before.size() + 1 + after.size()));
+                AppendText(rtf, before);
+                rtf += "\\'";
+                AppendHexByte(rtf, level - 1);
+                AppendText(rtf, after);
+                rtf += ";}{\\levelnumbers\\'";
+                AppendHexByte(rtf, static_cast<int>(before.size() + 1));
+                rtf += ";}";
+            }
+            AppendWord(rtf, "fi", -360);
+            AppendWord(rtf, "li", 360 * level);
+            rtf += '}';
+        }
+        AppendWord(rtf, "listid", id);
+        rtf += '}';
+    }
+    rtf += "}\r\n{\\*\\listoverridetable";
+    for (std::size_t i = 0; i < listEntries_.size(); ++i) {
+        rtf += "{\\listoverride";
+        AppendWord(rtf, "listid", static_cast<long long>(i) + 1);
+        rtf += "\\listoverridecount0";
+        AppendWord(rtf, "ls", static_cast<long long>(i) + 1);
+        rtf += '}';
+    }
+    rtf += "}\r\n";
+}
+
 int Writer::ColourIndex(const QColor& colour) {
     const QRgb rgb = colour.rgb() | 0xFF000000u;
     const auto found = colourIndex_.find(rgb);
@@ -529,13 +686,32 @@ int Writer::ColourIndex(const QColor& colour) {
 // A font name in the table: ";", braces and backslashes cannot be part of
 // it, so they are left out.
 void Writer::AppendEscapedName(std::string& out, const QString& text) {
-    std::swap(out, body_);
     QString clean = text;
     clean.remove(u';');
     clean.remove(u'{');
     clean.remove(u'}');
     clean.remove(u'\\');
-    WriteText(clean);
+    AppendText(out, clean);
+}
+
+// A group of a word and its text, "{\\word text}": the word's delimiting
+// space only where the text would run on from it.
+void Writer::WriteGroupText(std::string_view word, const QString& text) {
+    body_ += "{\\";
+    body_ += word;
+    const char16_t first = text.isEmpty() ? u' ' : text[0].unicode();
+    if ((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') || (first >= u'0' && first <= u'9') ||
+        first == u' ' || first == u'-') {
+        body_ += ' ';
+    }
+    WriteText(text);
+    body_ += '}';
+}
+
+// Text written as into the body, into another string.
+void Writer::AppendText(std::string& out, QStringView text) {
+    std::swap(out, body_);
+    WriteText(text);
     std::swap(out, body_);
 }
 

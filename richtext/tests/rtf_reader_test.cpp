@@ -315,12 +315,29 @@ TEST(RtfReader, HostileInputIsBounded) {
     EXPECT_EQ(text.count(u'y'), 20000);
 }
 
-// A long list in each numbering style: one list, its numbers written as Qt
-// shows them; many fonts: each paragraph keeps its own.
+// A long list in each numbering style: its numbers run on through the
+// lists it is held in, written as Qt shows a list that long; many fonts:
+// each paragraph keeps its own.
 TEST(RtfReader, LongListsAndManyFontsKeepNumbersAndFamilies) {
     constexpr int kItems = 1200;
-    for (const char* style : {"\\pndec", "\\pnlcltr", "\\pnucltr", "\\pnlcrm", "\\pnucrm"}) {
+    const std::pair<const char*, QTextListFormat::Style> styles[] = {
+        {"\\pndec", QTextListFormat::ListDecimal},      {"\\pnlcltr", QTextListFormat::ListLowerAlpha},
+        {"\\pnucltr", QTextListFormat::ListUpperAlpha}, {"\\pnlcrm", QTextListFormat::ListLowerRoman},
+        {"\\pnucrm", QTextListFormat::ListUpperRoman},
+    };
+    for (const auto& [style, qtStyle] : styles) {
         SCOPED_TRACE(style);
+        // Qt's own numbers for one list of that length.
+        QTextDocument reference;
+        QTextCursor cursor(&reference);
+        QTextListFormat format;
+        format.setStyle(qtStyle);
+        QTextList* one = cursor.createList(format);
+        for (int i = 1; i < kItems; ++i) {
+            cursor.insertBlock();
+            one->add(cursor.block());
+        }
+
         std::string rtf = "{\\rtf1";
         for (int i = 0; i < kItems; ++i) {
             rtf += std::string("\\pard{\\*\\pn\\pnlvlbody") + style + "}" + (i % 2 ? "\\qc" : "") + " item\\par";
@@ -328,9 +345,11 @@ TEST(RtfReader, LongListsAndManyFontsKeepNumbersAndFamilies) {
         rtf += "\\pard after}";
         QTextDocument document;
         LoadRtf(rtf, document);
-        QTextList* list = document.begin().textList();
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->count(), kItems);
+        int items = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            items += block.textList() != nullptr && block.textList()->format().style() == qtStyle;
+        }
+        EXPECT_EQ(items, kItems);
         // The number before each item, and the start written where the
         // paragraph format changes.
         const std::string written = WriteRtf(document);
@@ -340,13 +359,12 @@ TEST(RtfReader, LongListsAndManyFontsKeepNumbersAndFamilies) {
             ASSERT_NE(at, std::string::npos);
             at += 12;
             const std::string number = written.substr(at, written.find("\\tab}", at) - at);
-            ASSERT_EQ(number, Utf8(list->itemText(list->item(i)))) << i;
+            ASSERT_EQ(number, Utf8(one->itemText(one->item(i)))) << i;
             const std::size_t start = written.find("\\pnstart", at) + 8;
             ASSERT_EQ(std::stoi(written.substr(start, 6)), i + 1);
         }
         QTextDocument again;
         LoadRtf(written, again);
-        EXPECT_EQ(again.begin().textList()->count(), kItems);
         EXPECT_TRUE(WriteRtf(again) == written);
     }
 

@@ -1,0 +1,19 @@
+// Properties the reader leaves on the editor's document for what Qt's own
+// formats cannot hold; the writer reads them back.
+#pragma once
+
+#include <QTextFormat>
+
+namespace dovrel::richtext {
+
+// On a list: the number of its first item, when not 1.
+constexpr int kListStartProperty = QTextFormat::UserProperty + 0x4c01;
+// On a bullet list: the bullet's own character, when it is not one of the
+// disc, circle and square Qt draws.
+constexpr int kListBulletProperty = QTextFormat::UserProperty + 0x4c02;
+// On the lists one long list is held as (Qt takes time in the square of a
+// list's length to add to it): the same number on each, so the numbers of
+// the next one go on from the last.
+constexpr int kListChainProperty = QTextFormat::UserProperty + 0x4c03;
+
+}  // namespace dovrel::richtext
