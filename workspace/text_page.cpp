@@ -22,6 +22,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,10 +73,48 @@ protected:
                         .arg(richtext::MaxDocumentSizeText()));
             return;
         }
+        if (source->hasHtml() && InsertWithinParagraph(source)) return;
         QTextEdit::insertFromMimeData(source);
     }
 
 private:
+    // A piece of one paragraph goes in at the caret as text with its
+    // character formats: it does not bring its paragraph's list or format
+    // along, nor start a paragraph of its own. (Qt copies a piece of a
+    // list item as an empty paragraph and the item.)
+    bool InsertWithinParagraph(const QMimeData* source) {
+        const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; };
+        const QString plain = source->text();
+        qsizetype start = 0;
+        while (start < plain.size() && isBreak(plain[start])) ++start;
+        if (std::any_of(plain.begin() + start, plain.end(), isBreak)) return false;
+        QTextDocument pasted;
+        pasted.setHtml(source->html());
+        if (!pasted.rootFrame()->childFrames().isEmpty()) return false;
+        QTextBlock content;
+        for (QTextBlock block = pasted.begin(); block.isValid(); block = block.next()) {
+            if (block.length() <= 1) continue;
+            if (content.isValid()) return false;
+            content = block;
+        }
+        if (!content.isValid()) return false;
+        QTextCursor caret = textCursor();
+        caret.beginEditBlock();
+        caret.removeSelectedText();
+        for (auto it = content.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            if (piece.charFormat().isImageFormat()) {
+                caret.insertImage(piece.charFormat().toImageFormat());
+            } else {
+                caret.insertText(piece.text(), piece.charFormat());
+            }
+        }
+        caret.endEditBlock();
+        setTextCursor(caret);
+        ensureCursorVisible();
+        return true;
+    }
+
     std::function<void(const QString&)> refuse_;
 };
 

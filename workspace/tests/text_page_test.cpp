@@ -122,6 +122,7 @@ private Q_SLOTS:
     void addImageDisablesCopyButton();
     void closingSavesThePagesEditsOnYes();
     void showingTheSameTextAgainKeepsItsEdits();
+    void pastingWithinAParagraphInsertsAtTheCaret();
 };
 
 void TextPageTest::newTextIsPlainTextUntilSaved() {
@@ -675,6 +676,48 @@ void TextPageTest::showingTheSameTextAgainKeepsItsEdits() {
     fx.WorkspaceFixture::Click(kEntryKey);
     fx.WorkspaceFixture::Click(kTextKey);
     QVERIFY(!fx.Editor()->toPlainText().contains(QStringLiteral("kept")));
+}
+
+// A word cut from a list item and pasted into a plain paragraph goes in at
+// the caret with its character format; whole paragraphs still come as
+// paragraphs.
+void TextPageTest::pastingWithinAParagraphInsertsAtTheCaret() {
+    TextFixture fx;
+    QTextDocument* document = fx.Editor()->document();
+    document->clear();
+    QTextCursor cursor(document);
+    cursor.insertText(QStringLiteral("plain"));
+    cursor.insertBlock();
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    cursor.createList(bullets);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("item "));
+    cursor.insertText(QStringLiteral("word"), bold);
+
+    fx.Select(11, 15);  // "word"
+    fx.Click("CutButton");
+    fx.Caret(5);  // the end of "plain"
+    fx.Click("PasteButton");
+    QCOMPARE(document->blockCount(), 2);
+    const QTextBlock first = document->begin();
+    QCOMPARE(first.text(), QStringLiteral("plainword"));
+    QCOMPARE(first.textList(), nullptr);
+    QCOMPARE(fx.FormatAt(6).fontWeight(), int(QFont::Bold));
+    QCOMPARE(fx.FormatAt(2).fontWeight(), int(QFont::Normal));
+    QCOMPARE(fx.Editor()->textCursor().position(), 9);
+    QVERIFY(first.next().textList() != nullptr);
+    // One step of Undo takes the paste back.
+    fx.Click("UndoButton");
+    QCOMPARE(first.text(), QStringLiteral("plain"));
+
+    // Two whole paragraphs are pasted as paragraphs.
+    fx.In<QAction>("SelectAll1")->trigger();
+    fx.Click("CopyButton");
+    fx.Caret(0);
+    fx.Click("PasteButton");
+    QCOMPARE(document->blockCount(), 3);
 }
 
 }  // namespace dovrel
