@@ -574,7 +574,6 @@ private:
         QPointer<QTextList> list;
         QTextListFormat format;  // as read, without the chain
         int items = 0;           // in list
-        int first = 1;           // the number of its first item
         int next = 1;            // the number of the next item
         int chain = 0;
     };
@@ -1912,6 +1911,9 @@ void Reader::ApplyParagraph() {
     if (par.spaceBefore != 0) format.setTopMargin(TwipsToPixels(par.spaceBefore));
     if (par.spaceAfter != 0) format.setBottomMargin(TwipsToPixels(par.spaceAfter));
     sink_.FormatParagraph(format, item ? &*item : nullptr);
+    // A start given with the old kind of numbering is its paragraph's: the
+    // paragraphs that take over its format go on counting.
+    Top().par.oldListStart = 0;
 }
 
 QString Reader::FontName(int font) const {
@@ -2097,9 +2099,10 @@ void DocumentSink::FormatParagraph(const QTextBlockFormat& format, const ListIte
         return;
     }
     // The old kind goes on while paragraphs keep its format, unless one
-    // starts again at a number of its own.
-    const bool goesOn = oldList_.list != nullptr && oldList_.format == listFormat &&
-                        (item->start < 0 || item->start == oldList_.next || item->start == oldList_.first);
+    // gives a start other than the next number: a list of its own (two
+    // lists in a row differ only in that).
+    const bool goesOn =
+        oldList_.list != nullptr && oldList_.format == listFormat && (item->start < 0 || item->start == oldList_.next);
     if (goesOn) {
         AddToList(oldList_);
     } else {
@@ -2116,7 +2119,6 @@ void DocumentSink::StartList(OpenList& open, const QTextListFormat& format, int 
     open.list = cursor_.createList(first);
     open.format = format;
     open.items = 1;
-    open.first = start;
     open.next = start + 1;
     open.chain = 0;
 }
@@ -2154,7 +2156,7 @@ void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights, 
     format.setBorderCollapse(true);
     format.setCellPadding(look.padding >= 0 ? std::min(TwipsToPixels(look.padding), 100.0) : 2);
     format.setCellSpacing(0);
-    format.setAlignment(look.alignment);
+    if (look.alignment != Qt::AlignLeft) format.setAlignment(look.alignment);
     if (!cellRights.empty()) {
         QList<QTextLength> widths;
         std::int64_t left = 0;

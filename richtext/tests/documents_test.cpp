@@ -11,8 +11,10 @@
 #include <QTextList>
 #include <QTextTable>
 #include <fstream>
+#include <map>
 #include <string>
 
+#include "richtext/document_properties.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::richtext {
@@ -36,6 +38,12 @@ QStringList Words(const QString& text) {
         if (!number) words.append(match);
     }
     return words;
+}
+
+// A table's alignment across the page; left where none is set.
+Qt::Alignment AlignmentOf(const QTextTable& table) {
+    const Qt::Alignment alignment = table.format().alignment() & Qt::AlignHorizontal_Mask;
+    return alignment == Qt::Alignment() ? Qt::AlignLeft : alignment;
 }
 
 QTextCharFormat FormatOf(const QTextDocument& document, const QString& text) {
@@ -114,6 +122,110 @@ TEST(RtfDocuments, ReadWithTheirTextAndMainFormatting) {
         // What the editor's Save writes of it reads back to the same text.
         EXPECT_EQ(RtfToPlainText(WriteRtf(document)), text);
     }
+}
+
+QTextBlock BlockStarting(const QTextDocument& document, const QString& text) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().startsWith(text)) return block;
+    }
+    ADD_FAILURE() << "no paragraph " << text.toStdString();
+    return {};
+}
+
+// Each list paragraph's marker as the editor's Save writes it, by its text.
+std::map<QString, std::string> WrittenMarkers(const QTextDocument& document) {
+    const std::string rtf = WriteRtf(document);
+    std::map<QString, std::string> markers;
+    std::size_t at = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.textList() == nullptr) continue;
+        at = rtf.find("{\\pntext\\f0 ", at) + 12;
+        markers[block.text().trimmed()] = rtf.substr(at, rtf.find("\\tab}", at) - at);
+    }
+    return markers;
+}
+
+// One text with footnotes, nested lists (the sub-items of each item counting
+// from 1), a list starting at 5 and a table, as LibreOffice (from .odt and
+// .docx), pandoc and AbiWord (from HTML) write it: every word is kept, the
+// notes follow the text, the lists number as the document does.
+TEST(RtfDocuments, ListsFootnotesAndTablesOfRealDocuments) {
+    const Fixture fixtures[] = {
+        {"structure-libreoffice", true, false},
+        {"structure-docx", true, false},
+        {"structure-abiword", true, false},
+        {"structure-pandoc", false, false},
+    };
+    const QString notes[] = {QStringLiteral("The first footnote text."),
+                             QStringLiteral("The second footnote, a little longer.")};
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const std::string rtf = ReadFixture(std::string(fixture.name) + ".rtf");
+        const QString expected = QString::fromUtf8(ReadFixture(std::string(fixture.name) + ".txt"));
+        QTextDocument document;
+        LoadRtf(rtf, document);
+        const QString text = PlainText(document);
+        EXPECT_EQ(RtfToPlainText(rtf), text);
+        // The notes end the text; a program's own text may leave them out.
+        QStringList words = Words(text);
+        QStringList producers = Words(expected);
+        if (!expected.contains(notes[0])) producers += Words(notes[0] + u' ' + notes[1]);
+        EXPECT_EQ(words.join(u' ').toStdString(), producers.join(u' ').toStdString());
+        for (const QString& note : notes) {
+            const QTextBlock block = BlockStarting(document, note);
+            ASSERT_TRUE(block.isValid());
+            ASSERT_NE(block.textList(), nullptr);
+            EXPECT_EQ(block.textList()->format().style(), QTextListFormat::ListDecimal);
+        }
+        EXPECT_EQ(document.find(QStringLiteral("note.1")).charFormat().verticalAlignment(),
+                  QTextCharFormat::AlignSuperScript);
+        EXPECT_NE(document.find(QStringLiteral("one")).currentTable(), nullptr);
+
+        if (fixture.realLists) {
+            const std::map<QString, std::string> markers = WrittenMarkers(document);
+            const std::pair<const char*, const char*> numbers[] = {
+                {"Alpha", "1."}, {"first under alpha", "1."}, {"second under alpha", "2."},
+                {"Beta", "2."},  {"first under beta", "1."},  {"second under beta", "2."},
+                {"Gamma", "3."},
+            };
+            for (const auto& [item, number] : numbers) {
+                const auto found = markers.find(QString::fromUtf8(item));
+                ASSERT_NE(found, markers.end()) << item;
+                EXPECT_EQ(found->second, number) << item;
+            }
+            EXPECT_EQ(BlockStarting(document, "first under beta").textList()->format().indent(), 2);
+            EXPECT_NE(BlockStarting(document, "first under beta").textList(),
+                      BlockStarting(document, "first under alpha").textList());
+        }
+        // The editor's Save of it reads back to the same text and saves the same.
+        const std::string saved = WriteRtf(document);
+        EXPECT_EQ(RtfToPlainText(saved), text);
+    }
+    // The list starting at 5, where the program keeps the start.
+    for (const char* name : {"structure-libreoffice", "structure-docx"}) {
+        QTextDocument document;
+        LoadRtf(ReadFixture(std::string(name) + ".rtf"), document);
+        const std::map<QString, std::string> markers = WrittenMarkers(document);
+        ASSERT_TRUE(markers.contains(QStringLiteral("six"))) << name;
+        EXPECT_EQ(markers.at(QStringLiteral("six")), "6.") << name;
+    }
+}
+
+// A table with borders and one without, centred: as LibreOffice writes them
+// from HTML.
+TEST(RtfDocuments, TablesWithAndWithoutBorders) {
+    QTextDocument document;
+    LoadRtf(ReadFixture("tables-libreoffice.rtf"), document);
+    const QTextTable* boxed = document.find(QStringLiteral("boxed a")).currentTable();
+    const QTextTable* plain = document.find(QStringLiteral("plain a")).currentTable();
+    ASSERT_NE(boxed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_GT(boxed->format().border(), 0);
+    EXPECT_EQ(plain->format().border(), 0);
+    EXPECT_EQ(AlignmentOf(*plain), Qt::AlignHCenter);
+    EXPECT_EQ(AlignmentOf(*boxed), Qt::AlignLeft);
+    EXPECT_NEAR(boxed->format().cellPadding(), 4, 0.1);  // 60 twips
+    EXPECT_EQ(Words(PlainText(document)), Words(QString::fromUtf8(ReadFixture("tables-libreoffice.txt"))));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "export/r2hconv/r2hconv.h"
+#include "richtext/document_properties.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::richtext {
@@ -121,7 +122,6 @@ struct Generator {
         QTextCursor cursor(&document);
         const int parts = 1 + Pick(12);
         bool fresh = true;  // the cursor's block is still empty and unused
-        QTextListFormat::Style lastListStyle = QTextListFormat::ListStyleUndefined;
         for (int part = 0; part < parts; ++part) {
             const int kind = Pick(10);
             const auto nextBlock = [&] {
@@ -132,19 +132,18 @@ struct Generator {
                 nextBlock();
                 RandomBlockFormat(cursor);
                 RandomRuns(cursor, 4);
-                lastListStyle = QTextListFormat::ListStyleUndefined;
             } else if (kind < 8) {
-                // Adjacent lists of one style are one list to any reader.
-                QTextListFormat::Style style = Pick(2) == 0 ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
-                if (style == lastListStyle) {
-                    style =
-                        style == QTextListFormat::ListDisc ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
-                }
-                lastListStyle = style;
+                // Lists in a row stay apart, nested ones keep their level.
+                const QTextListFormat::Style style =
+                    Pick(2) == 0 ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
                 nextBlock();
                 RandomBlockFormat(cursor);
                 QTextListFormat listFormat;
                 listFormat.setStyle(style);
+                listFormat.setIndent(1 + Pick(3));
+                if (style == QTextListFormat::ListDecimal && Pick(3) == 0) {
+                    listFormat.setProperty(kListStartProperty, 2 + Pick(20));
+                }
                 QTextList* list = cursor.createList(listFormat);
                 RandomRuns(cursor, 3);
                 const int items = Pick(4);
@@ -159,7 +158,14 @@ struct Generator {
                 cursor.setBlockFormat(QTextBlockFormat());
                 const int rows = 1 + Pick(3);
                 const int columns = 1 + Pick(3);
-                QTextTable* table = cursor.insertTable(rows, columns);
+                QTextTableFormat tableFormat;
+                tableFormat.setBorder(Pick(2));
+                tableFormat.setCellPadding(Pick(3) * 4);
+                tableFormat.setCellSpacing(0);
+                tableFormat.setBorderCollapse(true);
+                tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (Pick(3) == 0) tableFormat.setAlignment(Qt::AlignHCenter);
+                QTextTable* table = cursor.insertTable(rows, columns, tableFormat);
                 for (int r = 0; r < rows; ++r) {
                     for (int c = 0; c < columns; ++c) {
                         QTextCursor cell = table->cellAt(r, c).firstCursorPosition();
@@ -173,7 +179,6 @@ struct Generator {
                 }
                 cursor.setPosition(table->lastPosition() + 1);
                 fresh = true;
-                lastListStyle = QTextListFormat::ListStyleUndefined;
             }
         }
     }
@@ -236,7 +241,12 @@ private:
                     Frame(child);
                     continue;
                 }
-                out_ += QStringLiteral("TABLE %1x%2\n").arg(table->rows()).arg(table->columns());
+                out_ += QStringLiteral("TABLE %1x%2 border=%3 padding=%4 align=%5\n")
+                            .arg(table->rows())
+                            .arg(table->columns())
+                            .arg(table->format().border())
+                            .arg(table->format().cellPadding())
+                            .arg(int(table->format().alignment() & Qt::AlignHorizontal_Mask));
                 for (int r = 0; r < table->rows(); ++r) {
                     for (int c = 0; c < table->columns(); ++c) {
                         out_ += QStringLiteral("CELL %1,%2\n").arg(r).arg(c);
@@ -256,9 +266,11 @@ private:
         out_ += QStringLiteral("P align=%1").arg(alignment == Qt::AlignLeft ? 1 : int(alignment));
         if (const QTextList* list = block.textList()) {
             if (!lists_.contains(list)) lists_[list] = static_cast<int>(lists_.size()) + 1;
-            out_ += QStringLiteral(" list%1 style=%2 item=%3")
+            out_ += QStringLiteral(" list%1 style=%2 level=%3 start=%4 item=%5")
                         .arg(lists_[list])
                         .arg(int(list->format().style()))
+                        .arg(list->format().indent())
+                        .arg(list->format().intProperty(kListStartProperty))
                         .arg(list->itemText(block));
         }
         out_ += ":";

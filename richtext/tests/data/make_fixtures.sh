@@ -24,3 +24,25 @@ cp "$work/libreoffice.txt" libreoffice.txt
 
 abiword --to=rtf -o abiword.rtf "$work/sample.html"
 abiword --to=txt -o abiword.txt abiword.rtf
+
+# Lists (nested, restarted, starting at 5), footnotes and tables with and
+# without borders: LibreOffice from .odt, .docx and .html sources, pandoc,
+# AbiWord from HTML.
+pandoc -s --metadata title=Structure structure.md -o structure-pandoc.rtf
+pandoc -s --metadata title=Structure structure.md -t plain -o structure-pandoc.txt
+pandoc -s --metadata title=Structure structure.md -o "$work/structure.odt"
+mkdir -p "$work/docx"
+pandoc -s --metadata title=Structure structure.md -o "$work/docx/structure.docx"
+pandoc -s --metadata title=Structure structure.md -o "$work/structure.html"
+soffice --headless --convert-to rtf --outdir "$work" "$work/structure.odt" >/dev/null
+cp "$work/structure.rtf" structure-libreoffice.rtf
+soffice --headless --convert-to rtf --outdir "$work/docx" "$work/docx/structure.docx" >/dev/null
+cp "$work/docx/structure.rtf" structure-docx.rtf
+soffice --headless --infilter="HTML (StarWriter)" --convert-to rtf --outdir "$work" tables.html >/dev/null
+cp "$work/tables.rtf" tables-libreoffice.rtf
+for name in structure-libreoffice structure-docx tables-libreoffice; do
+  soffice --headless --convert-to "txt:Text (encoded):UTF8" --outdir "$work" "$name.rtf" >/dev/null
+  cp "$work/$name.txt" "$name.txt"
+done
+abiword --to=rtf -o structure-abiword.rtf "$work/structure.html"
+abiword --to=txt -o structure-abiword.txt structure-abiword.rtf
