@@ -45,7 +45,7 @@ constexpr std::size_t kMaxCachedFormats = 1024;
 constexpr std::size_t kMaxFootnotes = 10000;
 // A list is held as lists of at most this many items, numbered on from one
 // to the next: Qt takes time in the square of a list's length to add to it.
-constexpr int kListChunkItems = 512;
+constexpr int kListChunkItems = 1024;
 // Text goes into the document in pieces of at most about this many
 // characters, so a long run of it is not held twice over while read.
 constexpr std::size_t kTextPiece = std::size_t{1} << 20;

@@ -159,7 +159,7 @@ private:
     QString defaultFamily_;
     int defaultHalfPoints_ = 24;
     std::vector<QString> fonts_;
-    std::map<QString, int> fontIndex_;
+    std::unordered_map<QString, int> fontIndex_;
     std::vector<QRgb> colours_;
     std::map<QRgb, int> colourIndex_;
     // How many paragraphs of each list were written.
