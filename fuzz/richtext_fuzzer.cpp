@@ -1,6 +1,6 @@
 // libFuzzer target for the RTF reader of the editor. Besides crashes, hangs
 // and unbounded memory it checks that what the writer makes of the document
-// reads back to the same plain text.
+// reads back to the same plain text, and saving that again changes nothing.
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <cstddef>
@@ -28,5 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (static_cast<unsigned char>(c) >= 0x80) std::abort();
     }
     if (dovrel::richtext::RtfToPlainText(rtf) != text) std::abort();
+    // From the first save on, a save writes what the one before wrote.
+    QTextDocument again;
+    dovrel::richtext::LoadRtf(rtf, again);
+    if (dovrel::richtext::WriteRtf(again) != rtf) std::abort();
     return 0;
 }
