@@ -362,6 +362,19 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
                             style == QTextListFormat::ListSquare;
         const int level = std::clamp(format.indent(), 1, 9);
+        if (!sameList) {
+            // The level's indent first: a reader that nests by indent (our
+            // HTML converter) then has the item's level before its number.
+            AppendWord(body_, "fi", -360);
+            AppendWord(body_, "li", 360 * level);
+            AppendWord(body_, "ls", listRuns_[state.list].ls);
+            AppendWord(body_, "ilvl", level - 1);
+        }
+        // The number in the format of the item's text, not in the one the
+        // paragraph before ended with.
+        if (const auto first = block.begin(); !first.atEnd() && !first.fragment().charFormat().isImageFormat()) {
+            WriteRun(first.fragment().charFormat());
+        }
         body_ += "{\\pntext\\f0 ";
         if (bullet) {
             WriteText(BulletText(format));
@@ -392,12 +405,6 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
                                                                                            : QStringLiteral("."));
                 body_ += '}';
             }
-            // Each level further in by the same step, for readers of either
-            // kind of list.
-            AppendWord(body_, "fi", -360);
-            AppendWord(body_, "li", 360 * level);
-            AppendWord(body_, "ls", listRuns_[state.list].ls);
-            AppendWord(body_, "ilvl", level - 1);
         }
     }
     if (!sameList) {
