@@ -971,12 +971,13 @@ public:
         }
     }
 
-    // A level of the list that \lsN names; a bullet where the tables do
-    // not say.
-    ListLevel LevelOf(int listOverride, int listLevel) const {
+    // A level of the list that \lsN names: none where the tables have no
+    // such list, a bullet where the list has no such level.
+    std::optional<ListLevel> LevelOf(int listOverride, int listLevel) const {
         const auto id = overrideToList.find(listOverride);
         const auto definition = id == overrideToList.end() ? definitions.end() : definitions.find(id->second);
-        if (definition != definitions.end() && static_cast<std::size_t>(listLevel) < definition->second.levels.size()) {
+        if (definition == definitions.end()) return std::nullopt;
+        if (static_cast<std::size_t>(listLevel) < definition->second.levels.size()) {
             return definition->second.levels[static_cast<std::size_t>(listLevel)];
         }
         return ListLevel{};
@@ -1925,8 +1926,13 @@ QString Reader::FontName(int font) const {
 // old kind of numbering.
 std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
     ListItem item;
-    if (par.listOverride > 0) {
-        const ListLevel level = listTables_.LevelOf(par.listOverride, par.listLevel);
+    // An \ls that names no list of the tables leaves the old words, when the
+    // paragraph has them, to say what the numbering is.
+    std::optional<ListLevel> known =
+        par.listOverride > 0 ? listTables_.LevelOf(par.listOverride, par.listLevel) : std::nullopt;
+    if (par.listOverride > 0 && !known && par.oldListKind == ListKind::kNone) known = ListLevel{};
+    if (known) {
+        const ListLevel level = *known;
         if (level.kind == ListKind::kNone) return std::nullopt;
         item.level = par.listLevel + 1;
         item.start = level.start;

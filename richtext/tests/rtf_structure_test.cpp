@@ -116,6 +116,13 @@ TEST(RtfStructure, ListsKeepTheirNumbers) {
          Rtf("{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'03(\\'00);}}\\listid1}}"
              "{\\*\\listoverridetable{\\listoverride\\listid1\\ls7}}\\pard\\ls7 c\\par\\pard\\ls7 d\\par"),
          {"c: (3)", "d: (4)"}},
+        {"the old words where \\ls names no list of the tables",
+         Rtf("\\pard{\\*\\pn\\pnlvlbody\\pndec{\\pntxta.}}\\ls1 n1\\par n2\\par"),
+         {"n1: 1.", "n2: 2."}},
+        {"a numbering Qt lacks is decimal",
+         Rtf("{\\*\\listtable{\\list{\\listlevel\\levelnfc22{\\leveltext\\'02\\'00.;}}\\listid1}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 z1\\par\\pard\\ls1 z2\\par"),
+         {"z1: 1.", "z2: 2."}},
         {"a dash bullet", Rtf(ListTable("\\'96") + "\\pard\\ls2 dash\\par"), {"dash: \\'96"}},
         {"a bullet given as \\u", Rtf(ListTable("\\u10003 ?") + "\\pard\\ls2 tick\\par"), {"tick: \\u10003?"}},
         {"a symbol font's bullet", Rtf(ListTable("\\'b7", 1) + "\\pard\\ls2 dot\\par"), {"dot: \\'b7"}},
