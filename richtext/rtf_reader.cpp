@@ -42,7 +42,6 @@ constexpr std::size_t kMaxPictureBytes = 64u << 20;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
-constexpr std::size_t kMaxFootnotes = 10000;
 // A list is held as lists of at most this many items, numbered on from one
 // to the next: Qt takes time in the square of a list's length to add to it.
 constexpr int kListChunkItems = 1024;
@@ -1471,7 +1470,7 @@ bool Reader::EnterDestination(Keyword::Kind kind) {
         }
         return true;
     case K::kFootnote:
-        if (group.dest == Dest::kBody && capture_ == Capture::kNone && footnotes_.size() < kMaxFootnotes) {
+        if (group.dest == Dest::kBody && capture_ == Capture::kNone) {
             StartCapture(Capture::kFootnote);
         } else {
             Enter(Dest::kSkip);
