@@ -2,19 +2,24 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "workspace/workspace_page.h"
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QTextEdit;
 class QVBoxLayout;
 
 namespace dovrel {
 
 class GroupFrame;
+struct PastEntry;
 class TbrButtonV2;
 class WorkspaceContext;
+
+inline constexpr char kNothingOnThisDay[] = "Nothing on this day in earlier years.";
 
 class MainPage : public QWidget, public WorkspacePage {
     Q_OBJECT
@@ -30,6 +35,15 @@ public:
     // "Save": the diary's title and notes.
     void Button2Click();
 
+    // "On this day": the year and title of each entry, or that there are
+    // none.
+    void ShowOnThisDay(const std::vector<PastEntry>& entries);
+
+Q_SIGNALS:
+    // An entry of "On this day" was clicked; `row` is its place among the
+    // listed entries.
+    void PastEntryChosen(int row);
+
 private:
     WorkspaceContext& context_;
     GroupFrame* DiaryDetails = nullptr;
@@ -38,6 +52,9 @@ private:
     QTextEdit* RichEdit2 = nullptr;
     TbrButtonV2* Button2 = nullptr;
     QVBoxLayout* ExportArea_ = nullptr;
+    GroupFrame* OnThisDay = nullptr;
+    QListWidget* PastEntries = nullptr;
+    QLabel* NoPastEntries = nullptr;
 };
 
 }  // namespace dovrel

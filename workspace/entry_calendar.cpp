@@ -1,0 +1,126 @@
+#include "workspace/entry_calendar.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextCharFormat>
+
+#include "controls/window_style.h"
+#include "workspace/entry_days.h"
+
+namespace dovrel {
+namespace {
+
+// The page of a month shows up to six weeks, starting in the week before
+// the month's first day at the earliest.
+constexpr int kDaysBeforeMonth = 7;
+constexpr int kDaysAfterMonthStart = 6 * 7;
+
+const QColor kTodayFrame(0x35, 0x43, 0x73);
+const QColor kTodayBackground(0xFF, 0xEC, 0xB3);
+
+CalendarDay DayOf(QDate date) { return {date.year(), date.month(), date.day()}; }
+
+}  // namespace
+
+EntryCalendar::EntryCalendar(const QLocale& locale, QWidget* parent) : QCalendarWidget(parent) {
+    setObjectName(QStringLiteral("EntryCalendar"));
+    setLocale(locale);
+    setFirstDayOfWeek(locale.firstDayOfWeek());
+    setFont(NamedFont(QStringLiteral("Tahoma"), 8));
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    setGridVisible(false);
+    // The view takes the clicks and keys; double clicks and Enter are read
+    // here, so a style's single-click activation cannot turn a click into
+    // the New Entry dialog.
+    if (auto* view = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    connect(this, &QCalendarWidget::clicked, this, &EntryCalendar::DayClicked);
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this] { MarkShownDays(); });
+}
+
+void EntryCalendar::SetDays(const EntryDays& days) {
+    days_ = &days;
+    MarkShownDays();
+}
+
+void EntryCalendar::SetToday(QDate today) {
+    if (today == today_) {
+        return;
+    }
+    today_ = today;
+    MarkShownDays();
+}
+
+void EntryCalendar::ShowDay(QDate day) {
+    if (day.isValid()) {
+        setSelectedDate(day);
+    }
+}
+
+void EntryCalendar::MarkShownDays() {
+    // A hidden calendar is brought up to date when it is shown.
+    if (!isVisible()) {
+        return;
+    }
+    setDateTextFormat(QDate(), QTextCharFormat());
+    const QDate first = QDate(yearShown(), monthShown(), 1).addDays(-kDaysBeforeMonth);
+    for (int offset = 0; offset < kDaysBeforeMonth + kDaysAfterMonthStart; ++offset) {
+        const QDate date = first.addDays(offset);
+        const bool bold = days_ && days_->HasEntries(DayOf(date));
+        const bool today = date == today_;
+        if (!bold && !today) {
+            continue;
+        }
+        QTextCharFormat format;
+        if (bold) {
+            format.setFontWeight(QFont::Bold);
+        }
+        if (today) {
+            format.setBackground(kTodayBackground);
+        }
+        setDateTextFormat(date, format);
+    }
+}
+
+void EntryCalendar::showEvent(QShowEvent* event) {
+    QCalendarWidget::showEvent(event);
+    MarkShownDays();
+}
+
+void EntryCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    QCalendarWidget::paintCell(painter, rect, date);
+    // Today keeps a frame when it is the selected day too.
+    if (date == today_) {
+        painter->save();
+        painter->setPen(QPen(kTodayFrame, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+}
+
+bool EntryCalendar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            // The first click of the two chose the day; when it was a day of
+            // another month the page has moved under the pointer since.
+            Q_EMIT DayActivated(selectedDate());
+        }
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT DayActivated(selectedDate());
+            return true;
+        }
+    }
+    return QCalendarWidget::eventFilter(watched, event);
+}
+
+}  // namespace dovrel

@@ -1,0 +1,47 @@
+// The month calendar under the entry tree: days with listed entries in bold,
+// today marked, weekday and month names and the first day of the week from
+// the user's locale.
+#pragma once
+
+#include <QCalendarWidget>
+#include <QDate>
+
+namespace dovrel {
+
+class EntryDays;
+
+class EntryCalendar : public QCalendarWidget {
+    Q_OBJECT
+
+public:
+    EntryCalendar(const QLocale& locale, QWidget* parent = nullptr);
+
+    // The days to draw bold; `days` must outlive the calendar or the next
+    // call.
+    void SetDays(const EntryDays& days);
+    void SetToday(QDate today);
+    QDate Today() const { return today_; }
+    // Shows the day's month with the day selected, without acting on it.
+    void ShowDay(QDate day);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    // A click on a day.
+    void DayClicked(QDate day);
+    // A double click on a day, or Enter (Return) on the selected day.
+    void DayActivated(QDate day);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+
+private:
+    // Sets the formats of the days the shown month's page can show.
+    void MarkShownDays();
+
+    const EntryDays* days_ = nullptr;
+    QDate today_;
+};
+
+}  // namespace dovrel
