@@ -51,7 +51,12 @@ void EntryCalendar::SetToday(QDate today) {
     if (today == today_) {
         return;
     }
+    // The calendar opens on today; later days keep the day the user chose.
+    const bool first = !today_.isValid();
     today_ = today;
+    if (first) {
+        setSelectedDate(today);
+    }
     MarkShownDays();
 }
 
