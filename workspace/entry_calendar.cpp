@@ -71,20 +71,28 @@ void EntryCalendar::MarkShownDays() {
     if (!isVisible()) {
         return;
     }
-    setDateTextFormat(QDate(), QTextCharFormat());
+    std::vector<std::pair<QDate, Marks>> marks;
     const QDate first = QDate(yearShown(), monthShown(), 1).addDays(-kDaysBeforeMonth);
     for (int offset = 0; offset < kDaysBeforeMonth + kDaysAfterMonthStart; ++offset) {
         const QDate date = first.addDays(offset);
-        const bool bold = days_ && days_->HasEntries(DayOf(date));
-        const bool today = date == today_;
-        if (!bold && !today) {
-            continue;
+        const Marks mark{days_ && days_->HasEntries(DayOf(date)), date == today_};
+        if (mark.bold || mark.today) {
+            marks.emplace_back(date, mark);
         }
+    }
+    // Every change of a day's format lays the calendar out again; a listing
+    // that changed nothing on the page changes no format.
+    if (marks == marks_) {
+        return;
+    }
+    marks_ = std::move(marks);
+    setDateTextFormat(QDate(), QTextCharFormat());
+    for (const auto& [date, mark] : marks_) {
         QTextCharFormat format;
-        if (bold) {
+        if (mark.bold) {
             format.setFontWeight(QFont::Bold);
         }
-        if (today) {
+        if (mark.today) {
             format.setBackground(kTodayBackground);
         }
         setDateTextFormat(date, format);

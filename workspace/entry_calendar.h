@@ -5,6 +5,8 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <utility>
+#include <vector>
 
 namespace dovrel {
 
@@ -40,8 +42,16 @@ private:
     // Sets the formats of the days the shown month's page can show.
     void MarkShownDays();
 
+    struct Marks {
+        bool bold = false;
+        bool today = false;
+        friend bool operator==(const Marks&, const Marks&) = default;
+    };
+
     const EntryDays* days_ = nullptr;
     QDate today_;
+    // The days of the page that carry a mark now.
+    std::vector<std::pair<QDate, Marks>> marks_;
 };
 
 }  // namespace dovrel

@@ -29,15 +29,14 @@ EntryDays EntryDays::FromListing(const TreeListing& listing) {
     EntryDays days;
     days.items_.reserve(listing.entries.size());
     for (std::size_t row = 0; row < listing.entries.size(); ++row) {
-        const ListedRecord& entry = listing.entries[row].entry;
-        if (const auto day = CalendarDay::Of(entry.date)) {
-            days.items_.push_back({Code(*day), static_cast<int>(row), entry.title});
+        if (const auto day = CalendarDay::Of(listing.entries[row].entry.date)) {
+            days.items_.push_back({Code(*day), static_cast<std::int32_t>(row)});
         }
     }
-    // The listing is in the tree's order, which a stable sort keeps within
-    // each day.
-    std::stable_sort(days.items_.begin(), days.items_.end(),
-                     [](const Item& a, const Item& b) { return a.code < b.code; });
+    // A diary grows in date order, so this is mostly sorted already.
+    if (!std::is_sorted(days.items_.begin(), days.items_.end())) {
+        std::sort(days.items_.begin(), days.items_.end());
+    }
     return days;
 }
 
@@ -63,7 +62,7 @@ std::vector<PastEntry> EntryDays::OnThisDay(const CalendarDay& today) const {
     for (const Item& item : items_) {
         const CalendarDay day = FromCode(item.code);
         if (matches(day)) {
-            past.push_back({day, item.row, item.title});
+            past.push_back({day, item.row});
         }
     }
     // Items come by day; the most recent year goes first, each year keeping

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace dovrel {
@@ -25,10 +24,9 @@ struct CalendarDay {
 // One entry of "On this day".
 struct PastEntry {
     CalendarDay day;
-    // The entry's place among the listed entries: its node is this many
-    // nodes after "Settings" at the tree's top level.
+    // The entry's place among the listed entries (the listing's `entries`):
+    // its node is this many nodes after "Settings" at the tree's top level.
     int row = 0;
-    std::string title;  // as stored (Windows-1252 bytes)
 };
 
 class EntryDays {
@@ -51,10 +49,13 @@ public:
 private:
     struct Item {
         std::int32_t code = 0;  // year * 10000 + month * 100 + day
-        int row = 0;
-        std::string title;
+        std::int32_t row = 0;
+        friend bool operator<(const Item& a, const Item& b) {
+            return a.code != b.code ? a.code < b.code : a.row < b.row;
+        }
     };
-    // By day, then in the tree's order.
+    // By day, then in the tree's order. Titles are not kept: copying them
+    // would cost more than the rest of the index.
     std::vector<Item> items_;
 };
 

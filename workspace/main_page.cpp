@@ -117,11 +117,10 @@ void MainPage::ShowDiary(const QString& title, const QString& createdOn, const Q
     RichEdit2->setPlainText(richtext::ToEditorLines(notes));
 }
 
-void MainPage::ShowOnThisDay(const std::vector<PastEntry>& entries) {
+void MainPage::ShowOnThisDay(const std::vector<PastEntry>& entries, const std::function<QString(int row)>& title) {
     PastEntries->clear();
     for (const PastEntry& entry : entries) {
-        auto* item =
-            new QListWidgetItem(QString::number(entry.day.year) + QStringLiteral("   ") + FromCodePage(entry.title));
+        auto* item = new QListWidgetItem(QString::number(entry.day.year) + QStringLiteral("   ") + title(entry.row));
         item->setData(kRowRole, entry.row);
         item->setToolTip(item->text());
         PastEntries->addItem(item);

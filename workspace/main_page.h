@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "workspace/workspace_page.h"
@@ -36,8 +37,8 @@ public:
     void Button2Click();
 
     // "On this day": the year and title of each entry, or that there are
-    // none.
-    void ShowOnThisDay(const std::vector<PastEntry>& entries);
+    // none. `title` gives the title of the listed entry at a row.
+    void ShowOnThisDay(const std::vector<PastEntry>& entries, const std::function<QString(int row)>& title);
 
 Q_SIGNALS:
     // An entry of "On this day" was clicked; `row` is its place among the

@@ -173,7 +173,10 @@ void TForm2::ListEntries() {
 void TForm2::ShowToday() {
     const QDate today = host_.Today();
     Calendar1->SetToday(today);
-    MainPage_->ShowOnThisDay(days_.OnThisDay({today.year(), today.month(), today.day()}));
+    // The titles are the tree's node texts: "Diary" and "Settings" come
+    // first.
+    MainPage_->ShowOnThisDay(days_.OnThisDay({today.year(), today.month(), today.day()}),
+                             [this](int row) { return TreeView1->Model()->NodeIndex(row + 2).data().toString(); });
 }
 
 void TForm2::ScheduleMidnight() {

@@ -371,11 +371,12 @@ void CalendarTest::onThisDayYears() {
     records.push_back({key, key, rkEntry, DateTimeOf(2100, 2, 28, 12), "2100-02-28"});
     DiaryTable table(DiaryLocale::English());
     testing::FillTable(table, records);
-    const EntryDays days = EntryDays::FromListing(TreeListing::FromTable(table));
+    const TreeListing listing = TreeListing::FromTable(table);
+    const EntryDays days = EntryDays::FromListing(listing);
 
     QStringList found;
     for (const PastEntry& entry : days.OnThisDay({today.year(), today.month(), today.day()})) {
-        found.append(QString::fromStdString(entry.title));
+        found.append(QString::fromStdString(listing.entries[static_cast<std::size_t>(entry.row)].entry.title));
     }
     QCOMPARE(found, listed);
 }
