@@ -250,10 +250,16 @@ void CalendarTest::keyboard() {
     QCOMPARE(fx.Page(), int(TForm2::kEntryPage));
     QVERIFY(view->hasFocus());
 
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(fx.Calendar()->selectedDate(), QDate(2026, 2, 28));
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(fx.Calendar()->selectedDate(), QDate(2026, 2, 1));
     QTest::keyClick(view, Qt::Key_PageDown);
     QCOMPARE(fx.Calendar()->monthShown(), 3);
-    QCOMPARE(fx.Calendar()->selectedDate(), QDate(2026, 3, 3));
-    // Enter on a day without entries asks for a new one there.
+    QCOMPARE(fx.Calendar()->selectedDate(), QDate(2026, 3, 1));
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(fx.SelectedKey(), 4);
+    // Enter on a day without entries (2 March) asks for a new one there.
     QString title;
     WhenModal([&](QWidget* modal) {
         title = modal->windowTitle();
