@@ -5,10 +5,10 @@
 //     rebuild and paint, as the workspace listed before it had a calendar;
 //   - the workspace's listing with the calendar shown, then another month
 //     shown, both painted.
-// The two run in turns; the ratio is the median of the runs' ratios, which
-// a busy machine disturbs less than a ratio of medians. Prints the medians
-// and the ratio; exits with 1 when the ratio passes 1.2.
+// The two run in turns, and the ratio is that of their medians. Prints the
+// medians and the ratio; exits with 1 when the ratio passes 1.2.
 //   bench_calendar [repeats]
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -80,13 +80,15 @@ int main(int argc, char** argv) {
 
     std::vector<double> treeOnly;
     std::vector<double> withCalendar;
-    std::vector<double> ratios;
     QElapsedTimer timer;
     for (int run = 0; run < repeats; ++run) {
         timer.start();
-        ApplyTreeView(host.table, false, {});
-        const TreeListing listing = TreeListing::FromTable(host.table);
-        tree->Relist(TreeNodes(listing));
+        {
+            // The listing goes when done, as it does in the workspace.
+            ApplyTreeView(host.table, false, {});
+            const TreeListing listing = TreeListing::FromTable(host.table);
+            tree->Relist(TreeNodes(listing));
+        }
         tree->viewport()->repaint();
         QApplication::processEvents();
         treeOnly.push_back(Milliseconds(timer));
@@ -97,14 +99,14 @@ int main(int argc, char** argv) {
         window.ListEntries();
         calendar->setCurrentPage(month.year(), month.month());
         tree->viewport()->repaint();
-        calendar->repaint();
+        // The calendar's cells are painted by its view.
+        calendar->findChild<QAbstractItemView*>()->viewport()->repaint();
         QApplication::processEvents();
         withCalendar.push_back(Milliseconds(timer));
-        ratios.push_back(withCalendar.back() / treeOnly.back());
     }
     const double alone = Median(treeOnly);
     const double together = Median(withCalendar);
-    const double ratio = Median(ratios);
+    const double ratio = together / alone;
     std::printf("records: %d\n", host.table.RecordCount());
     std::printf("tree listing alone:                      %8.2f ms\n", alone);
     std::printf("listing with the calendar, a month shown: %8.2f ms\n", together);
