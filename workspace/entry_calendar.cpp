@@ -31,6 +31,9 @@ EntryCalendar::EntryCalendar(const QLocale& locale, QWidget* parent) : QCalendar
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     setGridVisible(false);
+    // Typed digits would open a date box whose Enter the calendar reads as
+    // "act on this day"; the arrows and pages move the day instead.
+    setDateEditEnabled(false);
     // The view takes the clicks and keys; double clicks and Enter are read
     // here, so a style's single-click activation cannot turn a click into
     // the New Entry dialog.

@@ -250,6 +250,8 @@ void CalendarTest::keyboard() {
     QCOMPARE(fx.Page(), int(TForm2::kEntryPage));
     QVERIFY(view->hasFocus());
 
+    // A digit opens no date box that would take the keys after it.
+    QTest::keyClick(view, Qt::Key_1);
     QTest::keyClick(view, Qt::Key_End);
     QCOMPARE(fx.Calendar()->selectedDate(), QDate(2026, 2, 28));
     QTest::keyClick(view, Qt::Key_Home);
