@@ -34,6 +34,9 @@ EntryCalendar::EntryCalendar(const QLocale& locale, QWidget* parent) : QCalendar
     // Typed digits would open a date box whose Enter the calendar reads as
     // "act on this day"; the arrows and pages move the day instead.
     setDateEditEnabled(false);
+    // The days a diary's dates can hold; a new entry on a day before the
+    // year 1 would not be stored as that day.
+    setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     // The view takes the clicks and keys; double clicks and Enter are read
     // here, so a style's single-click activation cannot turn a click into
     // the New Entry dialog.

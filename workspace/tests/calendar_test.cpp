@@ -270,6 +270,12 @@ void CalendarTest::keyboard() {
     QTest::keyClick(view, Qt::Key_Enter);
     QCOMPARE(title, QStringLiteral("New Entry"));
     QCOMPARE(fx.SelectedKey(), 4);
+
+    // No day before the year 1, which a diary date cannot hold.
+    fx.Calendar()->setSelectedDate(QDate(1, 1, 2));
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(fx.Calendar()->selectedDate(), QDate(1, 1, 1));
 }
 
 void CalendarTest::calendarFollowsTheTree() {
