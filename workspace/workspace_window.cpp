@@ -68,7 +68,10 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     splitter->addWidget(PageControl1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({panelWidth_, 574 - (panelWidth_ - kPanelWidth)});
+    // The pages keep their width; the window grows by what the panel needs
+    // beyond its 180 pixels.
+    resize(758 + panelWidth_ - kPanelWidth, 485);
+    splitter->setSizes({panelWidth_, 574});
     PageControl1->setCurrentIndex(kMainPage);
     connect(MainPage_, &MainPage::PastEntryChosen, this,
             [this](int row) { Handle([this, row] { SelectEntryRow(row); }); });
