@@ -6,7 +6,6 @@
 #include <QTextCharFormat>
 
 #include "controls/window_style.h"
-#include "workspace/entry_days.h"
 
 namespace dovrel {
 namespace {
@@ -48,8 +47,8 @@ EntryCalendar::EntryCalendar(const QLocale& locale, QWidget* parent) : QCalendar
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { MarkShownDays(); });
 }
 
-void EntryCalendar::SetDays(const EntryDays& days) {
-    days_ = &days;
+void EntryCalendar::SetDays(EntryDays days) {
+    days_ = std::move(days);
     MarkShownDays();
 }
 
@@ -81,7 +80,7 @@ void EntryCalendar::MarkShownDays() {
     const QDate first = QDate(yearShown(), monthShown(), 1).addDays(-kDaysBeforeMonth);
     for (int offset = 0; offset < kDaysBeforeMonth + kDaysAfterMonthStart; ++offset) {
         const QDate date = first.addDays(offset);
-        const Marks mark{days_ && days_->HasEntries(DayOf(date)), date == today_};
+        const Marks mark{days_.HasEntries(DayOf(date)), date == today_};
         if (mark.bold || mark.today) {
             marks.emplace_back(date, mark);
         }

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace dovrel {
+#include "workspace/entry_days.h"
 
-class EntryDays;
+namespace dovrel {
 
 class EntryCalendar : public QCalendarWidget {
     Q_OBJECT
@@ -18,9 +18,9 @@ class EntryCalendar : public QCalendarWidget {
 public:
     EntryCalendar(const QLocale& locale, QWidget* parent = nullptr);
 
-    // The days to draw bold; `days` must outlive the calendar or the next
-    // call.
-    void SetDays(const EntryDays& days);
+    // The days to draw bold, from the last listing.
+    void SetDays(EntryDays days);
+    const EntryDays& Days() const { return days_; }
     void SetToday(QDate today);
     QDate Today() const { return today_; }
     // Shows the day's month with the day selected, without acting on it.
@@ -48,7 +48,7 @@ private:
         friend bool operator==(const Marks&, const Marks&) = default;
     };
 
-    const EntryDays* days_ = nullptr;
+    EntryDays days_;
     QDate today_;
     // The days of the page that carry a mark now.
     std::vector<std::pair<QDate, Marks>> marks_;

@@ -129,7 +129,6 @@ QWidget* TForm2::BuildLeftPanel() {
     const bool calendarShown = host_.CalendarShown();
     ShowCalendar->setChecked(calendarShown);
     Calendar1->setVisible(calendarShown);
-    Calendar1->SetDays(days_);
     connect(Calendar1, &EntryCalendar::DayClicked, this,
             [this](QDate day) { Handle([this, day] { CalendarDayClick(day); }); });
     connect(Calendar1, &EntryCalendar::DayActivated, this,
@@ -168,8 +167,7 @@ void TForm2::ListEntries() {
     }
     TreeView1->Relist(TreeNodes(listing));
     // The calendar reads its days from this listing, never from the table.
-    days_ = EntryDays::FromListing(listing);
-    Calendar1->SetDays(days_);
+    Calendar1->SetDays(EntryDays::FromListing(listing));
     ShowToday();
 }
 
@@ -178,7 +176,7 @@ void TForm2::ShowToday() {
     Calendar1->SetToday(today);
     // The titles are the tree's node texts: "Diary" and "Settings" come
     // first.
-    MainPage_->ShowOnThisDay(days_.OnThisDay({today.year(), today.month(), today.day()}),
+    MainPage_->ShowOnThisDay(Calendar1->Days().OnThisDay({today.year(), today.month(), today.day()}),
                              [this](int row) { return TreeView1->Model()->NodeIndex(row + 2).data().toString(); });
 }
 
@@ -205,7 +203,7 @@ void TForm2::SelectEntryRow(int row) {
 }
 
 void TForm2::CalendarDayClick(const QDate& day) {
-    if (const auto row = days_.FirstEntryOn({day.year(), day.month(), day.day()})) {
+    if (const auto row = Calendar1->Days().FirstEntryOn({day.year(), day.month(), day.day()})) {
         SelectEntryRow(*row);
     }
 }
@@ -214,7 +212,7 @@ void TForm2::CalendarDayActivated(const QDate& day) {
     if (!day.isValid()) {
         return;
     }
-    if (days_.HasEntries({day.year(), day.month(), day.day()})) {
+    if (Calendar1->Days().HasEntries({day.year(), day.month(), day.day()})) {
         CalendarDayClick(day);
         return;
     }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "store/diary_table.h"
-#include "workspace/entry_days.h"
 #include "workspace/entry_tree.h"
 #include "workspace/search_host.h"
 #include "workspace/workspace_context.h"
@@ -190,8 +189,6 @@ private:
     QAction* ShowCalendar = nullptr;
     EntryTree* TreeView1 = nullptr;
     EntryCalendar* Calendar1 = nullptr;
-    // The days of the listed entries, from the last listing.
-    EntryDays days_;
     // Today changes at midnight for the calendar and "On this day".
     QTimer* midnight_ = nullptr;
     QStackedWidget* PageControl1 = nullptr;
