@@ -183,7 +183,8 @@ void TForm2::ShowToday() {
 void TForm2::ScheduleMidnight() {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime next(now.date().addDays(1), QTime(0, 0, 1));
-    midnight_->start(static_cast<int>(std::clamp<qint64>(now.msecsTo(next), 1000, 24 * 3600 * 1000)));
+    constexpr qint64 kDayMs = qint64{24} * 3600 * 1000;
+    midnight_->start(static_cast<int>(std::clamp<qint64>(now.msecsTo(next), 1000, kDayMs)));
 }
 
 void TForm2::ShowCalendarClick() {
