@@ -56,6 +56,15 @@ QString ProgramSettings::sGetSetting(const QString& name) const {
     return value->text;
 }
 
+bool ProgramSettings::CalendarShown() const {
+    const auto value = store_.Value(kProgramKey, QStringLiteral("Calendar"));
+    return value && value->type == StoreValue::Type::Integer && value->integer == 1;
+}
+
+void ProgramSettings::SetCalendarShown(bool shown) {
+    store_.SetValue(kProgramKey, QStringLiteral("Calendar"), StoreValue::Integer(shown ? 1 : 0));
+}
+
 QStringList ProgramSettings::ListRecent() const {
     QStringList items;
     const auto values = store_.Values(kRecentKey);

@@ -52,6 +52,13 @@ public:
     // text raises FatalSettingsError.
     QString sGetSetting(const QString& name) const;
 
+    // Whether the workspace shows its calendar: the integer value
+    // "Calendar", 1 for shown. Missing or of another type reads as hidden.
+    bool CalendarShown() const;
+    // A view choice is not worth an error: a store that cannot be written
+    // forgets it.
+    void SetCalendarShown(bool shown);
+
     // The stored items, most recent first. A value that is not text raises
     // std::runtime_error "Invalid data type for '<name>'".
     QStringList ListRecent() const;

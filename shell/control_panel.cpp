@@ -490,4 +490,8 @@ void TForm1::WorkspaceClosing(const QString& recentItem) {
 
 void TForm1::OpenSearchWindow(SearchHost& search, QDialog& owner) { ShowSearchWindow(search, owner); }
 
+bool TForm1::CalendarShown() const { return settings_.CalendarShown(); }
+
+void TForm1::SetCalendarShown(bool shown) { settings_.SetCalendarShown(shown); }
+
 }  // namespace dovrel

@@ -72,6 +72,8 @@ public:
     DialogService& Dialogs() override { return dialogs_; }
     QLocale Locale() const override { return locale_; }
     void WorkspaceClosing(const QString& recentItem) override;
+    bool CalendarShown() const override;
+    void SetCalendarShown(bool shown) override;
     // The search window beside the workspace; the open one comes to the
     // front instead of a second one.
     void OpenSearchWindow(SearchHost& search, QDialog& owner) override;

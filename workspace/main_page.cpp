@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 #include "platform/error_report.h"
 #include "richtext/editor_text.h"
 #include "store/diary_records.h"
+#include "workspace/entry_days.h"
 #include "workspace/export_group.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
@@ -19,6 +21,11 @@
 
 namespace dovrel {
 namespace {
+
+// The row of "On this day" an item stands for.
+constexpr int kRowRole = Qt::UserRole;
+// Rows the list shows before it scrolls.
+constexpr int kPastEntriesShown = 4;
 
 QLabel* Caption(const QString& text, Qt::Alignment vertical, QWidget* parent) {
     auto* caption = new QLabel(text, parent);
@@ -74,6 +81,30 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
             [this] { RunReported(context_.Dialogs(), this, [this] { Button2Click(); }); });
 
     pageLayout->addWidget(DiaryDetails, 1);
+
+    OnThisDay = new GroupFrame(QStringLiteral("On this day"), this);
+    OnThisDay->setObjectName(QStringLiteral("OnThisDay"));
+    auto* pastLayout = new QVBoxLayout(OnThisDay->Body());
+    pastLayout->setContentsMargins(8, 4, 8, 6);
+    PastEntries = new QListWidget(OnThisDay->Body());
+    PastEntries->setObjectName(QStringLiteral("PastEntries"));
+    PastEntries->setFrameShape(QFrame::NoFrame);
+    PastEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    PastEntries->setFixedHeight(kPastEntriesShown * PastEntries->fontMetrics().height() + 10);
+    PastEntries->hide();
+    NoPastEntries = new QLabel(QString::fromLatin1(kNothingOnThisDay), OnThisDay->Body());
+    NoPastEntries->setObjectName(QStringLiteral("NoPastEntries"));
+    pastLayout->addWidget(PastEntries);
+    pastLayout->addWidget(NoPastEntries);
+    // A click, or Enter on the current row, shows the entry.
+    auto choose = [this](QListWidgetItem* item) {
+        if (item) {
+            Q_EMIT PastEntryChosen(item->data(kRowRole).toInt());
+        }
+    };
+    connect(PastEntries, &QListWidget::itemClicked, this, choose);
+    connect(PastEntries, &QListWidget::itemActivated, this, choose);
+    pageLayout->addWidget(OnThisDay);
     ExportArea_ = new QVBoxLayout;
     ExportArea_->setObjectName(QStringLiteral("ExportArea"));
     pageLayout->addLayout(ExportArea_);
@@ -84,6 +115,18 @@ void MainPage::ShowDiary(const QString& title, const QString& createdOn, const Q
     ShowTitle(Edit3, title);
     Label10->setText(createdOn);
     RichEdit2->setPlainText(richtext::ToEditorLines(notes));
+}
+
+void MainPage::ShowOnThisDay(const std::vector<PastEntry>& entries, const std::function<QString(int row)>& title) {
+    PastEntries->clear();
+    for (const PastEntry& entry : entries) {
+        auto* item = new QListWidgetItem(QString::number(entry.day.year) + QStringLiteral("   ") + title(entry.row));
+        item->setData(kRowRole, entry.row);
+        item->setToolTip(item->text());
+        PastEntries->addItem(item);
+    }
+    PastEntries->setVisible(!entries.empty());
+    NoPastEntries->setVisible(entries.empty());
 }
 
 void MainPage::Button2Click() {

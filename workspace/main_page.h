@@ -2,19 +2,25 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 #include "workspace/workspace_page.h"
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QTextEdit;
 class QVBoxLayout;
 
 namespace dovrel {
 
 class GroupFrame;
+struct PastEntry;
 class TbrButtonV2;
 class WorkspaceContext;
+
+inline constexpr char kNothingOnThisDay[] = "Nothing on this day in earlier years.";
 
 class MainPage : public QWidget, public WorkspacePage {
     Q_OBJECT
@@ -30,6 +36,15 @@ public:
     // "Save": the diary's title and notes.
     void Button2Click();
 
+    // "On this day": the year and title of each entry, or that there are
+    // none. `title` gives the title of the listed entry at a row.
+    void ShowOnThisDay(const std::vector<PastEntry>& entries, const std::function<QString(int row)>& title);
+
+Q_SIGNALS:
+    // An entry of "On this day" was clicked; `row` is its place among the
+    // listed entries.
+    void PastEntryChosen(int row);
+
 private:
     WorkspaceContext& context_;
     GroupFrame* DiaryDetails = nullptr;
@@ -38,6 +53,9 @@ private:
     QTextEdit* RichEdit2 = nullptr;
     TbrButtonV2* Button2 = nullptr;
     QVBoxLayout* ExportArea_ = nullptr;
+    GroupFrame* OnThisDay = nullptr;
+    QListWidget* PastEntries = nullptr;
+    QLabel* NoPastEntries = nullptr;
 };
 
 }  // namespace dovrel

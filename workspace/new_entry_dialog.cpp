@@ -15,7 +15,14 @@
 
 namespace dovrel {
 
-TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
+TForm3::TForm3(TForm2& workspace) : TForm3(workspace, std::nullopt) {}
+
+TForm3::TForm3(TForm2& workspace, double date) : TForm3(workspace, std::optional<double>(date)) {}
+
+TForm3::TForm3(TForm2& workspace, std::optional<double> date)
+    : QDialog(&workspace),
+      workspace_(workspace),
+      date_(date) {
     SetUpFixedDialog(this, "TForm3", QStringLiteral("New Entry"), QSize(386, 82));
     PaintWhite(this);
 
@@ -36,7 +43,7 @@ TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
     connect(Edit3, &QLineEdit::returnPressed, this, &TForm3::Button2Click);
 
     caption(QStringLiteral("Created on : "), 30);
-    Label3 = new QLabel(FormatCreatedOn(NowDateTime(), workspace.Host().Locale()), this);
+    Label3 = new QLabel(FormatCreatedOn(date_.value_or(NowDateTime()), workspace.Host().Locale()), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(100, 30, 278, 21);
 
@@ -49,7 +56,8 @@ TForm3::TForm3(TForm2& workspace) : QDialog(&workspace), workspace_(workspace) {
 }
 
 void TForm3::Button2Click() {
-    const bool added = RunReported(workspace_.Host().Dialogs(), this, [this] { workspace_.AddEntry(Edit3->text()); });
+    const bool added = RunReported(workspace_.Host().Dialogs(), this,
+                                   [this] { workspace_.AddEntry(Edit3->text(), date_.value_or(NowDateTime())); });
     if (added) {
         accept();
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +16,11 @@ class TForm3 : public QDialog {
     Q_OBJECT
 
 public:
+    // The new entry is dated when "Add" is pressed.
     explicit TForm3(TForm2& workspace);
+    // The new entry gets `date` (a diary date-time): a day the calendar
+    // offered.
+    TForm3(TForm2& workspace, double date);
 
     // "Add", or Enter in the title box: adds the entry and closes.
     void Button2Click();
@@ -31,7 +36,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    TForm3(TForm2& workspace, std::optional<double> date);
+
     TForm2& workspace_;
+    std::optional<double> date_;
 };
 
 }  // namespace dovrel

@@ -142,6 +142,7 @@ EntryPanel MakeEntryPanel() {
     entry.tree = new EntryTree(treeArea);
     treeLayout->addWidget(entry.tree);
     entry.dock->setCentralWidget(treeArea);
+    entry.treeArea = treeArea;
     return entry;
 }
 

@@ -20,6 +20,9 @@ struct EntryPanel {
     QMainWindow* dock = nullptr;
     QToolBar* toolBar = nullptr;
     EntryTree* tree = nullptr;
+    // The white area around the tree; what goes below the tree is added to
+    // its layout.
+    QWidget* treeArea = nullptr;
 };
 EntryPanel MakeEntryPanel();
 

@@ -1,6 +1,7 @@
 // What the workspace needs from the window that opened it.
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -21,6 +22,14 @@ public:
     virtual DialogService& Dialogs() = 0;
     // The user's locale, for the date and time forms the windows show.
     virtual QLocale Locale() const { return QLocale::system(); }
+    // Today's date, which the calendar marks and "On this day" looks back
+    // from.
+    virtual QDate Today() const { return QDate::currentDate(); }
+
+    // Whether the workspace shows its calendar under the tree; a host with
+    // program settings keeps it between runs.
+    virtual bool CalendarShown() const { return calendarShown_; }
+    virtual void SetCalendarShown(bool shown) { calendarShown_ = shown; }
 
     // The workspace is closing: put the item (title, backslash, path) at the
     // top of the recent list, fill the list again and show the host. Errors
@@ -42,6 +51,7 @@ public:
 
 private:
     QString outputFolder_;
+    bool calendarShown_ = false;
 };
 
 }  // namespace dovrel

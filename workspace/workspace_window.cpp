@@ -1,12 +1,15 @@
 #include "workspace/workspace_window.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/tree_listing.h"
+#include "workspace/entry_calendar.h"
 #include "workspace/entry_page.h"
 #include "workspace/image_page.h"
 #include "workspace/main_page.h"
@@ -64,8 +68,21 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     splitter->addWidget(PageControl1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 574});
+    // The pages keep their width; the window grows by what the panel needs
+    // beyond its 180 pixels.
+    resize(758 + panelWidth_ - kPanelWidth, 485);
+    splitter->setSizes({panelWidth_, 574});
     PageControl1->setCurrentIndex(kMainPage);
+    connect(MainPage_, &MainPage::PastEntryChosen, this,
+            [this](int row) { Handle([this, row] { SelectEntryRow(row); }); });
+
+    midnight_ = new QTimer(this);
+    midnight_->setSingleShot(true);
+    connect(midnight_, &QTimer::timeout, this, [this] {
+        ShowToday();
+        ScheduleMidnight();
+    });
+    ScheduleMidnight();
 }
 
 TForm2::~TForm2() = default;
@@ -98,7 +115,24 @@ QWidget* TForm2::BuildLeftPanel() {
     addButton("SpeedButton4", "tool_add_image", "Add Image", &TForm2::SpeedButton4Click);
     addButton("SpeedButton6", "tool_search", "Search / Filter", &TForm2::SpeedButton6Click);
     SpeedButton5 = addButton("SpeedButton5", "tool_delete", "Delete item", &TForm2::SpeedButton5Click);
+    ShowCalendar = addButton("ShowCalendar", "tool_calendar", "Calendar", &TForm2::ShowCalendarClick);
+    ShowCalendar->setCheckable(true);
+
+    Calendar1 = new EntryCalendar(host_.Locale(), entry.treeArea);
+    entry.treeArea->layout()->addWidget(Calendar1);
+    // The panel starts wide enough for every button and the calendar's
+    // seven columns.
+    const QMargins margins = entry.treeArea->layout()->contentsMargins();
+    panelWidth_ = std::max({kPanelWidth, ToolBar1->sizeHint().width(),
+                            Calendar1->minimumSizeHint().width() + margins.left() + margins.right()});
     SpeedButton5->setVisible(false);
+    const bool calendarShown = host_.CalendarShown();
+    ShowCalendar->setChecked(calendarShown);
+    Calendar1->setVisible(calendarShown);
+    connect(Calendar1, &EntryCalendar::DayClicked, this,
+            [this](QDate day) { Handle([this, day] { CalendarDayClick(day); }); });
+    connect(Calendar1, &EntryCalendar::DayActivated, this,
+            [this](QDate day) { Handle([this, day] { CalendarDayActivated(day); }); });
     connect(TreeView1, &EntryTree::Clicked, this, [this] { Handle([this] { TreeView1Click(); }); });
     connect(TreeView1, &EntryTree::KeyReleased, this,
             [this](int key) { Handle([this, key] { TreeView1KeyDown(key); }); });
@@ -132,6 +166,61 @@ void TForm2::ListEntries() {
         FLastDate = listing.lastDate;
     }
     TreeView1->Relist(TreeNodes(listing));
+    // The calendar reads its days from this listing, never from the table.
+    Calendar1->SetDays(EntryDays::FromListing(listing));
+    ShowToday();
+}
+
+void TForm2::ShowToday() {
+    const QDate today = host_.Today();
+    Calendar1->SetToday(today);
+    // The titles are the tree's node texts: "Diary" and "Settings" come
+    // first.
+    MainPage_->ShowOnThisDay(Calendar1->Days().OnThisDay({today.year(), today.month(), today.day()}),
+                             [this](int row) { return TreeView1->Model()->NodeIndex(row + 2).data().toString(); });
+}
+
+void TForm2::ScheduleMidnight() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1));
+    constexpr qint64 kDayMs = qint64{24} * 3600 * 1000;
+    midnight_->start(static_cast<int>(std::clamp<qint64>(now.msecsTo(next), 1000, kDayMs)));
+}
+
+void TForm2::ShowCalendarClick() {
+    const bool shown = ShowCalendar->isChecked();
+    Calendar1->setVisible(shown);
+    host_.SetCalendarShown(shown);
+}
+
+void TForm2::SelectEntryRow(int row) {
+    // The tree lists "Diary" and "Settings" before the entries.
+    const QModelIndex node = TreeView1->Model()->NodeIndex(row + 2);
+    if (!node.isValid()) {
+        return;
+    }
+    SelectNode(node);
+    UpdateSelection();
+}
+
+void TForm2::CalendarDayClick(const QDate& day) {
+    if (const auto row = Calendar1->Days().FirstEntryOn({day.year(), day.month(), day.day()})) {
+        SelectEntryRow(*row);
+    }
+}
+
+void TForm2::CalendarDayActivated(const QDate& day) {
+    if (!day.isValid()) {
+        return;
+    }
+    if (Calendar1->Days().HasEntries({day.year(), day.month(), day.day()})) {
+        CalendarDayClick(day);
+        return;
+    }
+    // The new entry falls on that day at the time of day it is now.
+    const QTime now = QTime::currentTime();
+    TForm3 dialog(*this, DateTimeOf(day.year(), day.month(), day.day(), now.hour(), now.minute(), now.second()));
+    dialog.exec();
 }
 
 void TForm2::SetSearchOpen(bool open) { FSearchOpen = open; }
@@ -182,6 +271,13 @@ void TForm2::UpdateSelection() {
         return;
     }
     SpeedButton5->setVisible(true);
+    // The calendar follows to the day of the entry the node is or belongs to.
+    const QModelIndex entryNode = selected.parent().isValid() ? selected.parent() : selected;
+    if (const TNodeData* entry = NodeData(entryNode); entry && entry->Type == rkEntry) {
+        if (const auto day = CalendarDay::Of(entry->Date)) {
+            Calendar1->ShowDay(QDate(day->year, day->month, day->day));
+        }
+    }
     // The page that shows each kind of record.
     static constexpr std::pair<qint32, Page> kRecordPages[] = {
         {rkEntry, kEntryPage}, {rkText, kTextPage}, {rkImage, kImagePage}};
@@ -289,8 +385,10 @@ void TForm2::SpeedButton2Click() {
     dialog.exec();
 }
 
-void TForm2::AddEntry(const QString& title) {
-    AddEntryRecord(host_.Table(), ToCodePage(title), NowDateTime());
+void TForm2::AddEntry(const QString& title) { AddEntry(title, NowDateTime()); }
+
+void TForm2::AddEntry(const QString& title, double date) {
+    AddEntryRecord(host_.Table(), ToCodePage(title), date);
     unsaved_ = true;
     ListEntries();
     // The new entry has the highest key, so it is the last node unless the

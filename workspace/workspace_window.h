@@ -14,12 +14,15 @@
 #include "workspace/workspace_context.h"
 
 class QAction;
+class QDate;
 class QMainWindow;
 class QStackedWidget;
+class QTimer;
 class QToolBar;
 
 namespace dovrel {
 
+class EntryCalendar;
 class EntryPage;
 class ImagePage;
 class MainPage;
@@ -97,9 +100,19 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
+    // "Calendar": shows or hides the calendar under the tree.
+    void ShowCalendarClick();
     // Adds an entry with this title and shows it; the New Entry dialog's
-    // "Add". The file is not written.
+    // "Add". The file is not written. Dated now unless a date is given.
     void AddEntry(const QString& title);
+    void AddEntry(const QString& title, double date);
+
+    // The calendar: a click on a day with listed entries shows the first
+    // of them as a click in the tree would; a click on another day does
+    // nothing. A double click or Enter does the same on a day with entries,
+    // and on another day opens the New Entry dialog for that day.
+    void CalendarDayClick(const QDate& day);
+    void CalendarDayActivated(const QDate& day);
 
     // Full path of the open diary file.
     QString FDiaryPath;
@@ -152,6 +165,11 @@ private:
     bool ConfirmClose();
     QWidget* BuildLeftPanel();
     void AddAttachment(RecordKind kind);
+    // Selects and shows the listed entry at this place among the entries.
+    void SelectEntryRow(int row);
+    // The calendar's today mark and "On this day", for the host's today.
+    void ShowToday();
+    void ScheduleMidnight();
     // Runs a handler's work and reports its errors.
     void Handle(const std::function<void()>& work);
 
@@ -161,11 +179,18 @@ private:
     // succeeded.
     bool unsaved_ = false;
     bool centred_ = false;
+    // The left panel's width when the window opens.
+    static constexpr int kPanelWidth = 180;
+    int panelWidth_ = kPanelWidth;
 
     QMainWindow* Dock97 = nullptr;  // holds the toolbar's two docks and the tree
     QToolBar* ToolBar1 = nullptr;
     QAction* SpeedButton5 = nullptr;  // "Delete item", shown for records only
+    QAction* ShowCalendar = nullptr;
     EntryTree* TreeView1 = nullptr;
+    EntryCalendar* Calendar1 = nullptr;
+    // Today changes at midnight for the calendar and "On this day".
+    QTimer* midnight_ = nullptr;
     QStackedWidget* PageControl1 = nullptr;
     MainPage* MainPage_ = nullptr;
     TextPage* TextPage_ = nullptr;

@@ -126,6 +126,22 @@ TEST_F(SettingsTest, RecentListErrors) {
     }
 }
 
+TEST_F(SettingsTest, CalendarChoiceIsKeptAndNeverFatal) {
+    EXPECT_FALSE(settings_.CalendarShown());  // not stored yet
+    settings_.SetCalendarShown(true);
+    EXPECT_TRUE(ProgramSettings(store_, profile_).CalendarShown());
+    settings_.SetCalendarShown(false);
+    EXPECT_FALSE(settings_.CalendarShown());
+    // A value of another type reads as hidden rather than ending the program.
+    store_.SetValue(kProgramKey, QStringLiteral("Calendar"), StoreValue::Text(QStringLiteral("1")));
+    EXPECT_FALSE(settings_.CalendarShown());
+    // Without the program's key the choice is simply not kept.
+    SettingsStore empty(dir_.filePath(QStringLiteral("other.json")));
+    ProgramSettings withoutKey(empty, profile_);
+    withoutKey.SetCalendarShown(true);
+    EXPECT_FALSE(withoutKey.CalendarShown());
+}
+
 TEST(RecentItem, SplitsAtTheFirstBackslash) {
     struct Case {
         const char* item;

@@ -433,6 +433,33 @@ void DrawDelete(QPainter& p) {
     p.drawLine(QPointF(15.0, 5.0), QPointF(5.0, 15.0));
 }
 
+void DrawCalendar(QPainter& p) {
+    // A wall-calendar leaf: a red band with two rings, days in rows below,
+    // one of them picked out.
+    const QRectF leaf(2.5, 3.5, 15.0, 14.0);
+    p.setPen(Outline(QColor(0x5A, 0x6B, 0x99), 0.9));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(leaf, 1.2, 1.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC8, 0x3C, 0x30));
+    QPainterPath band;
+    band.addRoundedRect(QRectF(leaf.left() + 0.45, leaf.top() + 0.45, leaf.width() - 0.9, 3.6), 0.9, 0.9);
+    p.drawPath(band);
+    p.setPen(Outline(QColor(0x35, 0x43, 0x73), 1.4));
+    p.drawLine(QPointF(6.5, 2.0), QPointF(6.5, 5.0));
+    p.drawLine(QPointF(13.5, 2.0), QPointF(13.5, 5.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x5A, 0x6B, 0x99));
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            p.drawRect(QRectF(4.3 + column * 3.2, 9.3 + row * 2.6, 1.8, 1.5));
+        }
+    }
+    p.setPen(Outline(QColor(0xC8, 0x3C, 0x30), 1.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(9.8, 11.3, 3.6, 3.1));
+}
+
 struct NamedIcon {
     const char* name;
     IconDrawing draw;
@@ -442,7 +469,7 @@ const NamedIcon kIcons[] = {
     {"tree_diary", DrawBooks},      {"tree_settings", DrawTools},     {"tree_entry", DrawFolder},
     {"tree_text", DrawTextPage},    {"tree_image", DrawPicturePage},  {"tool_new_entry", DrawNewEntry},
     {"tool_add_text", DrawAddText}, {"tool_add_image", DrawAddImage}, {"tool_search", DrawSearch},
-    {"tool_delete", DrawDelete},
+    {"tool_delete", DrawDelete},    {"tool_calendar", DrawCalendar},
 };
 
 // The text editor's toolbar glyphs, drawn on a 16 x 16 grid and saved at 16

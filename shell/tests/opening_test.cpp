@@ -39,6 +39,7 @@ private Q_SLOTS:
     void promptTakesTenCapitals();
     void failedLoadLeavesTheTableClosed();
     void workspaceSavesTitleAndNotes();
+    void calendarChoiceLastsBetweenRuns();
     void newDiaryWithPresets();
     void newDiaryTitleChecks();
     void newDiaryOverwriteQuestion();
@@ -201,6 +202,37 @@ void OpeningTest::workspaceSavesTitleAndNotes() {
     QCOMPARE(reread.PendingChangeCount(), 0);
     // The recent list names the diary by the title it was opened with.
     QCOMPARE(fx.StoredRecent(), QStringList{QStringLiteral("Old\\") + path});
+}
+
+void OpeningTest::calendarChoiceLastsBetweenRuns() {
+    ShellFixture fx;
+    const QString path = fx.WriteDiary(QStringLiteral("days.brd"), QStringLiteral("Days"));
+    // Each run notes whether the workspace showed its calendar, then presses
+    // its "Calendar" button.
+    bool shown = false;
+    auto run = [&] {
+        auto panel = fx.MakeControlPanel();
+        QVERIFY(panel->LoadDiary(path));
+        QObject::disconnect(panel.get(), &TForm1::WorkspaceOpening, nullptr, nullptr);
+        connect(panel.get(), &TForm1::WorkspaceOpening, panel.get(), [&](TForm2* workspace) {
+            QTimer::singleShot(0, workspace, [&, workspace] {
+                shown = testing::Child<QWidget>(workspace, "EntryCalendar")->isVisible();
+                testing::Child<QAction>(workspace, "ShowCalendar")->trigger();
+                workspace->close();
+            });
+        });
+        panel->StartDiary();
+    };
+    run();
+    QVERIFY(!shown);
+    const auto stored = fx.store.Value(kProgramKey, QStringLiteral("Calendar"));
+    QVERIFY(stored);
+    QCOMPARE(stored->integer, 1);
+    run();
+    QVERIFY(shown);
+    run();
+    QVERIFY(!shown);
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 void OpeningTest::newDiaryWithPresets() {

@@ -17,6 +17,7 @@ public:
     DiaryTable& Table() override { return table; }
     DialogService& Dialogs() override { return dialogs; }
     QLocale Locale() const override { return locale; }
+    QDate Today() const override { return today; }
     void WorkspaceClosing(const QString& recentItem) override { closedWith.append(recentItem); }
 
     DiaryTable table{DiaryLocale::English()};
@@ -24,6 +25,8 @@ public:
     QStringList closedWith;
     // The user's locale the windows show dates in.
     QLocale locale{QLocale::English, QLocale::UnitedKingdom};
+    // The day the windows take as today.
+    QDate today = QDate::currentDate();
 };
 
 }  // namespace dovrel::testing
