@@ -117,6 +117,14 @@ QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
     return block.textDirection() == Qt::RightToLeft ? suffix + text + prefix : prefix + text + suffix;
 }
 
+// Whether WriteText writes anything of the text: not for an object without
+// a picture or a stray paragraph break alone.
+bool WritesText(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c != QChar::ObjectReplacementCharacter && c != QChar::ParagraphSeparator;
+    });
+}
+
 // The character that draws a bullet list's marker.
 QString BulletText(const QTextListFormat& format) {
     const QString own = format.stringProperty(kListBulletProperty);
@@ -372,8 +380,11 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         }
         // The number in the format of the item's text, not in the one the
         // paragraph before ended with.
-        if (const auto first = block.begin(); !first.atEnd() && !first.fragment().charFormat().isImageFormat()) {
-            WriteRun(first.fragment().charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat() || !WritesText(fragment.text())) continue;
+            WriteRun(fragment.charFormat());
+            break;
         }
         body_ += "{\\pntext\\f0 ";
         if (bullet) {
@@ -432,8 +443,10 @@ void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view 
             for (int i = 0; i < fragment.length(); ++i) WritePicture(image);
             continue;
         }
+        const QString text = fragment.text();
+        if (!WritesText(text)) continue;  // its format would have no text to go with
         WriteRun(format);
-        WriteText(fragment.text());
+        WriteText(text);
     }
     body_ += end;
 }

@@ -196,6 +196,19 @@ TEST(RtfStructure, EditorListsComeBackTheSame) {
     EXPECT_EQ(BlockWith(read, "circle").textList()->format().style(), QTextListFormat::ListCircle);
     EXPECT_EQ(BlockWith(read, "square").textList()->format().style(), QTextListFormat::ListSquare);
     EXPECT_EQ(WriteRtf(read), rtf);
+    // A list item that starts with what is not written (a picture that
+    // cannot be found) has its number in the format of its first text.
+    QTextDocument odd;
+    QTextCursor at(&odd);
+    at.createList(decimal);
+    QTextImageFormat missing;
+    missing.setName(QStringLiteral("nowhere:1"));
+    at.insertImage(missing);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    at.insertText(QStringLiteral("text"), bold);
+    const std::string oddOnce = WriteRtf(odd);
+    EXPECT_EQ(Resave(oddOnce), oddOnce);
     // Readers of the list table see the levels.
     EXPECT_NE(rtf.find("\\ls4\\ilvl2"), std::string::npos) << rtf;
 }
