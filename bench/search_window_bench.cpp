@@ -27,6 +27,7 @@
 
 #include "bench/rtf_document.h"
 #include "controls/skinned_check.h"
+#include "query/body_text.h"
 #include "richtext/rtf.h"
 #include "search/search_window.h"
 #include "store/date_time.h"
@@ -232,8 +233,8 @@ int main(int argc, char** argv) {
                 request.field = query::SearchField::Body;
                 request.text = U"lighthouse";
                 request.hasNode = [&workspace](std::int32_t key) { return workspace.FindNodeByKey(key).isValid(); };
-                request.bodyText = [](std::string_view data) {
-                    return richtext::RtfToPlainText(data).toStdU32String();
+                request.bodyText = [](std::string_view data, std::u32string& text) {
+                    if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
                 };
                 query::RunTextSearch(host.table, request);
             });
