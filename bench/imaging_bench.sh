@@ -75,7 +75,7 @@ awk -v pw="$(median 1)" -v pc="$(median 2)" -v ow="$(median 3)" -v oc="$(median 
   printf "photo: 6000 x 4000, %.1f MB; stored at quality 90: %.1f MB (djpeg | cjpeg: %.1f MB)\n", insize / 1048576, outsize / 1048576, pipesize / 1048576
   printf "                                  wall       cpu\n"
   printf "djpeg | cjpeg -q 90 -baseline  %7.3f s %7.3f s\n", pw, pc
-  printf "import (ReencodeUpright)       %7.3f s %7.3f s  = %.2f x wall, %.2f x cpu (target <= 1.3)\n", ow, oc, ow / pw, oc / pc
+  printf "import (ReencodeUpright)       %7.3f s %7.3f s  = %.2f x wall, %.2f x cpu (target <= 1.0 wall, <= 1.1 cpu)\n", ow, oc, ow / pw, oc / pc
   if (tw > 0) printf "import, orientation 6          %7.3f s %7.3f s  = %.2f x wall, %.2f x cpu\n", tw, tc, tw / pw, tc / pc
   printf "djpeg > /dev/null              %7.3f s %7.3f s\n", dw, dc
   printf "djpeg -outfile decoded.ppm     %7.3f s %7.3f s\n", fw, fc

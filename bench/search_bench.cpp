@@ -10,6 +10,7 @@
 // the 10,000-attachment Body search takes 2 s or more of processor time, or
 // more than 12 times the 1,000 one.
 //   bench_search [repeats]
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,12 +115,13 @@ void FillBodies(DiaryTable& table, int attachments) {
 }
 
 std::size_t Search(DiaryTable& table, const TreeListing& listing, query::SearchField field, std::u32string_view text,
-                   const query::PlainTextReader& reader) {
+                   const query::PlainTextReader& reader, query::BodyTextCache* cache = nullptr) {
     query::SearchRequest request;
     request.field = field;
     request.text = text;
     request.hasNode = [&listing](std::int32_t key) { return listing.HasNode(key); };
     request.bodyText = reader;
+    request.bodyCache = cache;
     return query::RunTextSearch(table, request).size();
 }
 
@@ -127,6 +129,12 @@ std::size_t Search(DiaryTable& table, const TreeListing& listing, query::SearchF
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // The repeats keep the heap they used, as a program that searches again
+    // does. Left to itself the C library hands the 40 MB of the 10,000
+    // results back to the kernel after each repeat (the 1,000 results stay),
+    // and the next repeat pays about 9,000 fresh page faults, which on a
+    // virtual machine cost more than reading the bodies does.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     bench::BodyReader bodyReader(argc, argv);
     int status = 0;
 
@@ -183,6 +191,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nBody search, reader: %s\n", bodyReader.Name());
     Timing bodyTimes[2];
+    Timing laterTimes[2];
     const int sizes[2] = {1000, 10000};
     for (int s = 0; s < 2; ++s) {
         DiaryTable table;
@@ -198,19 +207,52 @@ int main(int argc, char** argv) {
         const query::PlainTextReader reader = bodyReader.Reader();
         // Once before timing: the reader's first document loads fonts.
         Search(table, listing, query::SearchField::Body, U"lighthouse", reader);
+        // A first search reads every document; later ones in the same window
+        // find the texts kept by the first.
         bodyTimes[s] = MedianTiming(
             repeats, [&] { found = Search(table, listing, query::SearchField::Body, U"lighthouse", reader); });
-        std::printf("  %5d attachments (%.1f MB of RTF): %8.1f ms, processor time %8.1f ms (%zu found)\n", sizes[s],
-                    static_cast<double>(bytes) / 1e6, bodyTimes[s].wall * 1000, bodyTimes[s].cpu * 1000, found);
+        query::BodyTextCache cache;
+        Search(table, listing, query::SearchField::Body, U"lighthouse", reader, &cache);
+        std::size_t foundLater = 0;
+        laterTimes[s] = MedianTiming(repeats, [&] {
+            foundLater = Search(table, listing, query::SearchField::Body, U"lighthouse", reader, &cache);
+        });
+        std::printf("  %5d attachments (%.1f MB of RTF): first search %8.1f ms, processor time %8.1f ms (%zu found)\n",
+                    sizes[s], static_cast<double>(bytes) / 1e6, bodyTimes[s].wall * 1000, bodyTimes[s].cpu * 1000,
+                    found);
+        std::printf("  %5d attachments, a later search:  %8.1f ms, processor time %8.1f ms (%zu found)\n", sizes[s],
+                    laterTimes[s].wall * 1000, laterTimes[s].cpu * 1000, foundLater);
+        if (foundLater != found) {
+            std::printf("FAILED: a later search found %zu, the first %zu\n", foundLater, found);
+            status = 1;
+        }
+        if (s == 1 && bench::BodyReader::kReal) {
+            // The same documents through the rich-text reader alone, as a
+            // reference from the same run.
+            const double editor =
+                MedianTiming(repeats, [&] {
+                    Search(table, listing, query::SearchField::Body, U"lighthouse", bodyReader.EditorReader());
+                }).cpu;
+            std::printf(
+                "  %5d attachments, the rich-text reader alone: processor time %8.1f ms (first search "
+                "%.2f x, later search %.3f x that)\n",
+                sizes[s], editor * 1000, bodyTimes[s].cpu / editor, laterTimes[s].cpu / editor);
+        }
     }
     const double ratio = bodyTimes[1].cpu / bodyTimes[0].cpu;
     std::printf("  ratio 10,000 / 1,000 (processor time): %.2f (limit 12)\n", ratio);
     if (!bench::BodyReader::kReal) {
         std::printf("  (the limits hold for the rich-text reader; build with -DDOVREL_GUI=ON to check them)\n");
     } else {
-        std::printf("  limits, on processor time: under 2 s for 10,000 attachments, ratio at most 12\n");
+        std::printf(
+            "  limits, on processor time, 10,000 attachments: first search under 0.5 s (and 2 s), a later one\n"
+            "  under 0.1 s, ratio of first searches at most 12\n");
         if (ratio > 12 || bodyTimes[1].cpu >= 2.0) {
             std::printf("FAILED: the Body search is too slow\n");
+            status = 1;
+        }
+        if (bodyTimes[1].cpu >= 0.5 || laterTimes[1].cpu >= 0.1) {
+            std::printf("FAILED: the Body search misses its goal (first search under 0.5 s, later under 0.1 s)\n");
             status = 1;
         }
     }

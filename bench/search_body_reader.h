@@ -11,6 +11,7 @@
 #include "richtext/rtf.h"
 #endif
 
+#include "query/body_text.h"
 #include "query/text_points.h"
 #include "query/text_search.h"
 
@@ -82,10 +83,17 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         application_ = std::make_unique<QGuiApplication>(argc, argv);
     }
-    const char* Name() const { return "the rich-text reader (RtfToPlainText)"; }
+    const char* Name() const { return "the plain-text pass, else the rich-text reader, as the window reads"; }
     static constexpr bool kReal = true;
     query::PlainTextReader Reader() const {
-        return [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
+        return [](std::string_view data, std::u32string& text) {
+            if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
+        };
+    }
+    // The rich-text reader alone, as every Body search once read.
+    query::PlainTextReader EditorReader() const {
+        return
+            [](std::string_view data, std::u32string& text) { text = richtext::RtfToPlainText(data).toStdU32String(); };
     }
 
 private:
@@ -97,7 +105,10 @@ public:
     BodyReader(int&, char**) {}
     const char* Name() const { return "stand-in RTF text pass (the rich-text reader is not in this build)"; }
     static constexpr bool kReal = false;
-    query::PlainTextReader Reader() const { return PlainTextStandIn; }
+    query::PlainTextReader Reader() const {
+        return [](std::string_view data, std::u32string& text) { text = PlainTextStandIn(data); };
+    }
+    query::PlainTextReader EditorReader() const { return Reader(); }
 };
 #endif
 

@@ -27,6 +27,7 @@
 
 #include "bench/rtf_document.h"
 #include "controls/skinned_check.h"
+#include "query/body_text.h"
 #include "richtext/rtf.h"
 #include "search/search_window.h"
 #include "store/date_time.h"
@@ -217,12 +218,15 @@ int main(int argc, char** argv) {
         window->ComboBox2->setCurrentIndex(2);
         window->Edit1->setText(QStringLiteral("lighthouse"));
         QApplication::processEvents();
-        // Once before timing: the first document loads the fonts.
-        window->Button1Click();
+        // The window's first search reads every body; the ones after it find
+        // the texts the window keeps.
+        const Timing first = Median(
+            1, [] {}, [&] { window->Button1Click(); });
         const Timing body = Median(
             std::min(repeats, 3), [] {}, [&] { window->Button1Click(); });
         std::printf("\n\"Body\" search over 10,000 text attachments of about 5 KB of RTF:\n");
-        Print("Button1Click", body);
+        Print("Button1Click, the window's first search", first);
+        Print("Button1Click, a later search", body);
         std::printf("  (%d results; limit 2 s)\n", window->ListView1->topLevelItemCount() - 1);
         // The same search without the window, for the window's own share.
         const Timing core = Median(
@@ -232,13 +236,13 @@ int main(int argc, char** argv) {
                 request.field = query::SearchField::Body;
                 request.text = U"lighthouse";
                 request.hasNode = [&workspace](std::int32_t key) { return workspace.FindNodeByKey(key).isValid(); };
-                request.bodyText = [](std::string_view data) {
-                    return richtext::RtfToPlainText(data).toStdU32String();
+                request.bodyText = [](std::string_view data, std::u32string& text) {
+                    if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
                 };
                 query::RunTextSearch(host.table, request);
             });
         Print("the same search without the window", core);
-        check(body.cpuMs < 2000, "the Body search takes 2 s or more");
+        check(first.cpuMs < 2000 && body.cpuMs < 2000, "the Body search takes 2 s or more");
         window->close();
     }
     return status;

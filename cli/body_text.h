@@ -10,9 +10,9 @@ namespace dovrel::cli {
 class BodyTextSource {
 public:
     virtual ~BodyTextSource() = default;
-    // The plain text of the RTF document (paragraphs separated by CR LF); a
-    // body that is not RTF reads as plain text.
-    virtual std::u32string PlainText(std::string_view data) = 0;
+    // The plain text of the RTF document (paragraphs separated by CR LF) into
+    // `text`, its storage reused; a body that is not RTF reads as plain text.
+    virtual void PlainText(std::string_view data, std::u32string& text) = 0;
 };
 
 // Empty when this build has no rich-text reader.

@@ -5,6 +5,7 @@
 
 #include "cli/body_text.h"
 #include "cli/gui_session.h"
+#include "query/body_text.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::cli {
@@ -14,7 +15,9 @@ class RichTextBodies : public BodyTextSource {
 public:
     RichTextBodies() : application_(StartGuiSession()) {}
 
-    std::u32string PlainText(std::string_view data) override { return richtext::RtfToPlainText(data).toStdU32String(); }
+    void PlainText(std::string_view data, std::u32string& text) override {
+        if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
+    }
 
 private:
     std::unique_ptr<QGuiApplication> application_;

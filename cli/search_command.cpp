@@ -148,7 +148,11 @@ int RunSearch(int argc, char** argv) {
         request.field = options.field;
         request.text = text;
         request.hasNode = [&listing](std::int32_t key) { return listing.HasNode(key); };
-        if (bodies) request.bodyText = [&bodies](std::string_view data) { return bodies->PlainText(data); };
+        if (bodies) {
+            request.bodyText = [&bodies](std::string_view data, std::u32string& text) {
+                bodies->PlainText(data, text);
+            };
+        }
 
         const std::vector<query::TResult> results = query::RunTextSearch(table, request);
         std::string out;

@@ -3,12 +3,19 @@
 #include "imaging/detail.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -382,6 +389,97 @@ private:
     Compression session_;
 };
 
+// Strips of upright rows, handed from the decoding thread to the encoder
+// through a few buffers that go round: the decoder fills one while the
+// encoder takes the one before.
+class StripHandoff {
+public:
+    struct Strip {
+        std::vector<std::uint8_t> pixels;
+        std::size_t rows = 0;
+    };
+
+    // Decoding side. The picture's size and the bytes a strip needs; false
+    // when the encoding side has stopped.
+    bool Start(int width, int height, std::size_t stripBytes) {
+        std::lock_guard lock(mutex_);
+        for (Strip& strip : strips_) strip.pixels.resize(stripBytes);
+        for (Strip& strip : strips_) free_.push_back(&strip);
+        width_ = width;
+        height_ = height;
+        started_ = true;
+        changed_.notify_all();
+        return !cancelled_;
+    }
+    // A strip to fill, or null when the encoding side has stopped.
+    Strip* Free() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return cancelled_ || !free_.empty(); });
+        if (cancelled_) return nullptr;
+        Strip* strip = free_.front();
+        free_.pop_front();
+        return strip;
+    }
+    void Fill(Strip* strip) {
+        std::lock_guard lock(mutex_);
+        filled_.push_back(strip);
+        changed_.notify_all();
+    }
+    // No more rows: all of them, or the error that stopped the decoding.
+    void End(std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        error_ = std::move(error);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    // Encoding side. Waits for the picture's size; false when the decoding
+    // ended before it knew one.
+    bool Size(int& width, int& height) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return started_ || ended_; });
+        width = width_;
+        height = height_;
+        return started_;
+    }
+    // The next strip in order, or null after the last.
+    Strip* Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ended_ || !filled_.empty(); });
+        if (filled_.empty()) return nullptr;
+        Strip* strip = filled_.front();
+        filled_.pop_front();
+        return strip;
+    }
+    void Release(Strip* strip) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(strip);
+        changed_.notify_all();
+    }
+    void Cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+    void RethrowError() {
+        std::lock_guard lock(mutex_);
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Strip, 3> strips_;
+    std::deque<Strip*> free_;
+    std::deque<Strip*> filled_;
+    int width_ = 0;
+    int height_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+    bool cancelled_ = false;
+    std::exception_ptr error_;
+};
+
 }  // namespace
 
 int CountJpegScans(std::string_view jpeg, int stopAfter) {
@@ -465,39 +563,76 @@ std::string EncodeJpeg(const RgbImage& image, int quality) {
 
 std::string ReencodeUpright(std::string_view jpeg, int quality) {
     const int orientation = ReadExifOrientation(jpeg);
-    std::string out;
-    if (orientation == 1 || orientation == 2) {
-        // Rows stay rows: stream them from the decoder to the encoder, with
-        // no decoded copy of the picture at all.
-        RgbRowReader reader(jpeg);
-        RgbRowWriter writer(out, reader.width(), reader.height(), quality, jpeg.size());
-        RgbImage strip{reader.width(), 0, {}};
-        const std::size_t rowBytes = std::size_t(strip.width) * 3;
-        std::vector<std::uint8_t> upright(rowBytes * kBatchRows);
-        strip.pixels.resize(rowBytes * kBatchRows);
-        while (reader.rowsLeft() > 0) {
-            strip.height = static_cast<int>(reader.Read(strip.pixels.data(), kBatchRows));
-            if (orientation == 2) CopyUprightRows(strip, 2, 0, std::size_t(strip.height), upright.data());
-            writer.Write(orientation == 2 ? upright.data() : strip.pixels.data(), std::size_t(strip.height));
+    StripHandoff handoff;
+    // The decoding thread: decodes, turns the picture upright and hands the
+    // upright rows over a strip at a time. Anything it throws ends the rows
+    // and reaches the caller from the encoding side.
+    std::thread decoding([&handoff, jpeg, orientation] {
+        try {
+            if (orientation == 1 || orientation == 2) {
+                // Rows stay rows: no decoded copy of the picture at all.
+                RgbRowReader reader(jpeg);
+                RgbImage strip{reader.width(), 0, {}};
+                const std::size_t rowBytes = std::size_t(strip.width) * 3;
+                if (orientation == 2) strip.pixels.resize(rowBytes * kBatchRows);
+                if (!handoff.Start(reader.width(), reader.height(), rowBytes * kBatchRows)) return;
+                while (reader.rowsLeft() > 0) {
+                    StripHandoff::Strip* out = handoff.Free();
+                    if (out == nullptr) return;
+                    std::uint8_t* target = orientation == 2 ? strip.pixels.data() : out->pixels.data();
+                    out->rows = reader.Read(target, kBatchRows);
+                    if (orientation == 2) {
+                        strip.height = static_cast<int>(out->rows);
+                        CopyUprightRows(strip, 2, 0, out->rows, out->pixels.data());
+                    }
+                    handoff.Fill(out);
+                }
+            } else {
+                // Turned or flipped: the whole picture is needed first; the
+                // upright rows then go over a strip at a time, so only one
+                // decoded copy is ever held.
+                const RgbImage stored = DecodeJpeg(jpeg);
+                const bool swapped = orientation >= 5;
+                const int width = swapped ? stored.height : stored.width;
+                const int height = swapped ? stored.width : stored.height;
+                const std::size_t rowBytes = std::size_t(width) * 3;
+                if (!handoff.Start(width, height, rowBytes * kUprightBatchRows)) return;
+                for (std::size_t y = 0; y < std::size_t(height); y += kUprightBatchRows) {
+                    StripHandoff::Strip* out = handoff.Free();
+                    if (out == nullptr) return;
+                    out->rows = std::min(kUprightBatchRows, std::size_t(height) - y);
+                    CopyUprightRows(stored, orientation, y, out->rows, out->pixels.data());
+                    handoff.Fill(out);
+                }
+            }
+            handoff.End(nullptr);
+        } catch (...) {
+            handoff.End(std::current_exception());
         }
+    });
+    // Whatever ends the encoding, the decoding thread stops and is joined.
+    struct Join {
+        StripHandoff& handoff;
+        std::thread& thread;
+        ~Join() {
+            handoff.Cancel();
+            thread.join();
+        }
+    } join{handoff, decoding};
+
+    std::string out;
+    int width = 0;
+    int height = 0;
+    if (handoff.Size(width, height)) {
+        RgbRowWriter writer(out, width, height, quality, jpeg.size());
+        while (StripHandoff::Strip* strip = handoff.Next()) {
+            writer.Write(strip->pixels.data(), strip->rows);
+            handoff.Release(strip);
+        }
+        handoff.RethrowError();
         writer.Finish(out);
-        return out;
     }
-    // Turned or flipped: the whole picture is needed first. The encoder then
-    // takes the upright rows a strip at a time, so only one decoded copy is
-    // ever held.
-    const RgbImage stored = DecodeJpeg(jpeg);
-    const bool swapped = orientation >= 5;
-    const int width = swapped ? stored.height : stored.width;
-    const int height = swapped ? stored.width : stored.height;
-    RgbRowWriter writer(out, width, height, quality, jpeg.size());
-    std::vector<std::uint8_t> strip(std::size_t(width) * 3 * kUprightBatchRows);
-    for (std::size_t y = 0; y < std::size_t(height); y += kUprightBatchRows) {
-        const std::size_t count = std::min(kUprightBatchRows, std::size_t(height) - y);
-        CopyUprightRows(stored, orientation, y, count, strip.data());
-        writer.Write(strip.data(), count);
-    }
-    writer.Finish(out);
+    handoff.RethrowError();
     return out;
 }
 

@@ -5,6 +5,9 @@
 namespace dovrel::query {
 namespace {
 
+char32_t CodePoint(char32_t c) { return c; }
+char32_t CodePoint(char c) { return static_cast<unsigned char>(c); }
+
 char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
 
 // The same letter in the other case, for a to z and A to Z; 0 for others.
@@ -97,14 +100,20 @@ bool Mask::StepMatches(const Step& step, char32_t c) const {
     return false;
 }
 
-bool Mask::SegmentMatchesAt(const Segment& segment, std::u32string_view text, std::size_t at) const {
+template <typename Text>
+bool Mask::SegmentMatchesAt(const Segment& segment, Text text, std::size_t at) const {
     for (std::size_t k = 0; k < segment.size(); ++k) {
-        if (!StepMatches(segment[k], text[at + k])) return false;
+        if (!StepMatches(segment[k], CodePoint(text[at + k]))) return false;
     }
     return true;
 }
 
-bool Mask::Matches(std::u32string_view text) const {
+bool Mask::Matches(std::u32string_view text) const { return MatchesText(text); }
+
+bool Mask::MatchesLatin1(std::string_view text) const { return MatchesText(text); }
+
+template <typename Text>
+bool Mask::MatchesText(Text text) const {
     const Segment& head = segments_.front();
     if (!hasStar_) return text.size() == head.size() && SegmentMatchesAt(head, text, 0);
 

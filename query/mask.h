@@ -41,6 +41,8 @@ public:
     // Whether the whole text matches. Never backtracks: the cost is at most
     // the text's length times the pattern's length.
     bool Matches(std::u32string_view text) const;
+    // The same for a text of characters below U+0100, one byte each.
+    bool MatchesLatin1(std::string_view text) const;
 
 private:
     struct Range {
@@ -62,7 +64,10 @@ private:
     using Segment = std::vector<Step>;
 
     bool StepMatches(const Step& step, char32_t c) const;
-    bool SegmentMatchesAt(const Segment& segment, std::u32string_view text, std::size_t at) const;
+    template <typename Text>
+    bool SegmentMatchesAt(const Segment& segment, Text text, std::size_t at) const;
+    template <typename Text>
+    bool MatchesText(Text text) const;
 
     // The runs of steps between stars. Without a star there is one segment
     // that must cover the whole text; with stars the first segment is anchored

@@ -72,26 +72,33 @@ std::u32string FromUtf8(std::string_view bytes) {
 }
 
 std::string ToUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t point : text) {
-        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            point = 0xFFFD;
-        }
+    const auto valid = [](char32_t point) {
+        return point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ? char32_t{0xFFFD} : point;
+    };
+    // Measured first, so the text is written once into its final place.
+    std::size_t length = 0;
+    for (const char32_t c : text) {
+        const char32_t point = valid(c);
+        length += point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    }
+    std::string out(length, '\0');
+    char* at = out.data();
+    for (const char32_t c : text) {
+        const char32_t point = valid(c);
         if (point < 0x80) {
-            out += static_cast<char>(point);
+            *at++ = static_cast<char>(point);
         } else if (point < 0x800) {
-            out += static_cast<char>(0xC0 | (point >> 6));
-            out += static_cast<char>(0x80 | (point & 0x3F));
+            *at++ = static_cast<char>(0xC0 | (point >> 6));
+            *at++ = static_cast<char>(0x80 | (point & 0x3F));
         } else if (point < 0x10000) {
-            out += static_cast<char>(0xE0 | (point >> 12));
-            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (point & 0x3F));
+            *at++ = static_cast<char>(0xE0 | (point >> 12));
+            *at++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (point & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (point >> 18));
-            out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (point & 0x3F));
+            *at++ = static_cast<char>(0xF0 | (point >> 18));
+            *at++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+            *at++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (point & 0x3F));
         }
     }
     return out;

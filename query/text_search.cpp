@@ -11,27 +11,56 @@ namespace dovrel::query {
 namespace {
 
 template <typename Reader>
-std::u32string TextToSearch(Reader& reader, const SearchRequest& request) {
+void TextToSearch(Reader& reader, const SearchRequest& request, std::u32string& text) {
     switch (request.field) {
-    case SearchField::Title: return FromWindows1252(reader.Title());
-    case SearchField::Description: return FromWindows1252(reader.Description());
+    case SearchField::Title: text = FromWindows1252(reader.Title()); return;
+    case SearchField::Description: text = FromWindows1252(reader.Description()); return;
     case SearchField::Body: break;
     }
     const auto& data = reader.Data();
     if (request.bodyText) {
         try {
-            return request.bodyText(data);
+            request.bodyText(data, text);
+            return;
         } catch (const std::exception&) {
             // A body that cannot be read as a document is searched as it is.
         }
     }
-    return FromWindows1252(data);
+    text = FromWindows1252(data);
+}
+
+bool IsNarrow(std::u32string_view text) {
+    for (const char32_t c : text) {
+        if (c > 0xFF) return false;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(std::string_view text) {
+    std::size_t length = text.size();
+    for (const char ch : text) length += static_cast<unsigned char>(ch) >> 7;
+    std::string out(length, '\0');
+    char* at = out.data();
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            *at++ = ch;
+        } else {
+            *at++ = static_cast<char>(0xC0 | (c >> 6));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 template <typename Reader>
 std::vector<TResult> Search(Reader& reader, const SearchRequest& request, const Mask& mask) {
     std::vector<TResult> results;
+    // One buffer for every record's text: reading thousands of bodies in a
+    // row then takes no fresh memory but the results'.
+    std::u32string read;
     const int count = reader.Count();
+    results.reserve(static_cast<std::size_t>(count));
     const auto n = static_cast<std::size_t>(count);
     for (int index = 0; index < count; ++index) {
         reader.Go(index);
@@ -39,12 +68,24 @@ std::vector<TResult> Search(Reader& reader, const SearchRequest& request, const 
             request.progress.searching(SearchPercent(static_cast<std::size_t>(index) + 1, n));
         }
         const auto key = static_cast<std::int32_t>(reader.Key());
-        const std::u32string text = TextToSearch(reader, request);
-        if (mask.Matches(text) && (!request.hasNode || request.hasNode(key))) {
+        // A body's text comes from the cache when it holds it for this
+        // version of the record.
+        const std::uint64_t stamp =
+            request.bodyCache && request.field == SearchField::Body ? reader.Stamp() : std::uint64_t{0};
+        BodyTextCache::Text kept;
+        if (stamp != 0) kept = request.bodyCache->Find(key, stamp);
+        if (!kept.found) {
+            TextToSearch(reader, request, read);
+            if (stamp != 0) request.bodyCache->Keep(key, stamp, read);
+        }
+        const bool matches = !kept.found   ? mask.Matches(read)
+                             : kept.narrow ? mask.MatchesLatin1(kept.latin1)
+                                           : mask.Matches(kept.points);
+        if (matches && (!request.hasNode || request.hasNode(key))) {
             TResult result;
             result.Key = key;
             result.Title = reader.Title();
-            result.Text = ToUtf8(text);
+            result.Text = !kept.found ? ToUtf8(read) : kept.narrow ? Latin1ToUtf8(kept.latin1) : ToUtf8(kept.points);
             result.Type = static_cast<std::int32_t>(reader.Type());
             result.Date = reader.Date();
             results.push_back(std::move(result));
@@ -77,7 +118,37 @@ std::vector<TResult> RunTextSearch(DiaryTable& table, const SearchRequest& reque
     const Mask mask = SearchMask(request.text);
     table.SetFilter(FieldSelection(request.field));
     table.SetFiltered(true);
-    return ReadSelectedRecords(table, [&](auto& records) { return Search(records, request, mask); });
+    auto results = ReadSelectedRecords(table, [&](auto& records) { return Search(records, request, mask); });
+    if (request.bodyCache && request.field == SearchField::Body) request.bodyCache->DropUnused();
+    return results;
+}
+
+BodyTextCache::Text BodyTextCache::Find(std::int32_t key, std::uint64_t stamp) {
+    const auto found = entries_.find(key);
+    if (found == entries_.end() || found->second.stamp != stamp) return {};
+    Entry& entry = found->second;
+    entry.used = true;
+    return {true, entry.narrow, entry.latin1, entry.points};
+}
+
+void BodyTextCache::Keep(std::int32_t key, std::uint64_t stamp, std::u32string_view text) {
+    Entry& entry = entries_[key];
+    entry.stamp = stamp;
+    entry.used = true;
+    entry.narrow = IsNarrow(text);
+    if (entry.narrow) {
+        std::u32string().swap(entry.points);
+        entry.latin1.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) entry.latin1[i] = static_cast<char>(text[i]);
+    } else {
+        std::string().swap(entry.latin1);
+        entry.points.assign(text);
+    }
+}
+
+void BodyTextCache::DropUnused() {
+    std::erase_if(entries_, [](const auto& item) { return !item.second.used; });
+    for (auto& [key, entry] : entries_) entry.used = false;
 }
 
 int SearchPercent(std::size_t i, std::size_t n) {

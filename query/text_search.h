@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "query/mask.h"
@@ -36,9 +37,10 @@ struct TResult {
     double Date = 0.0;
 };
 
-// Turns a text attachment's Data into its plain text, paragraphs separated by
-// CR LF; a Data that is not RTF reads as plain text.
-using PlainTextReader = std::function<std::u32string(std::string_view data)>;
+// Puts a text attachment's plain text into `text` (replacing what it held;
+// its storage is reused from body to body), paragraphs separated by CR LF;
+// a Data that is not RTF reads as plain text.
+using PlainTextReader = std::function<void(std::string_view data, std::u32string& text)>;
 // Whether the record with this key has a node in the workspace's tree (the
 // tree's key lookup). Left empty, every record counts as listed.
 using NodeLookup = std::function<bool(std::int32_t key)>;
@@ -53,6 +55,38 @@ struct SearchProgress {
     std::function<void(std::size_t found)> searched;
 };
 
+// The plain text of the bodies searched, kept for the searches after: the
+// search window holds one for its lifetime, so only the first Body search
+// reads the documents. Each text is kept under its record's key and change
+// stamp and used only while the stamp is the same; a search drops the texts
+// of records it no longer met. Texts of characters below U+0100 take one
+// byte a character.
+class BodyTextCache {
+public:
+    // The kept text, or nothing when none is kept for this stamp.
+    struct Text {
+        bool found = false;
+        bool narrow = false;
+        std::string_view latin1;     // when narrow
+        std::u32string_view points;  // otherwise
+    };
+    Text Find(std::int32_t key, std::uint64_t stamp);
+    void Keep(std::int32_t key, std::uint64_t stamp, std::u32string_view text);
+    // Drops every text not found or kept since the last call.
+    void DropUnused();
+    std::size_t Size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::uint64_t stamp = 0;
+        bool used = false;
+        bool narrow = false;
+        std::string latin1;
+        std::u32string points;
+    };
+    std::unordered_map<std::int32_t, Entry> entries_;
+};
+
 struct SearchRequest {
     SearchField field = SearchField::Title;
     std::u32string_view text;  // as typed, without the stars the search adds
@@ -60,6 +94,8 @@ struct SearchRequest {
     // Needed for Body only. Without it (or when it raises) Data is searched
     // as Windows-1252 text.
     PlainTextReader bodyText;
+    // Optional: where the bodies' texts are kept between searches.
+    BodyTextCache* bodyCache = nullptr;
     SearchProgress progress;
 };
 

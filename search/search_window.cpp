@@ -25,6 +25,7 @@
 #include "platform/code_page.h"
 #include "platform/error_report.h"
 #include "platform/system_locale.h"
+#include "query/body_text.h"
 #include "resources/bitmaps.h"
 #include "richtext/rtf.h"
 #include "store/date_time.h"
@@ -410,7 +411,10 @@ void TForm7::Button1Click() {
     request.field = fields[std::max(0, ComboBox2->currentIndex())];
     request.text = text;
     request.hasNode = [this](std::int32_t key) { return host_.HasNode(key); };
-    request.bodyText = [](std::string_view data) { return richtext::RtfToPlainText(data).toStdU32String(); };
+    request.bodyText = [](std::string_view data, std::u32string& text) {
+        if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
+    };
+    request.bodyCache = &bodyTexts_;
     const QLocale locale = host_.Locale();
     request.progress.searching = [this](int percent) {
         ShowStatus(StatusKind::Searching, static_cast<std::size_t>(percent));

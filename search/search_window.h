@@ -116,6 +116,8 @@ private:
 
     query::FilterParts FilterParts_;
     std::vector<query::TResult> SearchResults_;
+    // The bodies' plain text, kept while the window lives.
+    query::BodyTextCache bodyTexts_;
     QTreeWidgetItem* statusRow_ = nullptr;
     std::vector<QTreeWidgetItem*> pendingRows_;
     StatusKind status_ = StatusKind::None;

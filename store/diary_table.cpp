@@ -1,6 +1,7 @@
 #include "store/diary_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +19,13 @@
 
 namespace dovrel {
 namespace {
+
+// Change stamps count up over the whole process, so no two tables or
+// openings share one.
+std::uint64_t NewStamp() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::int64_t ParseInteger(const std::string& text) {
     errno = 0;
@@ -67,6 +75,7 @@ void DiaryTable::RequireOpen() const {
 void DiaryTable::Close() {
     open_ = false;
     data_ = TableData{};
+    stamps_.clear();
     filterText_.clear();
     filtered_ = false;
     expression_.reset();
@@ -130,6 +139,7 @@ void DiaryTable::RemoveAll() {
     buffer_.clear();
     bufferChanged_ = false;
     data_ = TableData(std::move(data_.columns));
+    stamps_.clear();
     current_.reset();
     InvalidateSelection();
 }
@@ -423,6 +433,7 @@ void DiaryTable::PostRecord() {
         current_ = fresh;
     } else {
         data_.SetRow(slot, std::move(values));
+        if (slot < stamps_.size()) stamps_[slot] = NewStamp();
     }
     InvalidateSelection();
 }
@@ -503,8 +514,11 @@ void DiaryTable::MergeChanges() {
     if (state_ != EditState::Browsing) PostRecord();
     TableData merged(data_.columns);
     merged.Reserve(data_.order.size());
+    std::vector<std::uint64_t> stamps;
+    stamps.reserve(data_.order.size());
     std::optional<std::uint32_t> current;
     for (std::uint32_t s : data_.order) {
+        stamps.push_back(ChangeStamp(s));
         const std::uint32_t slot = merged.AddSlot(rsOrdinary);
         if (current_ && *current_ == s) current = slot;
         for (std::size_t c = 0; c < data_.columns.size(); ++c) {
@@ -517,8 +531,14 @@ void DiaryTable::MergeChanges() {
         merged.order.push_back(slot);
     }
     data_ = std::move(merged);
+    stamps_ = std::move(stamps);
     current_ = current;
     InvalidateSelection();
+}
+
+std::uint64_t DiaryTable::ChangeStamp(std::uint32_t slot) {
+    while (stamps_.size() < data_.versions.size()) stamps_.push_back(NewStamp());
+    return slot < stamps_.size() ? stamps_[slot] : 0;
 }
 
 int DiaryTable::PendingChangeCount() const { return static_cast<int>(data_.changes.size()); }

@@ -119,6 +119,12 @@ public:
     // The slots (indices into Data().versions) of the selected records, in
     // table order.
     const std::vector<std::uint32_t>& SelectedSlots();
+    // A number for what the slot holds: a record stored anew (edited,
+    // inserted, read from a file) gets a number never given before in this
+    // process, and merging keeps the numbers of records it does not change.
+    // Readers keep what they derive from a record under its key and this
+    // number, and know it stale when the number differs.
+    std::uint64_t ChangeStamp(std::uint32_t slot);
 
 private:
     void RequireOpen() const;
@@ -157,6 +163,9 @@ private:
     EditState state_ = EditState::Browsing;
     Row buffer_;
     bool bufferChanged_ = false;
+    // ChangeStamp's numbers by slot; slots past its end get theirs when
+    // first asked.
+    std::vector<std::uint64_t> stamps_;
 };
 
 // Stores text by the field rule: cut at the first zero byte, cut to `width`,

@@ -28,6 +28,8 @@ public:
     std::string Title() { return table_.ReadText("Title"); }
     std::string Description() { return table_.ReadText("Description"); }
     std::string Data() { return table_.ReadBytes("Data"); }
+    // No change stamp: what is read through the cursor is not kept.
+    std::uint64_t Stamp() { return 0; }
 
 private:
     DiaryTable& table_;
@@ -37,7 +39,8 @@ private:
 class SlotRecords {
 public:
     SlotRecords(DiaryTable& table, const DiaryFields& fields)
-        : data_(table.Data()),
+        : table_(table),
+          data_(table.Data()),
           fields_(fields),
           slots_(table.SelectedSlots()) {}
 
@@ -50,10 +53,13 @@ public:
     const std::string& Title() const { return View().Title(); }
     const std::string& Description() const { return View().Description(); }
     const std::string& Data() const { return View().Data(); }
+    // The record's change stamp (DiaryTable::ChangeStamp).
+    std::uint64_t Stamp() { return table_.ChangeStamp(slot_); }
 
 private:
     RecordView View() const { return RecordView(data_, fields_, slot_); }
 
+    DiaryTable& table_;
     const TableData& data_;
     const DiaryFields& fields_;
     // A copy: a caller's work between records (a search's progress) may

@@ -287,10 +287,24 @@ void LineOutput::Emit(std::string_view text) {
     if (engine_ == Engine::kStack) {
         const std::size_t before = prefix_ + tail_.size();
         std::size_t low = before;
-        for (const char c : text) PushReduced(c, low);
+        // Only a character that ends some pattern can complete one: the
+        // characters before it go in as one piece.
+        std::size_t i = 0;
+        bool closing = false;
+        while (i < text.size()) {
+            std::size_t end = i;
+            while (end < text.size() && !rules_.IsLastChar(static_cast<unsigned char>(text[end]))) ++end;
+            tail_.append(text, i, end - i);
+            if (end == text.size()) break;
+            closing = closing || text[end] == '>';
+            PushReduced(text[end], low);
+            i = end + 1;
+        }
         // A cut tag ends in ">": it can only appear with one, or where a
-        // deletion joined two pieces.
-        const bool search = low < before || text.find('>') != std::string_view::npos;
+        // deletion joined two pieces. (Patterns end in ">" too, so the loop
+        // above has seen every ">" unless the rules say otherwise.)
+        if (!rules_.IsLastChar('>')) closing = text.find('>') != std::string_view::npos;
+        const bool search = low < before || closing;
         CutLines(low >= 3 ? low - 3 : 0, search);
         return;
     }
@@ -379,10 +393,11 @@ void LineOutput::PushReduced(char c, std::size_t& low) {
     if (tail_.size() >= longest || prefix_ == 0) {
         length = rules_.SuffixMatch(tail_);
     } else {
+        // The end of the cleaned buffer spans raw_'s prefix and tail_.
         const std::size_t take = std::min(prefix_, longest - tail_.size());
-        std::string end = raw_.substr(prefix_ - take, take);
-        end += tail_;
-        length = rules_.SuffixMatch(end);
+        suffix_.assign(raw_, prefix_ - take, take);
+        suffix_ += tail_;
+        length = rules_.SuffixMatch(suffix_);
     }
     if (length == 0) return;
     if (length <= tail_.size()) {

@@ -125,6 +125,8 @@ private:
     // The cleaned buffer is raw_[0, prefix_) followed by tail_.
     std::size_t prefix_ = 0;
     std::string tail_;
+    // Scratch for the end of the cleaned buffer when it spans both parts.
+    std::string suffix_;
     // raw_[0, cleanLen_) is known to hold no pattern.
     std::size_t cleanLen_ = 0;
     // The rules changed since the last emit: clean everything again.

@@ -429,7 +429,9 @@ std::string ConversionRun::Run(std::string_view rtf) {
                                "<FONT SIZE=+4></FONT>"};
     }
     UpdateRules();
-    out_.Reserve(rtf.size() + rtf.size() / 2);
+    // Editor documents give a little over twice their size in HTML; room
+    // reserved and never written costs no memory, a reallocation copies it all.
+    out_.Reserve(rtf.size() * 5 / 2 + 4096);
     file_.Load(rtf);
     text_.assign(file_.NextLine());
     ++textVersion_;

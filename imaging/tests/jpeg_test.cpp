@@ -336,6 +336,22 @@ TEST(ReencodeUpright, StoresWhatDecodingTurningAndEncodingGive) {
     }
 }
 
+TEST(ReencodeUpright, ReportsBrokenStreamsWhicheverWayTheyAreTurned) {
+    // The decoding runs beside the encoding: what stops it, before the first
+    // row or after many, reaches the caller as it is.
+    for (int n : {1, 2, 3, 6}) {
+        EXPECT_EQ(JpegErrorOf([&] { ReencodeUpright(WithOrientation(ReadFixture("truncated.jpg"), n), 90); }),
+                  "Premature end of JPEG file")
+            << n;
+        EXPECT_EQ(JpegErrorOf([&] { ReencodeUpright(WithOrientation(ReadFixture("big_truncated.jpg"), n), 90); }),
+                  "Corrupt JPEG data: premature end of data segment")
+            << n;
+        EXPECT_EQ(JpegErrorOf([&] { ReencodeUpright(WithOrientation(ReadFixture("not_a_jpeg.jpg"), n), 90); }),
+                  "Not a JPEG file: starts with 0x89 0x50")
+            << n;
+    }
+}
+
 TEST(ReencodeUpright, TurnsCmykIntoColourBaseline) {
     const std::string stored = ReencodeUpright(ReadFixture("cmyk.jpg"), 95);
     EXPECT_EQ(ReadJpegHeader(stored).components, 3);

@@ -34,6 +34,8 @@ std::u32string FakeRtfText(std::string_view data) {
     return FromWindows1252(text);
 }
 
+void FakeReader(std::string_view data, std::u32string& text) { text = FakeRtfText(data); }
+
 class TextSearch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,7 +63,7 @@ protected:
         request.field = field;
         request.text = text;
         request.hasNode = [this](std::int32_t key) { return listing.HasNode(key); };
-        request.bodyText = FakeRtfText;
+        request.bodyText = FakeReader;
         std::vector<int> keys;
         for (const TResult& result : RunTextSearch(table, request)) keys.push_back(result.Key);
         return keys;
@@ -119,7 +121,7 @@ TEST_F(TextSearch, KeepsWhatTheResultsListShows) {
     // The searched text of a body is its plain text.
     request.field = SearchField::Body;
     request.text = U"went";
-    request.bodyText = FakeRtfText;
+    request.bodyText = FakeReader;
     const std::vector<TResult> bodies = RunTextSearch(table, request);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0].Text, "we went to the beach");
@@ -156,7 +158,7 @@ TEST_F(TextSearch, ReportsProgressPerRecord) {
     SearchRequest request;
     request.field = SearchField::Body;
     request.text = U"beach";
-    request.bodyText = FakeRtfText;
+    request.bodyText = FakeReader;
     request.progress.searching = [&](int p) { percents.push_back(p); };
     request.progress.searched = [&](std::size_t n) { found.push_back(n); };
     std::vector<std::int32_t> keptKeys;
@@ -180,6 +182,82 @@ TEST_F(TextSearch, ReportsProgressPerRecord) {
     table.RemoveAll();
     EXPECT_TRUE(RunTextSearch(table, request).empty());
     EXPECT_TRUE(percents.empty());
+}
+
+// Sets the Data of the record with this key, through the table's cursor.
+void StoreData(DiaryTable& table, int key, const std::string& data) {
+    table.SetFilter("Key = " + std::to_string(key));
+    table.SetFiltered(true);
+    table.GoToRecord(1);
+    table.StartEdit();
+    table.StoreBytes("Data", data);
+    table.PostRecord();
+}
+
+TEST_F(TextSearch, LaterBodySearchesReadOnlyChangedBodies) {
+    BodyTextCache cache;
+    std::vector<std::string> read;
+    SearchRequest request;
+    request.field = SearchField::Body;
+    request.bodyCache = &cache;
+    request.bodyText = [&read](std::string_view data, std::u32string& text) {
+        read.emplace_back(data);
+        FakeReader(data, text);
+    };
+    const auto search = [&](std::u32string_view text) {
+        read.clear();
+        request.text = text;
+        std::vector<std::pair<int, std::string>> found;
+        for (const TResult& result : RunTextSearch(table, request)) found.emplace_back(result.Key, result.Text);
+        return found;
+    };
+    using Found = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(search(U"beach"), (Found{{6, "we went to the beach"}, {11, "beach"}, {12, "broken beach"}}));
+    EXPECT_EQ(read.size(), 5u);
+    EXPECT_EQ(cache.Size(), 5u);
+    // Every text comes from the cache, matched as before.
+    EXPECT_EQ(search(U"b??ch"), (Found{{6, "we went to the beach"}, {11, "beach"}, {12, "broken beach"}}));
+    EXPECT_TRUE(read.empty());
+
+    // A changed body is read again, whether the change is logged or stored
+    // in place, and characters past U+00FF are kept as they are.
+    StoreData(table, 8, "holiday plans \x80");
+    table.SetChangeLogging(false);
+    StoreData(table, 11, "sea \xe9t\xe9");
+    EXPECT_EQ(search(U"*"), (Found{{6, "we went to the beach"},
+                                   {8, "holiday plans \xe2\x82\xac"},
+                                   {10, "nothing bold"},
+                                   {11, "sea \xc3\xa9t\xc3\xa9"},
+                                   {12, "broken beach"}}));
+    EXPECT_EQ(read, (std::vector<std::string>{"holiday plans \x80", "sea \xe9t\xe9"}));
+    EXPECT_EQ(search(U"*\u20AC"), (Found{{8, "holiday plans \xe2\x82\xac"}}));
+    EXPECT_EQ(search(U"*\u00C9T\u00E9"), (Found{}));  // only a to z match their capitals
+    EXPECT_EQ(search(U"*\u00E9t\u00E9"), (Found{{11, "sea \xc3\xa9t\xc3\xa9"}}));
+    EXPECT_TRUE(read.empty());
+
+    // Merging keeps what did not change; a deleted record's text goes.
+    table.SetChangeLogging(true);
+    table.MergeChanges();
+    EXPECT_EQ(search(U"beach").size(), 2u);
+    EXPECT_TRUE(read.empty());
+    table.SetFilter("Key = 12");
+    table.GoToRecord(1);
+    table.DeleteCurrent();
+    EXPECT_EQ(search(U"beach").size(), 1u);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(cache.Size(), 4u);
+
+    // A diary read anew is read anew, even where keys and bodies repeat.
+    DiaryTable other;
+    other.OpenEmpty();
+    AddRow(other, {6, 1, rkText, At(2003, 3, 5, 9), "Notes", "", "{\\rtf1 other beach}"});
+    request.hasNode = nullptr;
+    read.clear();
+    request.text = U"*beach";
+    const std::vector<TResult> results = RunTextSearch(other, request);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].Text, "other beach");
+    EXPECT_EQ(read.size(), 1u);
 }
 
 TEST(SearchTexts, PercentRoundsHalvesToEven) {

@@ -199,6 +199,7 @@ private Q_SLOTS:
     void bothFiltersCombine();
     void searchesEachField_data();
     void searchesEachField();
+    void laterBodySearchesSeeChangedBodies();
     void malformedMaskIsReported();
     void searchFindsOnlyWhatTheTreeLists();
     void emptySelectionLeavesTheStatusRowEmpty();
@@ -437,6 +438,27 @@ void SearchWindowTest::searchesEachField() {
     window->Edit1->setFocus();
     QTest::keyClick(window->Edit1, Qt::Key_Return);
     QCOMPARE(Rows(window), rows);
+}
+
+void SearchWindowTest::laterBodySearchesSeeChangedBodies() {
+    SearchFixture fx;
+    TForm7* window = fx.Open();
+    Search(window, 2, QStringLiteral("sea"));
+    QCOMPARE(Rows(window), QStringList{"1 Mar 2003|Beach notes"});
+
+    // The window keeps the bodies' texts; a body stored anew is read again.
+    DiaryTable& table = fx.host.table;
+    table.SetFilter("Key = 8");
+    table.SetFiltered(true);
+    table.GoToRecord(1);
+    table.StartEdit();
+    table.StoreBytes("Data", "{\\rtf1\\ansi Minutes by the {\\b sea}\\par}");
+    table.PostRecord();
+    Search(window, 2, QStringLiteral("sea"));
+    QCOMPARE(Rows(window), (QStringList{"1 Mar 2003|Beach notes", "3 Mar 2003|Meeting"}));
+    QCOMPARE(window->SearchResults().back().Text, std::string("Minutes by the sea"));
+    Search(window, 2, QStringLiteral("plan"));
+    QCOMPARE(Rows(window), QStringList{});
 }
 
 void SearchWindowTest::malformedMaskIsReported() {
