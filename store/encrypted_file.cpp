@@ -26,7 +26,9 @@ struct PlainBuffer {
 bool StartsWithEnvelope(int fd) {
     char head[vault::kSignatureSize];
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    return got == static_cast<ssize_t>(sizeof head) && vault::HasSignature({head, sizeof head});
+    // A file cut off inside the signature is a damaged envelope too: no
+    // packet starts with its first byte.
+    return got > 0 && vault::kSignature.starts_with(std::string_view(head, static_cast<std::size_t>(got)));
 }
 
 bool IsEncryptedDiaryFile(const std::string& path) {

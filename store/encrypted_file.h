@@ -16,7 +16,8 @@ namespace dovrel {
 // Whether the file at `path` starts with the envelope's signature (false
 // for a file that cannot be read).
 bool IsEncryptedDiaryFile(const std::string& path);
-// The same for the file behind `fd`, read from its start.
+// The same for the file behind `fd`, read from its start; a file shorter
+// than the signature that starts as it does counts too.
 bool StartsWithEnvelope(int fd);
 
 // Decrypts and decodes the envelope that makes up the file behind `fd`. The

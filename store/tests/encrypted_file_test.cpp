@@ -183,6 +183,41 @@ TEST(EncryptedDiary, DamagedFilesAreRefusedAndNothingIsKept) {
     std::filesystem::remove_all(folder);
 }
 
+// Every byte changed and every cut, through the file reader: each refused as
+// damage, never as a wrong password, and the table holds nothing after.
+TEST(EncryptedDiary, EveryChangedByteAndEveryCutOfTheFileIsRefused) {
+    const std::string folder = Folder("everybyte");
+    const std::string path = folder + "/diary.brd";
+    DiaryTable table = Diary();
+    table.SetEncryption(Key());
+    table.WriteToFile(path);
+    const std::string good = Slurp(path);
+    const auto refusedAsDamage = [&path](const std::string& bytes, std::size_t signatureBytes) {
+        Spill(path, bytes);
+        DiaryTable reader;
+        try {
+            reader.ReadFromFile(path, "SECRET");
+        } catch (const WrongPasswordError&) {
+            return false;
+        } catch (const BadFileError& e) {
+            // A changed signature leaves a file that is not an envelope.
+            const std::string expected = signatureBytes < vault::kSignatureSize
+                                             ? "Not a valid diary file"
+                                             : "The diary file is damaged: its encrypted data was changed or cut off.";
+            return std::string(e.what()).starts_with(expected) && !reader.IsOpen();
+        }
+        return false;
+    };
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        std::string changed = good;
+        changed[at] = static_cast<char>(changed[at] ^ (1 << (at % 8)));
+        ASSERT_TRUE(refusedAsDamage(changed, at)) << "byte " << at;
+    }
+    for (std::size_t length = 1; length < good.size(); ++length)
+        ASSERT_TRUE(refusedAsDamage(good.substr(0, length), vault::kSignatureSize)) << "cut to " << length;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(EncryptedDiary, KilledSavesLeaveTheOldOrTheNewDiaryThatOpens) {
     const std::string folder = Folder("killed");
     const std::string path = folder + "/diary.brd";
