@@ -20,11 +20,11 @@ bool IsEncryptedDiaryFile(const std::string& path);
 // than the signature that starts as it does counts too.
 bool StartsWithEnvelope(int fd);
 
-// Decrypts and decodes the envelope that makes up the file behind `fd`. The
-// plain packet is held in memory only, wiped once decoded; no part of a
-// packet that fails to authenticate is decoded. Returns the key for later
-// saves through `key`. Raises WrongPasswordError, or BadFileError with the
-// reason.
+// Decrypts and decodes the envelope that makes up the file behind `fd`,
+// chunk by chunk: the plain packet is never held whole, and a table decoded
+// from a stream that fails to authenticate anywhere is thrown away. Returns
+// the key for later saves through `key`. Raises WrongPasswordError, or
+// BadFileError with the reason.
 TableData DecodeEncryptedFile(int fd, std::string_view password, std::shared_ptr<const vault::DiaryKey>& key);
 
 // An OutputSink that encrypts what it receives into `target`; Finish seals
