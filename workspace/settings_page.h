@@ -26,14 +26,11 @@ inline constexpr char kPasswordSet[] = "Password has been set.";
 inline constexpr char kPasswordUnusable[] =
     "This password cannot be used to protect the diary. Please choose a different password.";
 inline constexpr char kEncryptWarning[] =
-    "An encrypted diary file opens only with its password. If the password is forgotten, nobody can "
-    "recover the diary.\r\n\r\nEncrypt the diary file?";
+    "If the password is forgotten, nobody can open the diary again.\r\nEncrypt the diary file?";
 inline constexpr char kDecryptQuestion[] =
-    "The diary file will be stored without encryption, so anyone with a copy of it can read it."
-    "\r\n\r\nStore the diary file unencrypted?";
+    "Anyone with a copy of the file will be able to read it.\r\nStore the diary file unencrypted?";
 inline constexpr char kRemovePasswordDecrypts[] =
-    "The diary file is encrypted with this password. Without a password it is stored unencrypted."
-    "\r\n\r\nRemove the password?";
+    "Without a password the diary file is stored unencrypted.\r\nRemove the password?";
 
 class SettingsPage : public QWidget, public WorkspacePage {
     Q_OBJECT
