@@ -67,6 +67,31 @@ std::size_t ReadFully(const Decryptor::Input& input, unsigned char* buffer, std:
     return got;
 }
 
+// Makes room for `size` bytes in `bytes`, which holds plain text: a move to
+// a larger buffer wipes the one left behind. Grows at least twofold, up to a
+// chunk.
+void GrowWiped(std::vector<unsigned char>& bytes, std::size_t size) {
+    if (size <= bytes.capacity()) return;
+    std::vector<unsigned char> larger;
+    larger.reserve(std::min(kChunkSize, std::max({size, 2 * bytes.capacity(), std::size_t{4096}})));
+    larger.assign(bytes.begin(), bytes.end());
+    sodium_memzero(bytes.data(), bytes.size());
+    bytes.swap(larger);
+}
+
+// Reads the next sealed chunk into `sealed`, which grows as the chunk turns
+// out longer, up to a whole one. Returns its length.
+std::size_t ReadChunk(const Decryptor::Input& input, std::vector<unsigned char>& sealed) {
+    constexpr std::size_t kSealedSize = kChunkSize + kChunkOverhead;
+    std::size_t got = 0;
+    for (std::size_t want = std::min(kSealedSize, std::max(sealed.size(), std::size_t{4096}));;
+         want = std::min(kSealedSize, 2 * want)) {
+        sealed.resize(want);
+        got += ReadFully(input, sealed.data() + got, want - got);
+        if (got < want || want == kSealedSize) return got;
+    }
+}
+
 }  // namespace
 
 bool HasSignature(std::string_view head) { return head.substr(0, kSignatureSize) == kSignature; }
@@ -135,6 +160,8 @@ DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits, co
 
 struct Encryptor::State {
     SecretBytes stream{sizeof(crypto_secretstream_xchacha20poly1305_state)};
+    // Both grow with what is written, up to a chunk: a small diary does not
+    // pay for a whole chunk's buffers.
     std::vector<unsigned char> plain;
     std::vector<unsigned char> sealed;
     bool finished = false;
@@ -148,8 +175,6 @@ Encryptor::Encryptor(const DiaryKey& key, Output output)
     : state_(std::make_unique<State>()),
       output_(std::move(output)),
       key_(key) {
-    state_->plain.reserve(kChunkSize);
-    state_->sealed.resize(kChunkSize + kChunkOverhead);
     unsigned char header[kHeaderSize];
     std::memcpy(header, kSignature.data(), kSignatureSize);
     PutLittle(header + kVersionAt, kFormatVersion, 4);
@@ -172,6 +197,7 @@ void Encryptor::Write(std::string_view bytes) {
         // chunk is never an empty one after a full one.
         if (plain.size() == kChunkSize) Seal(false);
         const std::size_t take = std::min(bytes.size(), kChunkSize - plain.size());
+        GrowWiped(plain, plain.size() + take);
         plain.insert(plain.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
         bytes.remove_prefix(take);
     }
@@ -185,6 +211,7 @@ void Encryptor::Finish() {
 
 void Encryptor::Seal(bool final) {
     auto& plain = state_->plain;
+    state_->sealed.resize(plain.size() + kChunkOverhead);
     unsigned long long length = 0;
     crypto_secretstream_xchacha20poly1305_push(
         state_->Stream(), state_->sealed.data(), &length, plain.data(), plain.size(), nullptr, 0,
@@ -249,18 +276,24 @@ void Decryptor::Unlock(const DiaryKey& key) {
 void Decryptor::ReadAll(const Output& output) {
     if (!state_->unlocked || state_->read) throw std::logic_error("Decryptor::ReadAll without Unlock");
     state_->read = true;
-    std::vector<unsigned char> sealed(kChunkSize + kChunkOverhead);
-    std::vector<unsigned char> plain(kChunkSize);
+    constexpr std::size_t kSealedSize = kChunkSize + kChunkOverhead;
+    std::vector<unsigned char> sealed;
+    std::vector<unsigned char> plain;
     struct Wipe {
         std::vector<unsigned char>& bytes;
         ~Wipe() { sodium_memzero(bytes.data(), bytes.size()); }
     } wipe{plain};
     for (;;) {
-        const std::size_t got = ReadFully(input_, sealed.data(), sealed.size());
+        const std::size_t got = ReadChunk(input_, sealed);
         // Nothing left before the final chunk: the file was cut off.
         if (got < kChunkOverhead) throw DamagedError();
         unsigned long long length = 0;
         unsigned char tag = 0;
+        // Never shrinks, so the wipe at the end covers every byte written.
+        if (plain.size() < got - kChunkOverhead) {
+            GrowWiped(plain, got - kChunkOverhead);
+            plain.resize(got - kChunkOverhead);
+        }
         if (crypto_secretstream_xchacha20poly1305_pull(state_->Stream(), plain.data(), &length, &tag, sealed.data(),
                                                        got, nullptr, 0) != 0)
             throw DamagedError();
@@ -271,7 +304,7 @@ void Decryptor::ReadAll(const Output& output) {
             return;
         }
         // Only the final chunk may be short.
-        if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE || got != sealed.size()) throw DamagedError();
+        if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE || got != kSealedSize) throw DamagedError();
         output({reinterpret_cast<const char*>(plain.data()), static_cast<std::size_t>(length)});
     }
 }
