@@ -40,6 +40,7 @@
 #include "store/encrypted_file.h"
 #include "store/errors.h"
 #include "store/password_digest.h"
+#include "vault/vault.h"
 #include "workspace/workspace_window.h"
 
 namespace dovrel {
@@ -413,16 +414,20 @@ bool TForm1::LoadEncryptedDiary(const QString& path) {
         return false;
     }
     FPassword = prompt->AcceptedPassword();
+    std::string password = ToCodePage(FPassword);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Table1.ReadFromFile(PathBytes(path), ToCodePage(FPassword));
+        Table1.ReadFromFile(PathBytes(path), password);
+        vault::Wipe(password);
         QApplication::restoreOverrideCursor();
         return true;
     } catch (const WrongPasswordError&) {
+        vault::Wipe(password);
         QApplication::restoreOverrideCursor();
         Table1.Close();
         dialogs_.ShowInfoDialog(this, QString::fromLatin1(kWrongPasswordMessage), ibOk);
     } catch (const std::exception& error) {
+        vault::Wipe(password);
         QApplication::restoreOverrideCursor();
         Table1.Close();
         dialogs_.ShowInfoDialog(

@@ -134,6 +134,11 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
     return *this;
 }
 
+void Wipe(std::string& text) {
+    if (!text.empty()) sodium_memzero(text.data(), text.size());
+    text.clear();
+}
+
 DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits) {
     EnsureSodium();
     Salt salt;

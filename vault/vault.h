@@ -90,6 +90,9 @@ private:
     std::size_t size_ = 0;
 };
 
+// Overwrites a password held in ordinary memory once it is no longer needed.
+void Wipe(std::string& text);
+
 using Salt = std::array<unsigned char, kSaltSize>;
 
 // The keys of one diary, derived from its password and salt. Saving reuses

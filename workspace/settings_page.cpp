@@ -156,14 +156,16 @@ void SettingsPage::UpdateEncryptionBox() {
 
 void SettingsPage::EncryptWithSessionPassword() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string password = ToCodePage(sessionPassword_);
     try {
-        const std::string password = ToCodePage(sessionPassword_);
         context_.Table().SetEncryption(
             std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive(password, vault::DefaultLimits())));
     } catch (...) {
+        vault::Wipe(password);
         QApplication::restoreOverrideCursor();
         throw;
     }
+    vault::Wipe(password);
     QApplication::restoreOverrideCursor();
 }
 
