@@ -15,6 +15,10 @@ int RunExport(int argc, char** argv, const char* argv0);
 int RunAddImage(int argc, char** argv);
 // search DIARY [--field F] [--kind K] [--from DATE] [--to DATE] TEXT
 int RunSearch(int argc, char** argv);
+// encrypt DIARY --password-file F
+int RunEncrypt(int argc, char** argv);
+// decrypt DIARY --password-file F
+int RunDecrypt(int argc, char** argv);
 #ifdef DOVREL_CLI_RICHTEXT
 // rtf2text [FILE|-]
 int RunRtf2Text(int argc, char** argv);

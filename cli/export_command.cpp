@@ -11,10 +11,12 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "export/site/data_folder.h"
 #include "export/site/site_export.h"
 #include "store/diary_table.h"
+#include "store/errors.h"
 
 namespace dovrel::cli {
 namespace {
@@ -79,7 +81,10 @@ int RunExport(int argc, char** argv, const char* argv0) {
 
     DiaryTable table;
     try {
-        table.ReadFromFile(paths[0]);
+        ReadDiary(table, paths[0]);
+    } catch (const PasswordNeededError&) {
+        std::fprintf(stderr, "%s\n", kPasswordNeeded);
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dovrel-cli export: %s: %s\n", paths[0].c_str(), e.what());
         return 1;

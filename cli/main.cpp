@@ -1,8 +1,10 @@
 // dovrel-cli: headless work on diary files.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 
 namespace {
@@ -58,12 +60,27 @@ const char kUsage[] =
     "      records as the window's filters do (one date alone keeps the diary's\n"
     "      first or last day as the other end). A malformed pattern prints the\n"
     "      window's message on standard error and exits with 1.\n"
+    "  encrypt DIARY --password-file F\n"
+    "      Encrypt the diary file DIARY in place with the password on the first\n"
+    "      line of F: it must be the diary's password, or becomes it when the\n"
+    "      diary has none. From then on the file opens only with that password.\n"
+    "  decrypt DIARY --password-file F\n"
+    "      Write the encrypted diary DIARY back as a plain diary file, in place;\n"
+    "      its password still guards the opening in the program.\n"
     "  --help\n"
     "      Show this text.\n"
     "\n"
+    "An encrypted diary is read by dump, resave, export, add-image and search\n"
+    "with --password-file F (F's first line is the password, at most 10\n"
+    "characters of plain ASCII, letters taken as capitals as the program's\n"
+    "password boxes do); a command that writes it keeps it encrypted.\n"
+    "Without it they stop with \"error: the diary is encrypted: give its\n"
+    "password with --password-file\". A password is never taken from the\n"
+    "command line itself.\n"
+    "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, converted,\n"
-    "exported or added or a search pattern is malformed, 2 for wrong usage or a\n"
-    "malformed selection expression.\n";
+    "exported or added, a search pattern is malformed or a password is wrong,\n"
+    "2 for wrong usage or a malformed selection expression.\n";
 
 }  // namespace
 
@@ -77,6 +94,15 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    static constexpr std::string_view kReadDiaries[] = {"dump",   "resave",  "export", "add-image",
+                                                        "search", "encrypt", "decrypt"};
+    if (std::find(std::begin(kReadDiaries), std::end(kReadDiaries), command) != std::end(kReadDiaries)) {
+        int rest = argc - 2;
+        if (const int status = dovrel::cli::TakePasswordFile(rest, argv + 2)) return status;
+        argc = rest + 2;
+    }
+    if (command == "encrypt") return dovrel::cli::RunEncrypt(argc - 2, argv + 2);
+    if (command == "decrypt") return dovrel::cli::RunDecrypt(argc - 2, argv + 2);
     if (command == "dump") return dovrel::cli::RunDump(argc - 2, argv + 2);
     if (command == "resave") return dovrel::cli::RunResave(argc - 2, argv + 2);
     if (command == "rtf2html") return dovrel::cli::RunRtf2Html(argc - 2, argv + 2);

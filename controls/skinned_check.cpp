@@ -62,7 +62,8 @@ void TbrCheckV2::paintEvent(QPaintEvent*) {
     const int x = box.width() + 3;
     const int y = box.height() / 2 - metrics.height() / 2 - 1;
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+    // A box that cannot be used now says so with its greyed caption.
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(x, y + metrics.ascent(), caption_);
     if (hasFocus()) {
         const int textWidth = metrics.horizontalAdvance(caption_);

@@ -37,7 +37,10 @@
 #include "store/atomic_file.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
+#include "store/encrypted_file.h"
+#include "store/errors.h"
 #include "store/password_digest.h"
+#include "vault/vault.h"
 #include "workspace/workspace_window.h"
 
 namespace dovrel {
@@ -295,7 +298,9 @@ void TForm1::FormCreate() {
     Table1.SetChangeLogging(false);
 
     const QString last = settings_.ReadLastDiary();
-    if (last != QLatin1String("NULL") && FileExists(last)) {
+    // An encrypted diary is read only once its password is typed, when the
+    // user opens it.
+    if (last != QLatin1String("NULL") && FileExists(last) && !IsEncryptedDiaryFile(PathBytes(last))) {
         LoadDiary(last);
     }
 }
@@ -392,6 +397,7 @@ bool TForm1::LoadDiary(const QString& path) {
     try {
         settings_.WriteLastDiary(path);
         FCurrentFile = path;
+        if (IsEncryptedDiaryFile(PathBytes(path))) return LoadEncryptedDiary(path);
         Table1.ReadFromFile(PathBytes(path));
         return true;
     } catch (const std::exception&) {
@@ -399,6 +405,37 @@ bool TForm1::LoadDiary(const QString& path) {
         dialogs_.ShowInfoDialog(this, QString::fromLatin1(kLoadErrorMessage), ibOk);
         return false;
     }
+}
+
+bool TForm1::LoadEncryptedDiary(const QString& path) {
+    // The password is needed before anything of the file can be read.
+    TForm5* prompt = PasswordPrompt();
+    if (prompt->exec() != QDialog::Accepted) {
+        return false;
+    }
+    FPassword = prompt->AcceptedPassword();
+    std::string password = ToCodePage(FPassword);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        Table1.ReadFromFile(PathBytes(path), password);
+        vault::Wipe(password);
+        QApplication::restoreOverrideCursor();
+        return true;
+    } catch (const WrongPasswordError&) {
+        vault::Wipe(password);
+        QApplication::restoreOverrideCursor();
+        Table1.Close();
+        dialogs_.ShowInfoDialog(this, QString::fromLatin1(kWrongPasswordMessage), ibOk);
+    } catch (const std::exception& error) {
+        vault::Wipe(password);
+        QApplication::restoreOverrideCursor();
+        Table1.Close();
+        dialogs_.ShowInfoDialog(
+            this,
+            QString::fromLatin1(kLoadErrorMessage) + QStringLiteral("\r\n") + QString::fromLocal8Bit(error.what()),
+            ibOk);
+    }
+    return false;
 }
 
 void TForm1::StartDiary() {
@@ -414,17 +451,21 @@ void TForm1::StartDiary() {
     // next good save.
     if (locked == DiaryLock::Outcome::Locked) RemoveStaleSaveTemporaries(PathBytes(FCurrentFile));
     const std::string storedDigest = ReadPasswordDigest(Table1);
-    if (!storedDigest.empty()) {
+    // An encrypted diary was opened with its password already; a digest that
+    // does not confirm it still asks.
+    const bool unlocked = Table1.Encrypted() && PasswordDigest(ToCodePage(FPassword)) == storedDigest;
+    if (!storedDigest.empty() && !unlocked) {
         TForm5* prompt = PasswordPrompt();
         if (prompt->exec() != QDialog::Accepted) {
             return;
         }
         FPassword = prompt->AcceptedPassword();
         if (PasswordDigest(ToCodePage(FPassword)) != storedDigest) {
-            dialogs_.ShowInfoDialog(this, QStringLiteral("Password incorrect."), ibOk);
+            dialogs_.ShowInfoDialog(this, QString::fromLatin1(kWrongPasswordMessage), ibOk);
             return;
         }
     }
+    SetDiaryPassword(storedDigest.empty() ? QString() : FPassword);
 
     auto workspace = std::make_unique<TForm2>(*this);
     workspace->OpenDiary(FCurrentFile);

@@ -26,6 +26,7 @@ class TbrButtonV2;
 class TbrCheckV2;
 
 inline constexpr char kLoadErrorMessage[] = "There was an error loading the diary file.";
+inline constexpr char kWrongPasswordMessage[] = "Password incorrect.";
 
 class TForm1 : public QWidget, public WorkspaceHost {
     Q_OBJECT
@@ -113,6 +114,8 @@ private:
     QWidget* BuildMainPage();
     QWidget* BuildLoadPage();
     void OpenCommandLineDiary();
+    // LoadDiary for an encrypted file: the password prompt first.
+    bool LoadEncryptedDiary(const QString& path);
     void OpenAndStart(const QString& path);
     // Runs a handler's work; settings that prove unreadable end the program,
     // other errors go to the error report.

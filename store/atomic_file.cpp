@@ -137,7 +137,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 
 }  // namespace
 
-void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce) {
+void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce, Backup backup) {
     const std::string target = ResolveTarget(path);
     const std::string folder = FolderOf(target);
     const std::size_t slash = target.rfind('/');
@@ -189,9 +189,9 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     if (ok && exists) {
         // The file being replaced stays as NAME.bak: a second name for the
         // same bytes costs nothing. Without hard links there is no backup.
-        const std::string backup = target + ".bak";
-        ::unlink(backup.c_str());
-        static_cast<void>(::link(target.c_str(), backup.c_str()));
+        const std::string backupPath = target + ".bak";
+        ::unlink(backupPath.c_str());
+        if (backup == Backup::Keep) static_cast<void>(::link(target.c_str(), backupPath.c_str()));
     }
     ok = ok && check(::rename(temp.c_str(), target.c_str()) == 0);
     if (!ok) {

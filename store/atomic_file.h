@@ -44,7 +44,11 @@ inline constexpr char kFileUnchanged[] = "The diary file on disk was not changed
 // has them), and temporary files of earlier saves that were cut off are
 // removed once the new file is in place. A symbolic link is written through
 // to the file it names, which is created when missing; a loop is refused.
-void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce);
+// With Backup::Drop no ".bak" is kept and an earlier one is removed (a save
+// that must not leave the old bytes beside the new file).
+enum class Backup { Keep, Drop };
+void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce,
+                           Backup backup = Backup::Keep);
 
 // Removes what saves of the file at `path` that were cut off left beside it
 // (".NAME.saving-XXXXXX", that shape exactly, regular files only). Call it

@@ -9,6 +9,7 @@
 
 #include "store/atomic_file.h"
 #include "store/date_time.h"
+#include "store/encrypted_file.h"
 #include "store/expression.h"
 #include "store/packet.h"
 #include "store/text_util.h"
@@ -74,6 +75,7 @@ void DiaryTable::RequireOpen() const {
 
 void DiaryTable::Close() {
     open_ = false;
+    encryption_.reset();
     data_ = TableData{};
     stamps_.clear();
     filterText_.clear();
@@ -98,7 +100,11 @@ void DiaryTable::AdoptData(TableData data) {
 
 void DiaryTable::OpenEmpty() { AdoptData(TableData(DiaryColumns())); }
 
-void DiaryTable::ReadFromFile(const std::string& path) {
+void DiaryTable::ReadFromFile(const std::string& path) { ReadFile(path, std::nullopt); }
+
+void DiaryTable::ReadFromFile(const std::string& path, std::string_view password) { ReadFile(path, password); }
+
+void DiaryTable::ReadFile(const std::string& path, std::optional<std::string_view> password) {
     Close();
     // Opening a named pipe or a device could wait for ever: the open does not
     // block, and anything but a regular file is refused before it is read.
@@ -110,6 +116,15 @@ void DiaryTable::ReadFromFile(const std::string& path) {
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     try {
+        if (StartsWithEnvelope(fd)) {
+            if (!password) throw PasswordNeededError("The diary is encrypted: its password is needed to open it.");
+            std::shared_ptr<const vault::DiaryKey> key;
+            TableData data = DecodeEncryptedFile(fd, *password, key);
+            ::close(fd);
+            AdoptData(std::move(data));
+            encryption_ = std::move(key);
+            return;
+        }
         TableData data = DecodePacketFile(fd, static_cast<std::uint64_t>(st.st_size));
         ::close(fd);
         AdoptData(std::move(data));
@@ -130,8 +145,24 @@ void DiaryTable::WriteToFile(const std::string& path) {
         if (bufferChanged_) PostRecord();
         else Cancel();
     }
-    ReplaceFileAtomically(path, [this](OutputSink& sink) { EncodePacketTo(data_, sink); });
+    if (!encryption_) {
+        ReplaceFileAtomically(path, [this](OutputSink& sink) { EncodePacketTo(data_, sink); });
+        return;
+    }
+    // The plain file being replaced must not stay behind as the backup.
+    const Backup backup = IsEncryptedDiaryFile(path) ? Backup::Keep : Backup::Drop;
+    const vault::DiaryKey& key = *encryption_;
+    ReplaceFileAtomically(
+        path,
+        [this, &key](OutputSink& sink) {
+            EncryptingSink encrypting(key, sink);
+            EncodePacketTo(data_, encrypting);
+            encrypting.Finish();
+        },
+        backup);
 }
+
+void DiaryTable::SetEncryption(std::shared_ptr<const vault::DiaryKey> key) { encryption_ = std::move(key); }
 
 void DiaryTable::RemoveAll() {
     RequireOpen();

@@ -15,6 +15,9 @@
 
 namespace dovrel {
 
+namespace vault {
+class DiaryKey;
+}
 class SelectionExpression;
 
 // The value of the Type field.
@@ -47,8 +50,13 @@ public:
     // Opens the table empty with the seven diary fields; logging on.
     void OpenEmpty();
     // Replaces the whole content with the diary file at `path`. On failure
-    // raises BadFileError and the table is closed.
+    // raises BadFileError and the table is closed; PasswordNeededError for an
+    // encrypted file.
     void ReadFromFile(const std::string& path);
+    // The same, opening an encrypted file with `password` (a plain file reads
+    // as above). Raises WrongPasswordError when the password does not open
+    // it. Later saves encrypt with the same key.
+    void ReadFromFile(const std::string& path, std::string_view password);
     // Replaces the whole content with a packet held in memory, as
     // ReadFromFile does with a file's bytes.
     void ReadFromBytes(std::string_view packet);
@@ -56,7 +64,17 @@ public:
     // in the same folder that replaces the old file only once it is complete
     // and on disk; on failure the old file is untouched and DiaryError
     // "Cannot create file <path>" is raised, the reason on a second line.
+    // With an encryption key the file is the encrypted envelope, and the
+    // first save that turns a plain file into an encrypted one keeps no
+    // ".bak" of the plain bytes.
     void WriteToFile(const std::string& path);
+
+    // The key the next saves encrypt with; none writes the plain file.
+    // Reading a file sets it (none for a plain one); OpenEmpty and Close
+    // clear it.
+    void SetEncryption(std::shared_ptr<const vault::DiaryKey> key);
+    const std::shared_ptr<const vault::DiaryKey>& Encryption() const { return encryption_; }
+    bool Encrypted() const { return encryption_ != nullptr; }
     void RemoveAll();
 
     const std::string& Filter() const { return filterText_; }
@@ -127,6 +145,7 @@ public:
     std::uint64_t ChangeStamp(std::uint32_t slot);
 
 private:
+    void ReadFile(const std::string& path, std::optional<std::string_view> password);
     void RequireOpen() const;
     std::size_t FieldIndex(std::string_view field) const;
     // `column` when the table has it; raises DiaryError otherwise.
@@ -148,6 +167,7 @@ private:
     void CompactIfNoChanges();
 
     DiaryLocale locale_;
+    std::shared_ptr<const vault::DiaryKey> encryption_;
     bool open_ = false;
     bool logging_ = true;
     TableData data_;

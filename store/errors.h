@@ -18,6 +18,18 @@ public:
     using DiaryError::DiaryError;
 };
 
+// An encrypted diary file read without a password.
+class PasswordNeededError : public BadFileError {
+public:
+    using BadFileError::BadFileError;
+};
+
+// An encrypted diary file read with a password that does not open it.
+class WrongPasswordError : public BadFileError {
+public:
+    using BadFileError::BadFileError;
+};
+
 // A selection expression that cannot be parsed.
 class ExpressionError : public DiaryError {
 public:

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libjpeg62-turbo-dev libssl-dev
+  libjpeg62-turbo-dev libssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-turbo-progs imagemagick libimage-exiftool-perl  # JPEG benchmark, test-fixture script
   qt6-image-formats-plugins  # WebP and TIFF for Import Image and add-image

@@ -44,4 +44,6 @@ seeds=("$root/fuzz/rtf_corpus")
 run fuzz_rtf2html -max_len=4096
 seeds=("$root/imaging/tests/data")
 run fuzz_jpeg
+seeds=("$root/fuzz/vault_corpus")
+run fuzz_vault -max_len=8192
 echo "sanitizers and fuzzing: done"

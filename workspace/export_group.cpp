@@ -87,6 +87,11 @@ void ExportGroup::browsebuttonClick() {
 }
 
 void ExportGroup::ButtonxClick() {
+    // The site holds the diary's text and pictures in the open.
+    if (context_.Table().Encrypted() &&
+        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kExportNotEncrypted), ibYesNo) != mrYes) {
+        return;
+    }
     // Writing under the root of the file system is never what was meant:
     // without a folder the user chooses one first.
     if (context_.OutputFolder().isEmpty()) {

@@ -12,6 +12,7 @@ class TbrButtonV2;
 class WorkspaceContext;
 
 inline constexpr char kCreateFolderQuestion[] = "The folder %1 does not exist. Create it?";
+inline constexpr char kExportNotEncrypted[] = "The exported site is not encrypted. Export anyway?";
 
 class ExportGroup : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "workspace/settings_page.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,9 @@
 #include "platform/error_report.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
+#include "store/diary_table.h"
 #include "store/password_digest.h"
+#include "vault/vault.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
@@ -25,8 +28,10 @@
 namespace dovrel {
 namespace {
 
-constexpr int kCollapsedHeight = 44;
-constexpr int kExpandedHeight = 101;
+// The encryption box adds a row under the password box.
+constexpr int kEncryptionRow = 22;
+constexpr int kCollapsedHeight = 44 + kEncryptionRow;
+constexpr int kExpandedHeight = 101 + kEncryptionRow;
 
 }  // namespace
 
@@ -44,6 +49,15 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     checkbox2->setGeometry(8, 1, 220, checkbox2->height());
     connect(checkbox2, &TbrCheckV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { CheckBox2Click(); }); });
+    checkbox3 = new TbrCheckV2(QStringLiteral("Encrypt the diary file"), body);
+    checkbox3->setObjectName(QStringLiteral("checkbox3"));
+    checkbox3->setFont(Verdana(8));
+    checkbox3->setGeometry(8, 1 + kEncryptionRow, 220, checkbox3->height());
+    checkbox3->setToolTip(
+        QStringLiteral("Keeps the diary file, its copies and backups unreadable without the password"));
+    checkbox3->setEnabled(false);
+    connect(checkbox3, &TbrCheckV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { CheckBox3Click(); }); });
 
     auto passwordRow = [this, body](QLabel*& label, const char* labelName, const QString& caption, QLineEdit*& box,
                                     const char* boxName, int y, int maxLength) {
@@ -57,10 +71,10 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
         box->setGeometry(92, y, 150, 21);
         MakePasswordBox(box, maxLength);
     };
-    passwordRow(Label5, "Label5", QStringLiteral("Password :"), Edit5, "Edit5", 26, 10);
-    passwordRow(Label6, "Label6", QStringLiteral("Re-typed :"), Edit6, "Edit6", 51, 0);
+    passwordRow(Label5, "Label5", QStringLiteral("Password :"), Edit5, "Edit5", 26 + kEncryptionRow, 10);
+    passwordRow(Label6, "Label6", QStringLiteral("Re-typed :"), Edit6, "Edit6", 51 + kEncryptionRow, 0);
     dsButton7 = MakeCommandButton(QStringLiteral("Set"), "dsButton7", body);
-    dsButton7->move(250, 50);
+    dsButton7->move(250, 50 + kEncryptionRow);
     connect(dsButton7, &TbrButtonV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { dsButton7Click(); }); });
     SetPasswordGroupExpanded(false);
@@ -126,6 +140,35 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
 
 void SettingsPage::ShowPasswordSet(bool set) { checkbox2->SetChecked(set); }
 
+void SettingsPage::ShowEncryption(const QString& password) {
+    sessionPassword_ = password;
+    handledEncryptionTick_.reset();
+    UpdateEncryptionBox();
+}
+
+void SettingsPage::UpdateEncryptionBox() {
+    const std::string stored = ReadPasswordDigest(context_.Table());
+    // Only the password the stored digest confirms can be the key's.
+    const bool usable = !stored.empty() && PasswordDigest(ToCodePage(sessionPassword_)) == stored;
+    checkbox3->SetChecked(context_.Table().Encrypted());
+    checkbox3->setEnabled(usable || context_.Table().Encrypted());
+}
+
+void SettingsPage::EncryptWithSessionPassword() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string password = ToCodePage(sessionPassword_);
+    try {
+        context_.Table().SetEncryption(
+            std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive(password, vault::DefaultLimits())));
+    } catch (...) {
+        vault::Wipe(password);
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    vault::Wipe(password);
+    QApplication::restoreOverrideCursor();
+}
+
 void SettingsPage::SetPasswordGroupExpanded(bool expanded) {
     PasswordGroup->setFixedHeight(expanded ? kExpandedHeight : kCollapsedHeight);
     for (QWidget* widget : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Edit5),
@@ -154,6 +197,14 @@ void SettingsPage::CheckBox2Click() {
         // The release half of a click the press already handled.
         return;
     }
+    if (!ticked && context_.Table().Encrypted()) {
+        if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kRemovePasswordDecrypts), ibYesNo) != mrYes) {
+            checkbox2->SetChecked(true);
+            handledTick_ = true;
+            return;
+        }
+        context_.Table().SetEncryption(nullptr);
+    }
     handledTick_ = ticked;
     SetPasswordGroupExpanded(ticked);
     if (ticked) {
@@ -162,7 +213,36 @@ void SettingsPage::CheckBox2Click() {
     // Without a password record the diary has no password to remove; the
     // file is written all the same.
     ClearPassword(context_.Table());
+    sessionPassword_.clear();
+    UpdateEncryptionBox();
     context_.SaveDiaryFile();
+}
+
+void SettingsPage::CheckBox3Click() {
+    const bool ticked = checkbox3->Checked();
+    if (handledEncryptionTick_ == ticked || ticked == context_.Table().Encrypted()) {
+        // The release half of a click the press already handled.
+        return;
+    }
+    handledEncryptionTick_ = ticked;
+    const char* question = ticked ? kEncryptWarning : kDecryptQuestion;
+    if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(question), ibYesNo) != mrYes) {
+        checkbox3->SetChecked(!ticked);
+        handledEncryptionTick_ = !ticked;
+        return;
+    }
+    // A failed save puts the box and the table back as the file still is.
+    const auto before = context_.Table().Encryption();
+    try {
+        if (ticked) EncryptWithSessionPassword();
+        else context_.Table().SetEncryption(nullptr);
+        context_.SaveDiaryFile();
+    } catch (...) {
+        context_.Table().SetEncryption(before);
+        checkbox3->SetChecked(!ticked);
+        handledEncryptionTick_ = !ticked;
+        throw;
+    }
 }
 
 void SettingsPage::dsButton7Click() {
@@ -184,6 +264,10 @@ void SettingsPage::dsButton7Click() {
         return;
     }
     StorePasswordDigest(context_.Table(), digest, NowDateTime());
+    sessionPassword_ = retyped.left(10);
+    // An encrypted diary takes the new password's key, with a new salt.
+    if (context_.Table().Encrypted()) EncryptWithSessionPassword();
+    UpdateEncryptionBox();
     context_.SaveDiaryFile();
     context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordSet), ibOk);
 }

@@ -49,9 +49,15 @@ public:
     QString OutputFolder() const { return outputFolder_; }
     void SetOutputFolder(const QString& folder) { outputFolder_ = folder; }
 
+    // The password the opened diary was unlocked with (empty for a diary
+    // without one): the Settings page encrypts the file with it.
+    QString DiaryPassword() const { return diaryPassword_; }
+    void SetDiaryPassword(const QString& password) { diaryPassword_ = password; }
+
 private:
     QString outputFolder_;
     bool calendarShown_ = false;
+    QString diaryPassword_;
 };
 
 }  // namespace dovrel

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -143,6 +144,7 @@ void TForm2::OpenDiary(const QString& path) {
     DiaryTable& table = host_.Table();
     FDiaryPath = path;
     SettingsPage_->ShowPasswordSet(!ReadPasswordDigest(table).empty());
+    SettingsPage_->ShowEncryption(host_.DiaryPassword());
     const RecordFields diary = ReadFixedRecord(table, rkDiary).value_or(RecordFields{});
     const QString title = FromCodePage(diary.title);
     setWindowTitle(title);
@@ -351,7 +353,10 @@ void TForm2::FormClose() {
         return;
     }
     closed_ = true;
-    host_.WorkspaceClosing(FDiaryTitle + u'\\' + FDiaryPath);
+    // The recent list is a plain file: an encrypted diary is listed by its
+    // file's name, not by its title.
+    const QString listed = host_.Table().Encrypted() ? QFileInfo(FDiaryPath).completeBaseName() : FDiaryTitle;
+    host_.WorkspaceClosing(listed + u'\\' + FDiaryPath);
 }
 
 void TForm2::done(int result) {

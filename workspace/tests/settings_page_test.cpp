@@ -86,7 +86,7 @@ void SettingsPageTest::newDiaryDefaults() {
     QCOMPARE(fx.Get<QSlider>("TrackBar1")->maximum(), 100);
     QCOMPARE(fx.window->FJpegQuality, 100);
     QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
-    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 44);
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 66);
     QVERIFY(!fx.Box("Edit5")->isVisible());
     QCOMPARE(fx.Box("Edit5")->maxLength(), 10);
 }
@@ -207,7 +207,7 @@ void SettingsPageTest::passwordSetUntickedAndReopened() {
 
     TickPasswordBox(fx);
     QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->Checked());
-    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 101);
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 123);
     QVERIFY(fx.Box("Edit5")->isVisible());
     QVERIFY(fx.Button("dsButton7")->isVisible());
     SetPassword(fx, QStringLiteral("harbour7"), QStringLiteral("harbour7"));
@@ -225,7 +225,7 @@ void SettingsPageTest::passwordSetUntickedAndReopened() {
     fx.host.dialogs.Clear();
     TickPasswordBox(fx);
     QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
-    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 44);
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 66);
     QVERIFY(!fx.Box("Edit5")->isVisible());
     QVERIFY(fx.host.dialogs.infos.empty());
     QCOMPARE(FindRecord(ReadRecords(fx.path), 2)->title, std::string());
@@ -238,7 +238,7 @@ void SettingsPageTest::passwordSetUntickedAndReopened() {
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({kPasswordSet}));
     fx.Open();
     QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->Checked());
-    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 44);
+    QCOMPARE(fx.Get<GroupFrame>("GroupBox3")->height(), 66);
     TickPasswordBox(fx);
     QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
     QCOMPARE(FindRecord(ReadRecords(fx.path), 2)->title, std::string());

@@ -46,10 +46,13 @@ struct WorkspaceFixture {
 
     void Write(const std::vector<Record>& records) { WriteDiaryFile(path, records); }
 
-    // Reads the file and opens the window on it as the control panel does.
-    void Open() {
+    // Reads the file and opens the window on it as the control panel does,
+    // with the password the diary was unlocked with, if any.
+    void Open(const QString& password = {}) {
         window.reset();
-        host.table.ReadFromFile(PathBytes(path));
+        if (password.isEmpty()) host.table.ReadFromFile(PathBytes(path));
+        else host.table.ReadFromFile(PathBytes(path), ToCodePage(password));
+        host.SetDiaryPassword(password);
         window = std::make_unique<TForm2>(host);
         window->OpenDiary(path);
         window->show();
