@@ -81,6 +81,7 @@ enum class Word {
     kListOverride,
     kOldList,
     kReadAsBody,  // \shppict, \field, \fldrslt: their content is the body's
+    kNeedsReader,  // footnotes: the editor's reader puts their text after the body
     kAnsiCodePage,
     kMacCharset,
     kPcCharset,
@@ -151,7 +152,10 @@ WordInfo Classify(std::string_view name) {
         {"footerl", {W::kSkipDest}},
         {"footerr", {W::kSkipDest}},
         {"footerf", {W::kSkipDest}},
-        {"footnote", {W::kSkipDest}},
+        {"footnote", {W::kNeedsReader}},
+        {"chftn", {W::kNeedsReader}},
+        {"sn", {W::kSkipDest}},
+        {"sv", {W::kSkipDest}},
         {"annotation", {W::kSkipDest}},
         {"revtbl", {W::kSkipDest}},
         {"filetbl", {W::kSkipDest}},
@@ -670,6 +674,14 @@ void TextPass::ReadControl() {
 
 void TextPass::HandleWord(std::string_view name, bool hasParameter, int parameter) {
     const WordInfo info = Classify(name);
+    if (info.word == Word::kNeedsReader) {
+        if (Top().dest == Dest::kBody) {
+            Refuse();
+        } else if (name == "footnote") {
+            Enter(Dest::kSkip);
+        }
+        return;
+    }
     if (EnterDestination(info.word)) return;
     Group& group = Top();
     if (destinationMark_ && group.dest != Dest::kOldList) {

@@ -38,7 +38,7 @@ constexpr Case kCases[] = {
     {"hidden text", "{\\rtf1 a{\\v hidden}b\\v c\\v0 d\\par}"},
     {"skipped destinations",
      "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}{\\stylesheet{\\s1 Head;}}{\\info{\\title T}}"
-     "{\\*\\generator Gen;}a{\\*\\unknown b}c{\\footnote d}e{\\header f}\\par}"},
+     "{\\*\\generator Gen;}a{\\*\\unknown b}c{\\annotation d}e{\\header f}\\par}"},
     {"star kept until a word", "{\\rtf1 {\\* x\\foo y}z\\par}"},
     {"fields read as body", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}\\par}"},
     {"old lists", "{\\rtf1{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0{\\pntxtb\\'b7}}\\fi-200\\li400 item\\par}"},
@@ -72,6 +72,8 @@ constexpr Case kCases[] = {
     {"not rtf", "line one\r\nline two\rline three\nend \x80\x9f\xff"},
     {"empty", ""},
     {"section and page", "{\\rtf1 a\\sect b\\page c}"},
+    {"shape properties are no text", "{\\rtf1 a{\\sp{\\sn fFlipH}{\\sv 1}}b\\par}"},
+    {"a footnote outside the body", "{\\rtf1 {\\fonttbl{\\f0{\\footnote x} A;}}a\\par}"},
 };
 
 TEST(PlainBodyText, GivesTheEditorsTextForEachShape) {
@@ -100,12 +102,15 @@ TEST(PlainBodyText, GivesTheEditorsTextForEditorLikeDocuments) {
     }
 }
 
-TEST(PlainBodyText, LeavesOtherCodePagesAndLargeBodiesToTheEditorsReader) {
+TEST(PlainBodyText, LeavesOtherCodePagesFootnotesAndLargeBodiesToTheEditorsReader) {
     const std::string_view refused[] = {
         "{\\rtf1\\ansi\\ansicpg1251 \\'e0\\par}",
         "{\\rtf1{\\fonttbl{\\f0\\fcharset238 Arial;}}\\f0 a\\par}",
         "{\\rtf1{\\fonttbl{\\f1\\cpg932 Gothic;}}\\f1 a\\par}",
         "{\\rtf1\\mac a}",
+        // Footnotes: their text follows the body's.
+        "{\\rtf1 a{\\super\\chftn}{\\footnote note}\\par}",
+        "{\\rtf1 a{\\footnote note}\\par}",
     };
     for (const std::string_view rtf : refused) EXPECT_FALSE(PlainBodyText(rtf).has_value()) << rtf;
     // Other code pages are fine where no text is in them.
