@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -150,7 +151,9 @@ private:
     void WriteTable(const QTextTable* table);
     void WriteBlock(const QTextBlock& block, bool inTable, std::string_view end);
     void WriteParagraphStart(const QTextBlock& block, bool inTable);
-    void WriteRun(const QTextCharFormat& format);
+    const RunState& StateOf(const QTextFragment& fragment);
+    RunState StateOf(const QTextCharFormat& format);
+    void WriteRun(const RunState& state);
     void WriteText(QStringView text);
     void WritePicture(const QTextImageFormat& format);
     int FontIndex(const QString& family);
@@ -186,6 +189,8 @@ private:
     std::unordered_map<const QTextList*, ListRun> listRuns_;
     std::unordered_map<int, std::pair<int, int>> chains_;  // chain: its entry and next number
     RunState run_;
+    std::vector<std::optional<RunState>> runStates_;  // by the document's format index
+    RunState scratch_;
     ParagraphState paragraph_;
     bool paragraphWritten_ = false;
     bool afterWord_ = false;
@@ -383,7 +388,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.charFormat().isImageFormat() || !WritesText(fragment.text())) continue;
-            WriteRun(fragment.charFormat());
+            WriteRun(StateOf(fragment));
             break;
         }
         body_ += "{\\pntext\\f0 ";
@@ -445,13 +450,27 @@ void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view 
         }
         const QString text = fragment.text();
         if (!WritesText(text)) continue;  // its format would have no text to go with
-        WriteRun(format);
+        WriteRun(StateOf(fragment));
         WriteText(text);
     }
     body_ += end;
 }
 
-void Writer::WriteRun(const QTextCharFormat& format) {
+// The run state of a fragment's format, worked out once for each format of
+// the document.
+const RunState& Writer::StateOf(const QTextFragment& fragment) {
+    const int index = fragment.charFormatIndex();
+    if (index < 0) {
+        scratch_ = StateOf(fragment.charFormat());
+        return scratch_;
+    }
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= runStates_.size()) runStates_.resize(slot + 1);
+    if (!runStates_[slot]) runStates_[slot] = StateOf(fragment.charFormat());
+    return *runStates_[slot];
+}
+
+RunState Writer::StateOf(const QTextCharFormat& format) {
     RunState state;
     QString family = format.fontFamilies().toStringList().value(0);
     if (family.isEmpty()) family = format.property(QTextFormat::FontFamily).toString();
@@ -474,7 +493,10 @@ void Writer::WriteRun(const QTextCharFormat& format) {
     if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush) {
         state.background = ColourIndex(format.background().color());
     }
+    return state;
+}
 
+void Writer::WriteRun(const RunState& state) {
     // After \\pard and at a cell's start the whole format is written again
     // from \\plain: readers that take table cells apart, or go back to the
     // format from before a table (our HTML converter), then agree.
