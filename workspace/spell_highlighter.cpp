@@ -78,23 +78,46 @@ void SpellHighlighter::Slice() {
     }
     QElapsedTimer clock;
     clock.start();
+    // Marks set here are laid out once per slice: one pass of the layout
+    // over the whole document for each paragraph would cost seconds.
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    const auto check = [&](const QTextBlock& block) {
+        if (CheckBlock(block)) {
+            dirtyFrom = dirtyFrom < 0 ? block.position() : std::min(dirtyFrom, block.position());
+            dirtyTo = std::max(dirtyTo, block.position() + block.length());
+        }
+    };
     if (!inViewDone_) {
         inViewDone_ = true;
         const QRect view = editor_->viewport()->rect();
-        const QTextBlock last = editor_->cursorForPosition(view.bottomRight()).block();
-        for (QTextBlock block = editor_->cursorForPosition(view.topLeft()).block(); block.isValid();
-             block = block.next()) {
-            rehighlightBlock(block);
-            if (block == last) break;
+        const int last = editor_->cursorForPosition(view.bottomRight()).position();
+        for (QTextBlock block = editor_->cursorForPosition(view.topLeft()).block();
+             block.isValid() && block.position() <= last; block = block.next()) {
+            check(block);
         }
     }
     QTextBlock block = text->findBlockByNumber(next_);
     while (block.isValid() && clock.nsecsElapsed() < kSliceNanoseconds) {
-        rehighlightBlock(block);
+        check(block);
         block = block.next();
         ++next_;
     }
+    if (dirtyFrom >= 0) text->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
     if (!block.isValid()) timer_.stop();
+}
+
+bool SpellHighlighter::CheckBlock(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (layout == nullptr) return false;
+    QList<QTextLayout::FormatRange> marks;
+    const QString text = block.text();
+    for (const WordSpan& span : FindWords(text)) {
+        if (!check_(text.mid(span.start, span.length))) marks.append({span.start, span.length, mark_});
+    }
+    if (marks == layout->formats()) return false;
+    layout->setFormats(marks);
+    return true;
 }
 
 void SpellHighlighter::highlightBlock(const QString& text) {

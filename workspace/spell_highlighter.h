@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QTextBlock;
 class QTextEdit;
 
 namespace dovrel {
@@ -47,6 +48,8 @@ protected:
 
 private:
     void Slice();
+    // Sets the paragraph's marks; true when they changed.
+    bool CheckBlock(const QTextBlock& block);
     void FollowEdit(int position);
 
     QTextEdit* editor_;
