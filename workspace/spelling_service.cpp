@@ -29,6 +29,11 @@ SpellingService& WorkspaceHost::Spelling() { return SpellingService::ForUser(); 
 const std::vector<spelling::Dictionary>& SpellingService::Dictionaries() {
     if (!dictionaries_) {
         dictionaries_ = std::make_unique<std::vector<spelling::Dictionary>>(spelling::FindDictionaries(folders_));
+        // In the order the language chooser shows them.
+        std::stable_sort(dictionaries_->begin(), dictionaries_->end(), [](const auto& a, const auto& b) {
+            return LanguageName(QString::fromStdString(a.code))
+                       .localeAwareCompare(LanguageName(QString::fromStdString(b.code))) < 0;
+        });
     }
     return *dictionaries_;
 }

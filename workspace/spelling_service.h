@@ -41,7 +41,7 @@ public:
     // settings store in the configuration folder.
     static SpellingService& ForUser();
 
-    // Scanned on first use.
+    // Scanned on first use; sorted by language name.
     const std::vector<spelling::Dictionary>& Dictionaries();
     bool HasDictionary(const QString& code);
     // "English (United States)"; the code itself when it names no language.

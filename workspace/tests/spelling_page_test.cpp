@@ -286,6 +286,18 @@ void SpellingPageTest::choiceIsKeptPerDiaryOutsideTheFile() {
     QVERIFY(names.contains(QStringLiteral("English (United States)")));
     QVERIFY(names.contains(QStringLiteral("German (Germany)")));
     QVERIFY(names.contains(QStringLiteral("xx_LATIN")));  // no language of that name
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+    QCOMPARE(names, sorted);
+    // The user's locale, else the language, else the first listed.
+    for (const auto& [locale, code] :
+         {std::pair{QLocale(QLocale::German, QLocale::Germany), "de_DE"},
+          std::pair{QLocale(QLocale::English, QLocale::Ireland), "en_US"},
+          std::pair{QLocale(QLocale::French, QLocale::France), "en_US"}, std::pair{QLocale::c(), "en_US"}}) {
+        QCOMPARE(fx.service->DefaultCode(locale), QString::fromLatin1(code));
+    }
+    QVERIFY(fx.service->DefaultCode(QLocale(QLocale::German, QLocale::Austria)).startsWith(QStringLiteral("de_")));
     QCOMPARE(fx.Language()->currentText(), QStringLiteral("English (United States)"));
     QCOMPARE(fx.Marked(), QStringList({"Teh", "Tagebuch"}));
 
