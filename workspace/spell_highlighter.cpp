@@ -22,6 +22,9 @@ SpellHighlighter::SpellHighlighter(QTextEdit* editor)
     : QSyntaxHighlighter(static_cast<QObject*>(editor)),
       editor_(editor) {
     setObjectName(QStringLiteral("SpellHighlighter"));
+    // Given an editor, Qt takes its document at once; checking waits for
+    // Attach.
+    setDocument(nullptr);
     mark_.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     mark_.setUnderlineColor(Qt::red);
     timer_.setInterval(0);

@@ -1,5 +1,7 @@
 #include "workspace/spell_words.h"
 
+#include <algorithm>
+
 #include "spelling/word_rules.h"
 
 namespace dovrel {

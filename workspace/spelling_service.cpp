@@ -88,7 +88,7 @@ bool SpellingService::Keep(const QString& diaryPath, const Choice& choice) {
     return store_.SetValue(kSpellingKey, diaryPath, StoreValue::Text(text));
 }
 
-SpellingService::Open_* SpellingService::Find(const QString& code) {
+SpellingService::OpenDictionary* SpellingService::Find(const QString& code) {
     const auto it = open_.find(code);
     return it == open_.end() ? nullptr : &it->second;
 }
@@ -106,7 +106,7 @@ void SpellingService::Open(const QString& code) {
 }
 
 bool SpellingService::IsCorrect(const QString& code, const QString& word) {
-    Open_* open = Find(code);
+    OpenDictionary* open = Find(code);
     if (open == nullptr) return true;
     const auto known = open->checked.constFind(word);
     if (known != open->checked.constEnd()) return *known;
@@ -123,7 +123,7 @@ bool SpellingService::IsCorrect(const QString& code, const QString& word) {
 
 QStringList SpellingService::Suggest(const QString& code, const QString& word) {
     QStringList suggestions;
-    if (Open_* open = Find(code)) {
+    if (OpenDictionary* open = Find(code)) {
         for (const std::string& suggestion :
              open->speller->Suggest(DictionaryForm(word).toStdString(), kMaxSuggestions)) {
             suggestions.append(QString::fromStdString(suggestion));

@@ -71,17 +71,17 @@ public:
     int Generation() const { return generation_; }
 
 private:
-    struct Open_ {
+    struct OpenDictionary {
         std::unique_ptr<spelling::Speller> speller;
         QHash<QString, bool> checked;
     };
-    Open_* Find(const QString& code);
+    OpenDictionary* Find(const QString& code);
 
     std::vector<std::string> folders_;
     std::unique_ptr<std::vector<spelling::Dictionary>> dictionaries_;
     spelling::PersonalWords personal_;
     SettingsStore store_;
-    std::map<QString, Open_> open_;
+    std::map<QString, OpenDictionary> open_;
     QSet<QString> ignored_;
     int generation_ = 0;
 };

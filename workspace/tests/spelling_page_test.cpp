@@ -15,6 +15,7 @@
 #include "spelling/dictionaries.h"
 #include "store/diary_records.h"
 #include "workspace/spell_highlighter.h"
+#include "workspace/spell_words.h"
 #include "workspace/spelling_service.h"
 #include "workspace/tests/workspace_fixture.h"
 #include "workspace/text_page.h"
@@ -59,6 +60,7 @@ struct SpellFixture : WorkspaceFixture {
 
     // As after the program was started again: spelling state read anew.
     void Restart() {
+        window.reset();
         service = std::make_unique<SpellingService>(folders_, WordsPath(), SettingsPath());
         host.spelling = service.get();
         Open();
@@ -156,6 +158,7 @@ private Q_SLOTS:
     void addedWordsLastIgnoredOnesDoNot();
     void choiceIsKeptPerDiaryOutsideTheFile();
     void noDictionaryInstalled();
+    void wordsOfAParagraph();
 };
 
 // Digits, addresses and words of the language are left alone; the marks
@@ -335,6 +338,28 @@ void SpellingPageTest::noDictionaryInstalled() {
     QCOMPARE(fx.RightClick(0), kPlainMenu);
     fx.CloseMenu();
     QVERIFY(fx.host.dialogs.errors.isEmpty());
+}
+
+// What the checker looks at: apostrophes inside a word belong to it, quotes
+// and hyphens do not; words with digits and addresses are skipped whole.
+void SpellingPageTest::wordsOfAParagraph() {
+    const auto words = [](const QString& text) {
+        QStringList found;
+        for (const WordSpan& span : FindWords(text)) found.append(text.mid(span.start, span.length));
+        return found;
+    };
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("It's the diary\u2019s end."), {"It's", "the", "diary\u2019s", "end"}},
+        {QStringLiteral("'quoted' rock-solid \"text\""), {"quoted", "rock", "solid", "text"}},
+        {QStringLiteral("the 3rd day, A4 paper, mp3s"), {"the", "day", "paper"}},
+        {QStringLiteral("see https://exampel.org/pagge, (www.exampel.org) or <anna@exampel.org>."), {"see", "or"}},
+        {QStringLiteral("caf\u00e9 na\u0131ve \u0441\u043b\u043e\u0432\u043e"),
+         {"caf\u00e9", "na\u0131ve", "\u0441\u043b\u043e\u0432\u043e"}},
+        {QStringLiteral("a\uFFFCpicture\u00A0between"), {"a", "picture", "between"}},
+        {QString(), {}},
+    };
+    for (const auto& [text, expected] : cases) QCOMPARE(words(text), expected);
+    QCOMPARE(DictionaryForm(QStringLiteral("diary\u2019s")), QStringLiteral("diary's"));
 }
 
 }  // namespace dovrel
