@@ -15,6 +15,8 @@ namespace dovrel {
 inline const QString kProgramKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel");
 inline const QString kRecentKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel\\Recent");
 inline constexpr int kRecentLimit = 5;
+// Spell checking's choice per diary: text values named by the diary's path.
+inline const QString kSpellingKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel\\Spelling");
 
 // The sample diary, relative to the program data folder ("Path").
 inline constexpr char kSampleDiary[] = "Samples/The Diary of Brellin.brd";

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include "platform/error_report.h"
 #include "richtext/rtf.h"
 #include "store/diary_records.h"
+#include "workspace/spell_highlighter.h"
 #include "workspace/text_toolbar.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
@@ -191,6 +193,9 @@ TextPage::TextPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     connectAction(ToolBar2->RightAlign, &TextPage::RightAlignClick);
     connectAction(ToolBar2->BulletsButton, &TextPage::BulletsButtonClick);
     connectAction(ToolBar2->ToolButton19, &TextPage::ToolButton19Click);
+    connectAction(ToolBar2->SpellCheck, &TextPage::SpellCheckClick);
+    connect(ToolBar2->SpellLanguage, &QComboBox::activated, this, [this] { Handle(&TextPage::SpellLanguageChange); });
+    spelling_ = new SpellHighlighter(Editor);
     // A family chosen from the list, or a typed one confirmed with Enter.
     connect(ToolBar2->FontName, &QComboBox::activated, this, [this] { Handle(&TextPage::FontNameChange); });
     connect(ToolBar2->FontName->lineEdit(), &QLineEdit::returnPressed, this,
@@ -231,9 +236,11 @@ void TextPage::BuildMenu() {
     item("SelectAll1", "Select All", QKeySequence::SelectAll, &TextPage::SelectAll1Click);
 
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Editor, &QTextEdit::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+    connect(Editor, &QTextEdit::customContextMenuRequested, this, &TextPage::ShowMenu);
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TextPage::UpdateMenu);
+    // Taken out after the chosen item has run.
+    connect(PopupMenu1, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, &TextPage::RemoveSpellingItems); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TextPage::UpdateMenu);
     UpdateMenu();
 }
@@ -263,10 +270,13 @@ void TextPage::LoadRTF(qint32 key) {
     shownKey_ = key;
     const auto record = ReadRecord(context_.Table(), key);
     ShowTitle(Edit1, record ? FromCodePage(record->title) : QString());
+    spelling_->Detach();
     richtext::LoadRtf(record ? std::string_view(record->data) : std::string_view(), *Editor->document());
     Editor->moveCursor(QTextCursor::Start);
     Editor->document()->setModified(false);
     EditorSelectionChange();
+    if (!spellingRead_ || spellingDiary_ != context_.DiaryPath()) ReadSpellingChoice();
+    StartSpelling();
 }
 
 void TextPage::GetFontNames() {
@@ -383,10 +393,12 @@ void TextPage::OpenButtonClick() {
     if (file.error() != QFileDevice::NoError) {
         Fail(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
+    spelling_->Detach();
     richtext::LoadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *Editor->document());
     Editor->moveCursor(QTextCursor::Start);
     Editor->document()->setModified(true);
     EditorSelectionChange();
+    StartSpelling();
 }
 
 void TextPage::SaveButtonClick() {
@@ -563,6 +575,152 @@ void TextPage::ToolButton19Click() {
     QTextCharFormat change;
     change.setForeground(chosen);
     CurrText().Merge(change);
+}
+
+void TextPage::ReadSpellingChoice() {
+    spellingRead_ = true;
+    spellingDiary_ = context_.DiaryPath();
+    SpellingService& service = context_.Spelling();
+    spellingChoice_ = service.ChoiceFor(spellingDiary_, context_.Locale());
+    const bool updating = FUpdating;
+    FUpdating = true;
+    QComboBox* box = ToolBar2->SpellLanguage;
+    box->clear();
+    for (const spelling::Dictionary& dictionary : service.Dictionaries()) {
+        const QString code = QString::fromStdString(dictionary.code);
+        box->addItem(SpellingService::LanguageName(code), code);
+    }
+    FUpdating = updating;
+    ShowSpellingChoice();
+}
+
+void TextPage::ShowSpellingChoice() {
+    const bool updating = FUpdating;
+    FUpdating = true;
+    QComboBox* box = ToolBar2->SpellLanguage;
+    const bool any = box->count() > 0;
+    box->setEnabled(any);
+    box->setCurrentIndex(box->findData(spellingChoice_.code));
+    ToolBar2->SpellCheck->setEnabled(any);
+    ToolBar2->SpellCheck->setChecked(spellingChoice_.on);
+    const QString tip = any ? QStringLiteral("Check Spelling") : QStringLiteral("No spelling dictionary is installed");
+    ToolBar2->SpellCheck->setToolTip(tip);
+    ToolBar2->SpellCheck->setStatusTip(tip);
+    FUpdating = updating;
+}
+
+void TextPage::KeepSpellingChoice() {
+    // A store without the key (made before spell checking existed) keeps
+    // nothing; the choice still holds until the diary closes.
+    context_.Spelling().Keep(spellingDiary_, spellingChoice_);
+}
+
+void TextPage::StartSpelling() {
+    if (!spellingChoice_.on || spellingChoice_.code.isEmpty()) {
+        spelling_->Detach();
+        return;
+    }
+    SpellingService& service = context_.Spelling();
+    const QString code = spellingChoice_.code;
+    try {
+        service.Open(code);
+    } catch (const std::exception&) {
+        spellingChoice_.on = false;
+        spelling_->Detach();
+        ShowSpellingChoice();
+        throw;
+    }
+    spelling_->Attach([&service, code](const QString& word) { return service.IsCorrect(code, word); });
+}
+
+void TextPage::SpellCheckClick() {
+    if (FUpdating) {
+        return;
+    }
+    spellingChoice_.on = ToolBar2->SpellCheck->isChecked() && !spellingChoice_.code.isEmpty();
+    KeepSpellingChoice();
+    StartSpelling();
+}
+
+void TextPage::SpellLanguageChange() {
+    if (FUpdating) {
+        return;
+    }
+    const QString code = ToolBar2->SpellLanguage->currentData().toString();
+    if (code.isEmpty() || code == spellingChoice_.code) return;
+    spellingChoice_.code = code;
+    KeepSpellingChoice();
+    StartSpelling();
+}
+
+void TextPage::ShowMenu(const QPoint& at) {
+    RemoveSpellingItems();
+    if (spelling_->Attached() && !Editor->isReadOnly()) {
+        if (const auto marked = spelling_->MarkedWordAt(Editor->cursorForPosition(at).position())) {
+            AddSpellingItems(marked->start, marked->word);
+        }
+    }
+    PopupMenu1->popup(Editor->viewport()->mapToGlobal(at));
+}
+
+void TextPage::AddSpellingItems(int start, const QString& word) {
+    QAction* first = PopupMenu1->actions().value(0);
+    auto add = [&](const QString& caption, const QString& name) {
+        auto* action = new QAction(caption, PopupMenu1);
+        action->setObjectName(name);
+        action->setSeparator(caption.isEmpty());
+        PopupMenu1->insertAction(first, action);
+        spellingItems_.append(action);
+        return action;
+    };
+    const QStringList suggestions = context_.Spelling().Suggest(spellingChoice_.code, word);
+    for (qsizetype i = 0; i < suggestions.size(); ++i) {
+        QAction* action = add(suggestions[i], QStringLiteral("Suggestion%1").arg(i + 1));
+        QFont font = action->font();
+        font.setBold(true);
+        action->setFont(font);
+        const QString replacement = suggestions[i];
+        connect(action, &QAction::triggered, this,
+                [this, start, word, replacement] { ReplaceWord(start, word, replacement); });
+    }
+    if (suggestions.isEmpty())
+        add(QStringLiteral("(no suggestions)"), QStringLiteral("NoSuggestions"))->setEnabled(false);
+    add(QString(), QString());
+    connect(add(QStringLiteral("Add to dictionary"), QStringLiteral("AddToDictionary")), &QAction::triggered, this,
+            [this, word] {
+                RunReported(context_.Dialogs(), this, [this, word] {
+                    context_.Spelling().AddWord(word);
+                    spelling_->Recheck();
+                });
+            });
+    connect(add(QStringLiteral("Ignore"), QStringLiteral("IgnoreWord")), &QAction::triggered, this, [this, word] {
+        context_.Spelling().Ignore(word);
+        spelling_->Recheck();
+    });
+    add(QString(), QString());
+}
+
+void TextPage::RemoveSpellingItems() {
+    for (QAction* action : std::as_const(spellingItems_)) {
+        PopupMenu1->removeAction(action);
+        action->deleteLater();
+    }
+    spellingItems_.clear();
+}
+
+void TextPage::ReplaceWord(int start, const QString& word, const QString& replacement) {
+    QTextCursor cursor(Editor->document());
+    cursor.setPosition(start);
+    cursor.setPosition(start + static_cast<int>(word.size()), QTextCursor::KeepAnchor);
+    // The text changed since the menu opened: nothing to replace.
+    if (cursor.selectedText() != word) return;
+    // The replacement takes the format of the word's first letter.
+    QTextCursor firstLetter(Editor->document());
+    firstLetter.setPosition(start + 1);
+    cursor.beginEditBlock();
+    cursor.insertText(replacement, firstLetter.charFormat());
+    cursor.endEditBlock();
+    Editor->setTextCursor(cursor);
 }
 
 void TextPage::Undo1Click() { Editor->undo(); }

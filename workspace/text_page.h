@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include "workspace/spelling_service.h"
 #include "workspace/workspace_page.h"
 
 class QAction;
@@ -16,6 +17,7 @@ class QTextEdit;
 
 namespace dovrel {
 
+class SpellHighlighter;
 class TbrButtonV2;
 class TextToolBar;
 class WorkspaceContext;
@@ -83,6 +85,9 @@ public:
     void RightAlignClick();
     void BulletsButtonClick();
     void ToolButton19Click();  // text colour
+    // Spell checking on or off, another language: kept for the diary.
+    void SpellCheckClick();
+    void SpellLanguageChange();
     // Context menu.
     void Undo1Click();
     void Delete1Click();
@@ -97,6 +102,19 @@ private:
     void SetAlignment(Qt::Alignment alignment);
     void BuildMenu();
     void UpdateMenu();
+    // The context menu at this point of the editor: over a marked word with
+    // the word's suggestions, "Add to dictionary" and "Ignore" first.
+    void ShowMenu(const QPoint& at);
+    void AddSpellingItems(int start, const QString& word);
+    void RemoveSpellingItems();
+    void ReplaceWord(int start, const QString& word, const QString& replacement);
+    // The diary's spelling choice, read when the page shows a diary it has
+    // not shown before; the toolbar follows it.
+    void ReadSpellingChoice();
+    void ShowSpellingChoice();
+    void KeepSpellingChoice();
+    // Checks the editor's document as the choice says; after a load.
+    void StartSpelling();
 
     WorkspaceContext& context_;
     QLineEdit* Edit1 = nullptr;
@@ -106,6 +124,12 @@ private:
     TbrButtonV2* browse = nullptr;
     // The attachment the page last loaded.
     qint32 shownKey_ = -1;
+    SpellHighlighter* spelling_ = nullptr;
+    SpellingService::Choice spellingChoice_;
+    // The diary the choice belongs to; null before the first load.
+    QString spellingDiary_;
+    bool spellingRead_ = false;
+    QList<QAction*> spellingItems_;
 };
 
 }  // namespace dovrel

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,6 +14,29 @@
 #include "resources/bitmaps.h"
 
 namespace dovrel {
+
+namespace {
+
+// "abc" over a red wave, drawn for the spell-checking button.
+QIcon SpellingIcon() {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(QRect(0, 0, 16, 11), Qt::AlignCenter, QStringLiteral("abc"));
+    QPainterPath wave(QPointF(1, 13));
+    for (int x = 1; x < 15; x += 2) wave.lineTo(x + 1, (x / 2) % 2 ? 13 : 15);
+    painter.setPen(QPen(Qt::red, 1.2));
+    painter.drawPath(wave);
+    return QIcon(picture);
+}
+
+}  // namespace
 
 SizeArrows::SizeArrows(QLineEdit* box, QWidget* parent) : QWidget(parent), box_(box) {
     setObjectName(QStringLiteral("UpDown1"));
@@ -125,11 +150,23 @@ TextToolBar::TextToolBar(QWidget* parent) : QToolBar(parent) {
     // The colour button has no tooltip; screen readers still get a name.
     ToolButton19 = AddButton("ToolButton19", "edit_colour", "");
     widgetForAction(ToolButton19)->setAccessibleName(QStringLiteral("Text Colour"));
+    // Spell checking comes last: on a narrow window it is what moves into
+    // the toolbar's overflow menu, never the formatting commands.
+    addSeparator()->setObjectName(QStringLiteral("SpellDivider"));
+    SpellCheck = AddButton("SpellCheck", nullptr, "Check Spelling", true);
+    SpellCheck->setIcon(SpellingIcon());
+    SpellLanguage = new QComboBox(this);
+    SpellLanguage->setObjectName(QStringLiteral("SpellLanguage"));
+    SpellLanguage->setToolTip(QStringLiteral("Spelling Language"));
+    SpellLanguage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    SpellLanguage->setMinimumContentsLength(6);
+    SpellLanguage->setFocusPolicy(Qt::NoFocus);
+    addWidget(SpellLanguage)->setObjectName(QStringLiteral("SpellLanguageAction"));
 }
 
 QAction* TextToolBar::AddButton(const char* name, const char* icon, const char* tip, bool toggle) {
     const QString text = QString::fromLatin1(tip);
-    QAction* action = addAction(WorkspaceIcon(QString::fromLatin1(icon)), text);
+    QAction* action = icon != nullptr ? addAction(WorkspaceIcon(QString::fromLatin1(icon)), text) : addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(text);
     action->setCheckable(toggle);

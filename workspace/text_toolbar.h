@@ -1,5 +1,5 @@
 // The Text page's formatting toolbar: document commands, clipboard, font
-// name and size, styles, alignment, bullets and text colour. It only holds
+// name and size, styles, alignment, bullets, text colour and spell checking. It only holds
 // the controls; the page connects them to its commands.
 #pragma once
 
@@ -60,6 +60,9 @@ public:
     QAction* RightAlign = nullptr;
     QAction* BulletsButton = nullptr;
     QAction* ToolButton19 = nullptr;  // text colour
+    // Spell checking on and off, and its language.
+    QAction* SpellCheck = nullptr;
+    QComboBox* SpellLanguage = nullptr;
 
 private:
     QAction* AddButton(const char* name, const char* icon, const char* tip, bool toggle = false);

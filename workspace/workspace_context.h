@@ -9,6 +9,7 @@ namespace dovrel {
 
 class DiaryTable;
 class DialogService;
+class SpellingService;
 
 class WorkspaceContext {
 public:
@@ -39,6 +40,10 @@ public:
     // program, not only this window.
     virtual QString OutputFolder() const = 0;
     virtual void SetOutputFolder(const QString& folder) = 0;
+
+    // The open diary's file; spell checking keeps its choice under it.
+    virtual QString DiaryPath() const = 0;
+    virtual SpellingService& Spelling() = 0;
 };
 
 }  // namespace dovrel

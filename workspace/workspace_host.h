@@ -12,6 +12,7 @@ namespace dovrel {
 class DiaryTable;
 class DialogService;
 class SearchHost;
+class SpellingService;
 
 class WorkspaceHost {
 public:
@@ -43,6 +44,10 @@ public:
         static_cast<void>(search);
         static_cast<void>(owner);
     }
+
+    // Spell checking for the Text page: the user's dictionaries, personal
+    // word list and settings store, unless the host has its own.
+    virtual SpellingService& Spelling();
 
     // The HTML export's output folder, kept for the whole run of the
     // program: a workspace opened later exports into it too.

@@ -33,6 +33,7 @@
 #include "workspace/main_page.h"
 #include "workspace/new_entry_dialog.h"
 #include "workspace/settings_page.h"
+#include "workspace/spelling_service.h"
 #include "workspace/text_page.h"
 #include "workspace/tool_bar.h"
 #include "workspace/workspace_host.h"
@@ -95,6 +96,8 @@ DialogService& TForm2::Dialogs() { return host_.Dialogs(); }
 QLocale TForm2::Locale() const { return host_.Locale(); }
 
 QString TForm2::OutputFolder() const { return host_.OutputFolder(); }
+
+SpellingService& TForm2::Spelling() { return host_.Spelling(); }
 
 void TForm2::SetOutputFolder(const QString& folder) { host_.SetOutputFolder(folder); }
 

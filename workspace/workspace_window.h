@@ -158,6 +158,8 @@ private:
     QString DiaryTitle() const override { return FDiaryTitle; }
     QString OutputFolder() const override;
     void SetOutputFolder(const QString& folder) override;
+    QString DiaryPath() const override { return FDiaryPath; }
+    SpellingService& Spelling() override;
 
     void FormClose();
     void SaveEverything();

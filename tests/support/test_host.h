@@ -8,6 +8,7 @@
 
 #include "store/diary_table.h"
 #include "tests/support/scripted_dialogs.h"
+#include "workspace/spelling_service.h"
 #include "workspace/workspace_host.h"
 
 namespace dovrel::testing {
@@ -19,10 +20,13 @@ public:
     QLocale Locale() const override { return locale; }
     QDate Today() const override { return today; }
     void WorkspaceClosing(const QString& recentItem) override { closedWith.append(recentItem); }
+    SpellingService& Spelling() override { return spelling ? *spelling : WorkspaceHost::Spelling(); }
 
     DiaryTable table{DiaryLocale::English()};
     ScriptedDialogs dialogs;
     QStringList closedWith;
+    // The spell checking the windows use; the user's when null.
+    SpellingService* spelling = nullptr;
     // The user's locale the windows show dates in.
     QLocale locale{QLocale::English, QLocale::UnitedKingdom};
     // The day the windows take as today.

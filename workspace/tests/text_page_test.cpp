@@ -171,8 +171,10 @@ void TextPageTest::toolbarOrderAndFontList() {
     QStringList tips;
     for (QAction* action : fx.In<QToolBar>("ToolBar2")->actions()) {
         if (QWidget* widget = fx.In<QToolBar>("ToolBar2")->widgetForAction(action)) {
-            // Every control of the toolbar is in view at the window's size.
-            QVERIFY2(widget->isVisible(), qPrintable(action->objectName()));
+            // Every formatting control of the toolbar is in view at the
+            // window's size; spell checking, last, may overflow.
+            QVERIFY2(widget->isVisible() || action->objectName().startsWith(QStringLiteral("Spell")),
+                     qPrintable(action->objectName()));
             if (!widget->toolTip().isEmpty() || action->isSeparator()) {
                 tips.append(action->isSeparator() ? QStringLiteral("|") : widget->toolTip());
             }
@@ -197,7 +199,10 @@ void TextPageTest::toolbarOrderAndFontList() {
                                 "Center",
                                 "Align Right",
                                 "|",
-                                "Bullets"}));
+                                "Bullets",
+                                "|",
+                                "Check Spelling",
+                                "Spelling Language"}));
     QVERIFY(fx.In<QToolBar>("ToolBar2")->widgetForAction(fx.Tool("ToolButton19"))->toolTip().isEmpty());
 
     // The installed families, sorted, each once.

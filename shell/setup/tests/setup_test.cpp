@@ -103,9 +103,13 @@ TEST(Setup, ReadableStoreIsLeftAlone) {
     store.CreateKey(kProgramKey);
     store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Integer(1));
     store.CreateKey(kRecentKey);
+    EXPECT_FALSE(store.KeyExists(kSpellingKey));
     RunIn(dir, {});
     EXPECT_EQ(store.Value(kProgramKey, QStringLiteral("FirstRun"))->integer, 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    // A store from before spell checking gets the key spell checking writes.
+    EXPECT_TRUE(store.KeyExists(kSpellingKey));
+    EXPECT_FALSE(store.Values(kSpellingKey)->size());
 }
 
 }  // namespace
