@@ -124,6 +124,10 @@ bool LoadDiary(DiaryTable& table, const std::string& path) {
     } catch (const PasswordNeededError&) {
         std::fprintf(stderr, "%s\n", kPasswordNeeded);
         return false;
+    } catch (const WrongPasswordError& e) {
+        // The file is sound: only the password is wrong.
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+        return false;
     } catch (const std::exception& e) {
         std::fputs("error: bad file\n", stdout);
         std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());

@@ -95,6 +95,7 @@ TEST(CliEncryption, EncryptsInPlaceAndEveryReaderThenNeedsThePassword) {
     const Result wrong = RunCli("dump " + diary + " --password-file " + PasswordFile("wrong", "otter\n"), "2>&1");
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.out.find("The password is not correct."), std::string::npos) << wrong.out;
+    EXPECT_EQ(wrong.out.find("bad file"), std::string::npos) << wrong.out;  // the file is sound
 
     // A resave keeps the diary encrypted.
     ASSERT_EQ(RunCli("resave " + diary + " " + out + " --password-file " + password).status, 0);
