@@ -104,11 +104,12 @@ MainPage::MainPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     };
     connect(PastEntries, &QListWidget::itemClicked, this, choose);
     connect(PastEntries, &QListWidget::itemActivated, this, choose);
-    pageLayout->addWidget(OnThisDay);
     ExportArea_ = new QVBoxLayout;
     ExportArea_->setObjectName(QStringLiteral("ExportArea"));
     pageLayout->addLayout(ExportArea_);
     ExportArea_->addWidget(new ExportGroup(context_, this));
+    // After the page's own groups.
+    pageLayout->addWidget(OnThisDay);
 }
 
 void MainPage::ShowDiary(const QString& title, const QString& createdOn, const QString& notes) {
