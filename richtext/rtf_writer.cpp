@@ -725,14 +725,14 @@ int Writer::ColourIndex(const QColor& colour) {
     return index;
 }
 
-// A font name in the table: ";", braces and backslashes cannot be part of
-// it, so they are left out.
+// A font name in the table: ";", braces, backslashes and control
+// characters (a tab would be a word the table does not read) cannot be part
+// of it, so they are left out.
 void Writer::AppendEscapedName(std::string& out, const QString& text) {
-    QString clean = text;
-    clean.remove(u';');
-    clean.remove(u'{');
-    clean.remove(u'}');
-    clean.remove(u'\\');
+    QString clean;
+    for (const QChar c : text) {
+        if (c != u';' && c != u'{' && c != u'}' && c != u'\\' && c.unicode() >= 0x20) clean += c;
+    }
     AppendText(out, clean);
 }
 

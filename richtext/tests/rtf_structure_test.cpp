@@ -425,6 +425,9 @@ TEST(RtfStructure, ASecondSaveWritesWhatTheFirstWrote) {
                              "structure-pandoc", "structure-abiword", "tables-libreoffice"}) {
         documents.emplace_back(name, ReadFixture(std::string(name) + ".rtf"));
     }
+    // A font name with a tab and a control character, which the table does
+    // not read back.
+    documents.emplace_back("font name", "{\\rtf1{\\fonttbl{\\f0 Hel\tvet\\'01ica;}}\\f0 x\\par}");
     for (unsigned seed = 1; seed <= 200; ++seed)
         documents.emplace_back("seed " + std::to_string(seed), RandomDocument(seed));
     for (const auto& [name, rtf] : documents) {
