@@ -602,11 +602,26 @@ void Writer::WritePicture(const QTextImageFormat& format) {
     afterWord_ = false;
 }
 
+// A family's entry in the font table, by the name the table can hold: ";",
+// braces, backslashes and control characters (a tab would be a word the
+// table does not read) are left out, and the ends trimmed, as a reader of
+// the table finds it. Families that come to the same name are one font.
 int Writer::FontIndex(const QString& family) {
     const auto found = fontIndex_.find(family);
     if (found != fontIndex_.end()) return found->second;
-    const int index = static_cast<int>(fonts_.size());
-    fonts_.push_back(family);
+    QString name;
+    for (const QChar c : family) {
+        if (c != u';' && c != u'{' && c != u'}' && c != u'\\' && c.unicode() >= 0x20) name += c;
+    }
+    name = name.trimmed();
+    if (name.isEmpty() && !fonts_.empty()) name = fonts_.front();  // the default family, entry 0
+    int index = static_cast<int>(fonts_.size());
+    if (const auto same = fontIndex_.find(name); same != fontIndex_.end()) {
+        index = same->second;
+    } else {
+        fonts_.push_back(name);
+        fontIndex_.emplace(name, index);
+    }
     fontIndex_.emplace(family, index);
     return index;
 }
@@ -725,16 +740,8 @@ int Writer::ColourIndex(const QColor& colour) {
     return index;
 }
 
-// A font name in the table: ";", braces, backslashes and control
-// characters (a tab would be a word the table does not read) cannot be part
-// of it, so they are left out.
-void Writer::AppendEscapedName(std::string& out, const QString& text) {
-    QString clean;
-    for (const QChar c : text) {
-        if (c != u';' && c != u'{' && c != u'}' && c != u'\\' && c.unicode() >= 0x20) clean += c;
-    }
-    AppendText(out, clean);
-}
+// A font name of the table (FontIndex has made it one the table holds).
+void Writer::AppendEscapedName(std::string& out, const QString& text) { AppendText(out, text); }
 
 // A group of a word and its text, "{\\word text}": the word's delimiting
 // space only where the text would run on from it.

@@ -425,9 +425,11 @@ TEST(RtfStructure, ASecondSaveWritesWhatTheFirstWrote) {
                              "structure-pandoc", "structure-abiword", "tables-libreoffice"}) {
         documents.emplace_back(name, ReadFixture(std::string(name) + ".rtf"));
     }
-    // A font name with a tab and a control character, which the table does
-    // not read back.
-    documents.emplace_back("font name", "{\\rtf1{\\fonttbl{\\f0 Hel\tvet\\'01ica;}}\\f0 x\\par}");
+    // Font names with a tab, a control character and spaces at their ends,
+    // which the table does not read back, and one that then is another's.
+    documents.emplace_back("font names",
+                           "{\\rtf1{\\fonttbl{\\f0 Hel\tvet\\'01ica;}{\\f1 Helvetica;}{\\f2 \\'09;}}"
+                           "\\f0 x\\f1 y\\f2 z\\par}");
     for (unsigned seed = 1; seed <= 200; ++seed)
         documents.emplace_back("seed " + std::to_string(seed), RandomDocument(seed));
     for (const auto& [name, rtf] : documents) {
