@@ -65,6 +65,14 @@ void ProgramSettings::SetCalendarShown(bool shown) {
     store_.SetValue(kProgramKey, QStringLiteral("Calendar"), StoreValue::Integer(shown ? 1 : 0));
 }
 
+int ProgramSettings::BackupDays() const {
+    const auto value = store_.Value(kProgramKey, QStringLiteral("BackupDays"));
+    if (!value || value->type != StoreValue::Type::Integer || value->integer < 0) return kDefaultBackupDays;
+    return value->integer;
+}
+
+void ProgramSettings::SetBackupDays(int days) { iSetSetting(QStringLiteral("BackupDays"), days); }
+
 QStringList ProgramSettings::ListRecent() const {
     QStringList items;
     const auto values = store_.Values(kRecentKey);

@@ -15,6 +15,8 @@ namespace dovrel {
 inline const QString kProgramKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel");
 inline const QString kRecentKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel\\Recent");
 inline constexpr int kRecentLimit = 5;
+// Days of daily backups kept when the settings do not say.
+inline constexpr int kDefaultBackupDays = 14;
 // Spell checking's choice per diary: text values named by the diary's path.
 inline const QString kSpellingKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel\\Spelling");
 
@@ -60,6 +62,12 @@ public:
     // A view choice is not worth an error: a store that cannot be written
     // forgets it.
     void SetCalendarShown(bool shown);
+
+    // How many days of daily backups are kept: the integer value
+    // "BackupDays", 0 for none; missing or of another type reads as 14.
+    int BackupDays() const;
+    // Raises std::runtime_error "Failed to set data for 'BackupDays'".
+    void SetBackupDays(int days);
 
     // The stored items, most recent first. A value that is not text raises
     // std::runtime_error "Invalid data type for '<name>'".

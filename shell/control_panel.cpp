@@ -535,4 +535,11 @@ bool TForm1::CalendarShown() const { return settings_.CalendarShown(); }
 
 void TForm1::SetCalendarShown(bool shown) { settings_.SetCalendarShown(shown); }
 
+// The data folder's "Backups", beside the diaries.
+QString TForm1::BackupsFolder() const { return QDir(FAppPath).filePath(QStringLiteral("Backups")); }
+
+int TForm1::BackupDays() const { return settings_.BackupDays(); }
+
+void TForm1::SetBackupDays(int days) { settings_.SetBackupDays(days); }
+
 }  // namespace dovrel

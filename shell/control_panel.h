@@ -75,6 +75,9 @@ public:
     void WorkspaceClosing(const QString& recentItem) override;
     bool CalendarShown() const override;
     void SetCalendarShown(bool shown) override;
+    QString BackupsFolder() const override;
+    int BackupDays() const override;
+    void SetBackupDays(int days) override;
     // The search window beside the workspace; the open one comes to the
     // front instead of a second one.
     void OpenSearchWindow(SearchHost& search, QDialog& owner) override;

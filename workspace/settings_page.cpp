@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -135,7 +138,47 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     connect(Button6, &TbrButtonV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { Button6Click(); }); });
     pageLayout->addWidget(SettingsGroup);
+
+    // After the page's own groups: the daily backups, a program setting.
+    BackupGroup = new GroupFrame(QStringLiteral("Daily backups"), this);
+    BackupGroup->setObjectName(QStringLiteral("BackupGroup"));
+    QWidget* backups = BackupGroup->Body();
+    auto* backupLayout = new QVBoxLayout(backups);
+    backupLayout->setContentsMargins(8, 6, 8, 8);
+    BackupFolder = new QLabel(backups);
+    BackupFolder->setObjectName(QStringLiteral("BackupFolder"));
+    BackupFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    BackupFolder->setWordWrap(true);
+    backupLayout->addWidget(BackupFolder);
+    auto* daysRow = new QHBoxLayout;
+    auto* daysCaption = new QLabel(QStringLiteral("Days kept (0: none) : "), backups);
+    BackupDays = new QSpinBox(backups);
+    BackupDays->setObjectName(QStringLiteral("BackupDays"));
+    BackupDays->setRange(0, 3650);
+    daysCaption->setBuddy(BackupDays);
+    daysRow->addWidget(daysCaption);
+    daysRow->addWidget(BackupDays);
+    daysRow->addStretch(1);
+    backupLayout->addLayout(daysRow);
+    connect(BackupDays, &QSpinBox::valueChanged, this, [this](int days) {
+        if (days == context_.BackupDays()) return;
+        RunReported(context_.Dialogs(), this, [this, days] { context_.SetBackupDays(days); });
+    });
+    pageLayout->addWidget(BackupGroup);
     pageLayout->addStretch(1);
+}
+
+// The folder a diary's backups go in and the days kept: the first save of
+// each day keeps the file it replaces there.
+void SettingsPage::ShowBackups() {
+    const QString folder = context_.BackupFolder();
+    BackupFolder->setText(folder.isEmpty()
+                              ? QStringLiteral("No backups are kept for this diary.")
+                              : QStringLiteral("The first save of each day keeps the diary as it was in %1")
+                                    .arg(QDir::toNativeSeparators(folder)));
+    const QSignalBlocker quiet(BackupDays);
+    BackupDays->setValue(context_.BackupDays());
+    BackupDays->setEnabled(!folder.isEmpty());
 }
 
 void SettingsPage::ShowPasswordSet(bool set) { checkbox2->SetChecked(set); }
@@ -180,6 +223,7 @@ void SettingsPage::SetPasswordGroupExpanded(bool expanded) {
 void SettingsPage::LoadSettings() {
     context_.SetJpegQuality(ReadJpegQuality(context_.Table()));
     TrackBar1->setValue(context_.JpegQuality());
+    ShowBackups();
 }
 
 void SettingsPage::Button5Click() {

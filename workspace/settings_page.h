@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QSlider;
+class QSpinBox;
 
 namespace dovrel {
 
@@ -47,6 +48,8 @@ public:
     void ShowEncryption(const QString& password);
     // The quality from the settings record into the slider and the window.
     void LoadSettings();
+    // The daily backups' folder and days, as the program settings have them.
+    void ShowBackups();
 
     // Quality "Save" and "Reset".
     void Button5Click();
@@ -67,6 +70,9 @@ private:
 
     WorkspaceContext& context_;
     GroupFrame* PasswordGroup = nullptr;
+    GroupFrame* BackupGroup = nullptr;
+    QLabel* BackupFolder = nullptr;
+    QSpinBox* BackupDays = nullptr;
     TbrCheckV2* checkbox2 = nullptr;
     TbrCheckV2* checkbox3 = nullptr;  // "Encrypt the diary file"
     QLabel* Label5 = nullptr;         // "Password :"

@@ -41,6 +41,12 @@ public:
     virtual QString OutputFolder() const = 0;
     virtual void SetOutputFolder(const QString& folder) = 0;
 
+    // Daily backups: the folder this diary's backups go in (empty when none
+    // are kept) and how many days are kept, 0 for none.
+    virtual QString BackupFolder() const = 0;
+    virtual int BackupDays() const = 0;
+    virtual void SetBackupDays(int days) = 0;
+
     // The open diary's file; spell checking keeps its choice under it.
     virtual QString DiaryPath() const = 0;
     virtual SpellingService& Spelling() = 0;

@@ -32,6 +32,13 @@ public:
     virtual bool CalendarShown() const { return calendarShown_; }
     virtual void SetCalendarShown(bool shown) { calendarShown_ = shown; }
 
+    // Daily backups: the folder the diaries' backup folders go in (empty:
+    // none are kept) and how many days are kept (0: none). A host with
+    // program settings keeps the number.
+    virtual QString BackupsFolder() const { return {}; }
+    virtual int BackupDays() const { return backupDays_; }
+    virtual void SetBackupDays(int days) { backupDays_ = days; }
+
     // The workspace is closing: put the item (title, backslash, path) at the
     // top of the recent list, fill the list again and show the host. Errors
     // are reported by the host; the host is shown in any case.
@@ -62,6 +69,7 @@ public:
 private:
     QString outputFolder_;
     bool calendarShown_ = false;
+    int backupDays_ = 0;
     QString diaryPassword_;
 };
 

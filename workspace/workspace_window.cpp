@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include "platform/file_system.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
+#include "store/daily_backup.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/tree_listing.h"
@@ -100,6 +102,16 @@ QString TForm2::OutputFolder() const { return host_.OutputFolder(); }
 SpellingService& TForm2::Spelling() { return host_.Spelling(); }
 
 void TForm2::SetOutputFolder(const QString& folder) { host_.SetOutputFolder(folder); }
+
+QString TForm2::BackupFolder() const {
+    const QString backups = host_.BackupsFolder();
+    if (backups.isEmpty() || FDiaryPath.isEmpty()) return {};
+    return QDir(backups).filePath(QString::fromStdString(BackupName(PathBytes(FDiaryPath))));
+}
+
+int TForm2::BackupDays() const { return host_.BackupDays(); }
+
+void TForm2::SetBackupDays(int days) { host_.SetBackupDays(days); }
 
 void TForm2::Handle(const std::function<void()>& work) { RunReported(host_.Dialogs(), this, work); }
 
@@ -317,8 +329,20 @@ void TForm2::SaveDiaryFile() {
     // leaves it to be asked about on closing.
     unsaved_ = true;
     table.MergeChanges();
+    // The first save of the day keeps the file it replaces. A backup that
+    // cannot be kept is told, but the save goes on.
+    QString backupError;
+    if (const QString folder = BackupFolder(); !folder.isEmpty()) {
+        try {
+            KeepDailyBackup(PathBytes(FDiaryPath), PathBytes(folder), host_.Today().toString(Qt::ISODate).toStdString(),
+                            host_.BackupDays());
+        } catch (const std::exception& e) {
+            backupError = QString::fromLocal8Bit(e.what());
+        }
+    }
     table.WriteToFile(PathBytes(FDiaryPath));
     unsaved_ = false;
+    if (!backupError.isEmpty()) host_.Dialogs().ReportError(this, backupError);
 }
 
 WorkspacePage* TForm2::ShownPage() const { return dynamic_cast<WorkspacePage*>(PageControl1->currentWidget()); }

@@ -157,6 +157,9 @@ private:
     qint32 CurrentKey() const override { return FCurrentKey; }
     QString DiaryTitle() const override { return FDiaryTitle; }
     QString OutputFolder() const override;
+    QString BackupFolder() const override;
+    int BackupDays() const override;
+    void SetBackupDays(int days) override;
     void SetOutputFolder(const QString& folder) override;
     QString DiaryPath() const override { return FDiaryPath; }
     SpellingService& Spelling() override;

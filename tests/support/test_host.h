@@ -21,6 +21,7 @@ public:
     QDate Today() const override { return today; }
     void WorkspaceClosing(const QString& recentItem) override { closedWith.append(recentItem); }
     SpellingService& Spelling() override { return spelling ? *spelling : WorkspaceHost::Spelling(); }
+    QString BackupsFolder() const override { return backupsFolder; }
 
     DiaryTable table{DiaryLocale::English()};
     ScriptedDialogs dialogs;
@@ -31,6 +32,8 @@ public:
     QLocale locale{QLocale::English, QLocale::UnitedKingdom};
     // The day the windows take as today.
     QDate today = QDate::currentDate();
+    // Where the daily backups go; none are kept when empty.
+    QString backupsFolder;
 };
 
 }  // namespace dovrel::testing

@@ -1,8 +1,12 @@
 // The Settings page: picture quality "Save" and "Reset", the password group,
 // "Set" with its messages, and removing the password.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolTip>
 
 #include "shell/password_prompt.h"
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void passwordMessages();
     void passwordSetUntickedAndReopened();
     void failedSavesAreReportedOnce();
+    void dailyBackupsOnTheFirstSaveOfADay();
 };
 
 void SettingsPageTest::newDiaryDefaults() {
@@ -259,6 +264,57 @@ void SettingsPageTest::failedSavesAreReportedOnce() {
     WorkspaceFixture::Press(fx.Button("Button5"));
     QCOMPARE(fx.host.dialogs.errors.size(), 3);
     QVERIFY(fx.host.dialogs.infos.empty());
+}
+
+// The page shows where the backups go and how many days are kept; the first
+// save of each day (by the host's clock) keeps the file it replaces, the
+// days past the limit go, and 0 keeps none.
+void SettingsPageTest::dailyBackupsOnTheFirstSaveOfADay() {
+    WorkspaceFixture fx;
+    fx.host.backupsFolder = fx.dir.filePath(QStringLiteral("Backups"));
+    fx.host.SetBackupDays(2);
+    fx.host.today = QDate(2026, 12, 1);
+    fx.Open();
+    fx.Click(fx.Fixed(1));
+    const QString folder = fx.dir.filePath(QStringLiteral("Backups/diary"));
+    QVERIFY(fx.Get<QLabel>("BackupFolder")->text().contains(QDir::toNativeSeparators(folder)));
+    QCOMPARE(fx.Get<QSpinBox>("BackupDays")->value(), 2);
+    const auto backup = [&](const char* day) {
+        return folder + QStringLiteral("/diary %1.brd").arg(QLatin1String(day));
+    };
+
+    const QByteArray before = FileBytes(fx.path);
+    WorkspaceFixture::Press(fx.Button("Button5"));
+    QCOMPARE(FileBytes(backup("2026-12-01")), before);
+    // Later saves that day keep the first one as it was.
+    fx.Get<QSlider>("TrackBar1")->setValue(40);
+    WorkspaceFixture::Press(fx.Button("Button5"));
+    QCOMPARE(FileBytes(backup("2026-12-01")), before);
+    // Two days kept: on the 3rd, the 1st goes.
+    fx.host.today = QDate(2026, 12, 3);
+    const QByteArray third = FileBytes(fx.path);
+    WorkspaceFixture::Press(fx.Button("Button5"));
+    QVERIFY(!QFileInfo::exists(backup("2026-12-01")));
+    QCOMPARE(FileBytes(backup("2026-12-03")), third);
+    // 0 keeps none, and the host keeps the number.
+    fx.Get<QSpinBox>("BackupDays")->setValue(0);
+    QCOMPARE(fx.host.BackupDays(), 0);
+    fx.host.today = QDate(2026, 12, 4);
+    WorkspaceFixture::Press(fx.Button("Button5"));
+    QVERIFY(!QFileInfo::exists(backup("2026-12-04")));
+    // A backup that cannot be kept is told; the save itself goes on.
+    fx.Get<QSpinBox>("BackupDays")->setValue(14);
+    QDir(folder).removeRecursively();
+    QFile blocker(fx.dir.filePath(QStringLiteral("Backups")));
+    QDir(fx.dir.filePath(QStringLiteral("Backups"))).removeRecursively();
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    fx.host.dialogs.errors.clear();
+    fx.Get<QSlider>("TrackBar1")->setValue(60);
+    WorkspaceFixture::Press(fx.Button("Button5"));
+    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    QVERIFY(fx.host.dialogs.errors.front().contains(QStringLiteral("daily backup")));
+    QCOMPARE(FindRecord(ReadRecords(fx.path), 3)->title, std::string("60"));
 }
 
 }  // namespace dovrel
