@@ -92,10 +92,17 @@ std::optional<std::string> KeepDailyBackup(const std::string& diaryPath, const s
         if (error) Fail(target.string(), error.message());
         std::ifstream in(diaryPath, std::ios::binary);
         if (!in) Fail(target.string(), "The diary file cannot be read.");
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        if (!in.good() && !in.eof()) Fail(target.string(), "The diary file cannot be read.");
+        // Copied a piece at a time: a large diary is not held in memory twice.
         ReplaceFileAtomically(
-            target.string(), [&bytes](OutputSink& sink) { sink.Write(bytes); }, Backup::Drop);
+            target.string(),
+            [&in, &target](OutputSink& sink) {
+                std::string piece(std::size_t{1} << 20, '\0');
+                while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+                    sink.Write(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+                }
+                if (in.bad()) Fail(target.string(), "The diary file cannot be read.");
+            },
+            Backup::Drop);
         written = target.string();
     }
     // The days before the last `days` go.
