@@ -65,9 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string plain;
     switch (data[0] % 3) {
-    case 0:
-        Open(input, plain);
-        break;
+    case 0: Open(input, plain); break;
     case 1:
         // Chunks behind a header the key opens: the stream reader's checks.
         if (Open(ValidHeader() + std::string(input), plain) && plain.size() > input.size()) std::abort();
