@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "query/code_pages.h"
+
 namespace dovrel::query {
 namespace {
 
@@ -16,42 +18,13 @@ constexpr std::size_t kMaxGroupDepth = 512;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 
-constexpr char32_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t FromCp1252(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : static_cast<char32_t>(byte);
-}
+char32_t FromCp1252(unsigned char byte) { return Cp1252ToUnicode(byte); }
 
 constexpr char32_t kLineSeparator = 0x2028;
 constexpr char32_t kParagraphSeparator = 0x2029;
 constexpr char32_t kObjectReplacement = 0xFFFC;
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-int CodePageOfCharset(int charset) {
-    switch (charset) {
-    case 0: return 1252;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0;
-    }
-}
 
 enum class Dest {
     kBody,
@@ -80,7 +53,7 @@ enum class Word {
     kListOverrideTable,
     kListOverride,
     kOldList,
-    kReadAsBody,  // \shppict, \field, \fldrslt: their content is the body's
+    kReadAsBody,   // \shppict, \field, \fldrslt: their content is the body's
     kNeedsReader,  // footnotes: the editor's reader puts their text after the body
     kAnsiCodePage,
     kMacCharset,

@@ -1,0 +1,43 @@
+// The code-page facts every reader of RTF shares: Windows-1252 byte for byte,
+// and the code page a font's \fcharset names. Plain C++, no Qt.
+#pragma once
+
+#include <array>
+
+namespace dovrel::query {
+
+// Windows-1252's bytes 0x80 to 0x9F; the five it leaves unassigned map to the
+// C1 controls of the same value, so every byte read can be written back.
+inline constexpr std::array<char16_t, 32> kCp1252HighBytes = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char16_t Cp1252ToUnicode(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kCp1252HighBytes[byte - 0x80] : static_cast<char16_t>(byte);
+}
+
+// The code page of a font's \fcharset, or 0 when the charset names none.
+constexpr int CodePageOfCharset(int charset) {
+    switch (charset) {
+    case 0: return 1252;
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0;
+    }
+}
+
+}  // namespace dovrel::query
