@@ -1,0 +1,58 @@
+// Edits no save has written yet, kept beside the diary so that a crash, a
+// killed program or a power cut does not lose them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace dovrel {
+
+namespace vault {
+class DiaryKey;
+}
+
+// The state of one attachment's page as the user left it.
+struct RecoveredEdits {
+    enum Kind : std::uint8_t { kText = 1, kImage = 2 };
+    Kind kind = kText;
+    // The attachment's record key, and its title as the page showed it
+    // (in the diary's code page).
+    std::int64_t key = -1;
+    std::string title;
+    // A text's RTF, or a picture's JPEG stream (empty without a picture).
+    std::string body;
+    // A picture's description, line breaks as CR LF; empty for a text.
+    std::string description;
+    // When the edits were kept: milliseconds since 1970, UTC.
+    std::int64_t savedAtMs = 0;
+
+    bool operator==(const RecoveredEdits&) const = default;
+};
+
+// ".NAME.brd.recovery" beside the diary at `diaryPath` (NAME.brd being the
+// diary file's name), next to its lock.
+std::string RecoveryPathFor(const std::string& diaryPath);
+
+// Writes `edits` to the recovery file of the diary at `diaryPath`,
+// crash-safe; encrypted with `key` when one is given, as the diary is.
+// Raises DiaryError when it cannot be written.
+void WriteRecoveryFile(const std::string& diaryPath, const RecoveredEdits& edits,
+                       const std::shared_ptr<const vault::DiaryKey>& key);
+
+// The edits kept for the diary at `diaryPath`; nullopt when there is no
+// recovery file. Raises DiaryError for a file that is damaged, or encrypted
+// while no key (or another key) is given.
+std::optional<RecoveredEdits> ReadRecoveryFile(const std::string& diaryPath,
+                                               const std::shared_ptr<const vault::DiaryKey>& key);
+
+// Removes the recovery file; nothing happens when there is none.
+void RemoveRecoveryFile(const std::string& diaryPath);
+
+// The bytes a recovery file holds before any encryption, and back. Decoding
+// raises DiaryError for bytes that are not a whole recovery record.
+std::string EncodeRecoveredEdits(const RecoveredEdits& edits);
+RecoveredEdits DecodeRecoveredEdits(std::string_view bytes);
+
+}  // namespace dovrel
