@@ -17,6 +17,7 @@
 #include "imaging/jpeg.h"
 #include "store/diary_records.h"
 #include "store/diary_table.h"
+#include "store/file_identity.h"
 
 #ifdef DOVREL_CLI_PICTURES
 #include <QGuiApplication>
@@ -133,6 +134,8 @@ int RunAddImage(int argc, char** argv) {
     // Qt's picture readers and painting want an application.
     const std::unique_ptr<QGuiApplication> session = StartGuiSession();
 #endif
+    // The diary must still be what was read when the pictures are in.
+    const FileStamp before = FileStamp::Of(diary);
     DiaryTable table;
     if (!LoadDiary(table, diary)) return 1;
     try {
@@ -172,6 +175,10 @@ int RunAddImage(int argc, char** argv) {
             }
         }
         table.MergeChanges();
+        if (!(FileStamp::Of(diary) == before)) {
+            std::fprintf(stderr, "dovrel-cli add-image: %s: %s\n", diary.c_str(), kChangedElsewhere);
+            return 1;
+        }
         table.WriteToFile(diary);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "dovrel-cli add-image: %s: %s\n", diary.c_str(), error.what());

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "store/date_time.h"
 #include "store/diary_table.h"
+#include "store/file_identity.h"
 #include "store/text_util.h"
 
 namespace dovrel::cli {
@@ -126,10 +127,16 @@ int RunResave(int argc, char** argv) {
         std::fputs("usage: dovrel-cli resave IN OUT [--merge]\n", stderr);
         return 2;
     }
+    // The file written over must be what it was when the command started.
+    const FileStamp before = FileStamp::Of(out);
     DiaryTable table;
     if (!LoadDiary(table, in)) return 1;
     try {
         if (merge) table.MergeChanges();
+        if (!(FileStamp::Of(out) == before)) {
+            std::fprintf(stderr, "dovrel-cli resave: %s: %s\n", out.c_str(), kChangedElsewhere);
+            return 1;
+        }
         table.WriteToFile(out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QPrinter;
@@ -49,6 +50,9 @@ public:
     virtual int ShowInfoDialog(QWidget* parent, const QString& text, InfoButtons buttons) = 0;
     // A standard question box with a question icon.
     virtual Answer AskQuestion(QWidget* parent, const QString& title, const QString& text, bool withCancel) = 0;
+    // A warning box whose buttons carry `choices`, in order, the last one
+    // taking Escape and the close box. Returns the index of the choice.
+    virtual int AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) = 0;
     // The application-wide error report: a standard error box with the text.
     virtual void ReportError(QWidget* parent, const QString& text) = 0;
 

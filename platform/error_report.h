@@ -12,6 +12,13 @@ class QWidget;
 
 namespace dovrel {
 
+// Raised by a step the user cancelled (a question answered with Cancel):
+// the handler's work stops there and nothing is reported.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "Cancelled by the user."; }
+};
+
 // The text an error shows: its own message.
 QString ErrorText(const std::exception& error);
 
@@ -22,6 +29,7 @@ bool RunReported(DialogService& dialogs, QWidget* parent, Work&& work) {
     try {
         std::forward<Work>(work)();
         return true;
+    } catch (const Cancelled&) {
     } catch (const std::exception& error) {
         dialogs.ReportError(parent, ErrorText(error));
     } catch (...) {

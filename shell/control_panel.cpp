@@ -397,6 +397,9 @@ bool TForm1::LoadDiary(const QString& path) {
     try {
         settings_.WriteLastDiary(path);
         FCurrentFile = path;
+        // Taken before reading: a change made after it is a change made
+        // elsewhere, told before the workspace's next save.
+        SetReadStamp(FileStamp::Of(PathBytes(path)));
         if (IsEncryptedDiaryFile(PathBytes(path))) return LoadEncryptedDiary(path);
         Table1.ReadFromFile(PathBytes(path));
         return true;

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
+#include <vector>
 
 #include "shell/message_dialog.h"
 
@@ -170,6 +171,23 @@ Answer DesktopDialogs::AskQuestion(QWidget* parent, const QString& title, const 
     case QMessageBox::No: return Answer::No;
     default: return withCancel ? Answer::Cancel : Answer::No;
     }
+}
+
+int DesktopDialogs::AskChoice(QWidget* parent, const QString& title, const QString& text,
+                              const QStringList& choices) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const bool last = i + 1 == choices.size();
+        buttons.push_back(box.addButton(choices[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.back()));
+        box.setEscapeButton(buttons.back());
+    }
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? static_cast<int>(choices.size()) - 1 : static_cast<int>(chosen - buttons.begin());
 }
 
 void DesktopDialogs::ReportError(QWidget* parent, const QString& text) {

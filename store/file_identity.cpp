@@ -79,6 +79,19 @@ FileStamp FileStamp::Of(const std::string& path) {
     return StampOf(info);
 }
 
+std::string ConflictCopyPath(const std::string& diaryPath, const std::string& when) {
+    std::string stem = diaryPath;
+    const std::size_t slash = stem.rfind('/');
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+    const std::string base = stem + " (conflict " + when + ")";
+    for (int n = 1;; ++n) {
+        const std::string path = n == 1 ? base + ".brd" : base + " " + std::to_string(n) + ".brd";
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return path;
+    }
+}
+
 std::optional<FileHash> HashFile(const std::string& path) {
     const Descriptor file(path);
     if (file.get() < 0) return std::nullopt;

@@ -29,6 +29,11 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Where "Save as copy" writes when the diary file at `diaryPath` was changed
+// elsewhere: "NAME (conflict WHEN).brd" beside it (NAME without ".brd"), with
+// " 2", " 3"... before ".brd" when that name is taken.
+std::string ConflictCopyPath(const std::string& diaryPath, const std::string& when);
+
 using FileHash = std::array<unsigned char, 32>;
 
 // The SHA-256 of the file's bytes; nullopt when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -133,7 +134,9 @@ ImagePage::ImagePage(WorkspaceContext& context, QWidget* parent) : QWidget(paren
             RichEdit1->setTextCursor(cursor);
         }
         acceptedLength_ = StoredDescriptionLength();
+        context_.EditsChanged();
     });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { context_.EditsChanged(); });
     Splitter1->addWidget(Image1);
     Splitter1->addWidget(RichEdit1);
     Splitter1->setStretchFactor(0, 1);
@@ -202,6 +205,37 @@ bool ImagePage::HasUnsavedEdits() const {
 
 QString ImagePage::EditsTitle() const { return Edit2->text(); }
 
+EditsSnapshot ImagePage::SnapshotEdits() const {
+    if (!HasUnsavedEdits()) return {};
+    RecoveredEdits edits;
+    edits.kind = RecoveredEdits::kImage;
+    edits.key = key_;
+    edits.title = ToCodePage(Edit2->text());
+    edits.description = ToCodePage(richtext::PlainTextWithCrLf(*RichEdit1->document()));
+    edits.savedAtMs = QDateTime::currentMSecsSinceEpoch();
+    // A picture's stream is a few megabytes, copied in well under a
+    // millisecond.
+    edits.body = stream_;
+    return [edits = std::move(edits)]() mutable { return std::move(edits); };
+}
+
+void ImagePage::RestoreEdits(const RecoveredEdits& edits) {
+    ShowStored(static_cast<qint32>(edits.key));
+    if (edits.body.empty()) {
+        if (!stream_.empty() || !picture_.isNull()) pictureEdited_ = true;
+        ShowNoPicture();
+    } else if (edits.body != stream_) {
+        ShowStream(edits.body);
+        pictureEdited_ = true;
+    }
+    loading_ = true;
+    RichEdit1->setPlainText(richtext::ToEditorLines(FromCodePage(edits.description)));
+    loading_ = false;
+    acceptedLength_ = StoredDescriptionLength();
+    Edit2->setText(FromCodePage(edits.title));
+    Edit2->setCursorPosition(0);
+}
+
 void ImagePage::DiscardEdits() {
     if (key_ >= 0) {
         ShowStored(key_);
@@ -222,6 +256,7 @@ void ImagePage::ShowStream(std::string jpeg) {
     picture_ = std::move(picture);
     Image1->SetPicture(picture_);
     pictureEdited_ = true;
+    context_.EditsChanged();
 }
 
 void ImagePage::ShowNoPicture() {
@@ -236,6 +271,7 @@ void ImagePage::ToolButton3Click() {
         pictureEdited_ = true;
     }
     ShowNoPicture();
+    context_.EditsDiscarded();
 }
 
 void ImagePage::ToolButton4Click() {

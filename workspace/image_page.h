@@ -46,6 +46,8 @@ public:
     // "Save" of the page's own toolbar.
     void SaveEdits() override { SpeedButton1Click(); }
     QString EditsTitle() const override;
+    EditsSnapshot SnapshotEdits() const override;
+    void RestoreEdits(const RecoveredEdits& edits) override;
     // Shows the stored attachment again, dropping the page's edits.
     void DiscardEdits();
 

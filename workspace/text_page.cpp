@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,6 +172,8 @@ TextPage::TextPage(WorkspaceContext& context, QWidget* parent) : QWidget(parent)
     saveRow->addWidget(browse);
     pageLayout->addWidget(saveStrip);
     connect(browse, &TbrButtonV2::OnClick, this, [this] { Handle(&TextPage::browseClick); });
+    connect(Editor->document(), &QTextDocument::contentsChanged, this, [this] { context_.EditsChanged(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { context_.EditsChanged(); });
 
     BuildMenu();
 
@@ -359,6 +362,37 @@ bool TextPage::HasUnsavedEdits() const {
 
 QString TextPage::EditsTitle() const { return Edit1->text(); }
 
+EditsSnapshot TextPage::SnapshotEdits() const {
+    if (!HasUnsavedEdits()) return {};
+    // A copy of the document is quick; making its RTF is not, so that waits
+    // for the keeper's thread. The copy belongs to no thread, so it may be
+    // read and deleted there.
+    std::shared_ptr<QTextDocument> copy(Editor->document()->clone(nullptr));
+    copy->moveToThread(nullptr);
+    RecoveredEdits edits;
+    edits.kind = RecoveredEdits::kText;
+    edits.key = shownKey_;
+    edits.title = ToCodePage(Edit1->text());
+    edits.savedAtMs = QDateTime::currentMSecsSinceEpoch();
+    return [copy = std::move(copy), edits = std::move(edits)]() mutable {
+        edits.body = richtext::WriteRtf(*copy);
+        return std::move(edits);
+    };
+}
+
+void TextPage::RestoreEdits(const RecoveredEdits& edits) {
+    LoadRTF(static_cast<qint32>(edits.key));
+    spelling_->Detach();
+    richtext::LoadRtf(edits.body, *Editor->document());
+    Editor->moveCursor(QTextCursor::Start);
+    Editor->document()->setModified(true);
+    Edit1->setText(FromCodePage(edits.title));
+    Edit1->setCursorPosition(0);
+    Edit1->setModified(true);
+    EditorSelectionChange();
+    StartSpelling();
+}
+
 void TextPage::ToolButton1Click() {
     // One step the user can undo; the paragraph loses its list and layout.
     QTextCursor cursor(Editor->document());
@@ -372,6 +406,7 @@ void TextPage::ToolButton1Click() {
     cursor.endEditBlock();
     Editor->setTextCursor(cursor);
     EditorSelectionChange();
+    context_.EditsDiscarded();
 }
 
 void TextPage::OpenButtonClick() {

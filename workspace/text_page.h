@@ -65,6 +65,8 @@ public:
     // "Save" of the page's own toolbar.
     void SaveEdits() override { browseClick(); }
     QString EditsTitle() const override;
+    EditsSnapshot SnapshotEdits() const override;
+    void RestoreEdits(const RecoveredEdits& edits) override;
 
     // Toolbar.
     void ToolButton1Click();  // "Clear Document"

@@ -23,6 +23,11 @@ public:
 
     // Merges pending changes and writes the whole table to the diary file.
     virtual void SaveDiaryFile() = 0;
+    // The shown page's content changed: its unsaved edits are kept in the
+    // diary's recovery file shortly. EditsDiscarded: the user threw them
+    // away ("Clear"), so the file goes.
+    virtual void EditsChanged() = 0;
+    virtual void EditsDiscarded() = 0;
     // Rebuilds the entry tree from the table.
     virtual void ListEntries() = 0;
     // The window's caption follows the diary's title.

@@ -4,6 +4,9 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <optional>
+
+#include "store/file_identity.h"
 
 class QDialog;
 
@@ -66,7 +69,13 @@ public:
     QString DiaryPassword() const { return diaryPassword_; }
     void SetDiaryPassword(const QString& password) { diaryPassword_ = password; }
 
+    // The diary file's stamp taken just before the host read it, so that a
+    // change made by another program after that is told at the next save.
+    std::optional<FileStamp> ReadStamp() const { return readStamp_; }
+    void SetReadStamp(std::optional<FileStamp> stamp) { readStamp_ = stamp; }
+
 private:
+    std::optional<FileStamp> readStamp_;
     QString outputFolder_;
     bool calendarShown_ = false;
     int backupDays_ = 0;

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,12 @@
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
 #include "store/daily_backup.h"
+#include "store/errors.h"
+#include "store/recovery_file.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/tree_listing.h"
+#include "workspace/edits_keeper.h"
 #include "workspace/entry_calendar.h"
 #include "workspace/entry_page.h"
 #include "workspace/image_page.h"
@@ -51,6 +55,18 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     setWindowIcon(ProgramIcon());
     resize(758, 485);
     setSizeGripEnabled(true);
+
+    // Before the pages, which tell it of every change.
+    keeper_ = new EditsKeeper(
+        [this] {
+            const WorkspacePage* shown = ShownPage();
+            return shown ? shown->SnapshotEdits() : EditsSnapshot();
+        },
+        this);
+    connect(keeper_, &EditsKeeper::KeepFailed, this, [this](const QString& message) {
+        host_.Dialogs().ReportError(
+            this, QStringLiteral("Dovrel cannot keep your unsaved changes in case it closes unexpectedly.\n") + message);
+    });
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,6 +131,10 @@ void TForm2::SetBackupDays(int days) { host_.SetBackupDays(days); }
 
 void TForm2::Handle(const std::function<void()>& work) { RunReported(host_.Dialogs(), this, work); }
 
+void TForm2::EditsChanged() { keeper_->Changed(); }
+
+void TForm2::EditsDiscarded() { keeper_->Discard(); }
+
 QWidget* TForm2::BuildLeftPanel() {
     const EntryPanel entry = MakeEntryPanel();
     Dock97 = entry.dock;
@@ -158,6 +178,10 @@ QWidget* TForm2::BuildLeftPanel() {
 void TForm2::OpenDiary(const QString& path) {
     DiaryTable& table = host_.Table();
     FDiaryPath = path;
+    // The file as the host read it; a change after that was made elsewhere.
+    const std::optional<FileStamp> read = host_.ReadStamp();
+    diskFile_.Remember(PathBytes(path), read.value_or(FileStamp::Of(PathBytes(path))));
+    recoveryPending_ = true;
     SettingsPage_->ShowPasswordSet(!ReadPasswordDigest(table).empty());
     SettingsPage_->ShowEncryption(host_.DiaryPassword());
     const RecordFields diary = ReadFixedRecord(table, rkDiary).value_or(RecordFields{});
@@ -170,6 +194,63 @@ void TForm2::OpenDiary(const QString& path) {
     TextPage_->GetFontNames();
     TextPage_->SetDefaultFont(Verdana(8));
     SettingsPage_->LoadSettings();
+}
+
+void TForm2::OfferRecovery() {
+    if (!recoveryPending_) return;
+    recoveryPending_ = false;
+    const std::string diary = PathBytes(FDiaryPath);
+    DiaryTable& table = host_.Table();
+    std::optional<RecoveredEdits> edits;
+    try {
+        edits = ReadRecoveryFile(diary, table.Encryption());
+    } catch (const std::exception& error) {
+        // Kept aside, not lost, and not asked about again.
+        const std::string kept = RecoveryPathFor(diary);
+        const std::string aside = kept + ".damaged";
+        std::rename(kept.c_str(), aside.c_str());
+        host_.Dialogs().ReportError(this, QString::fromLocal8Bit(error.what()) + QStringLiteral("\nIt was kept as %1.")
+                                                                                     .arg(QString::fromLocal8Bit(aside)));
+    }
+    if (edits) Handle([this, &edits] { RestoreEdits(std::move(*edits)); });
+    keeper_->Start(diary, table.Encryption());
+}
+
+void TForm2::RestoreEdits(RecoveredEdits edits) {
+    DiaryTable& table = host_.Table();
+    const RecordKind kind = edits.kind == RecoveredEdits::kText ? rkText : rkImage;
+    const auto record = ReadRecord(table, edits.key);
+    const bool present = record && record->kind == kind;
+    const QString title = FromCodePage(edits.title);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(edits.savedAtMs);
+    const QLocale locale = host_.Locale();
+    const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + u' ' +
+                          locale.toString(when.time(), QLocale::ShortFormat);
+    const QString question =
+        QString::fromLatin1(present ? kRestoreQuestion : kRestoreElsewhereQuestion).arg(title, stamp);
+    if (host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle), question, false) !=
+        Answer::Yes) {
+        RemoveRecoveryFile(PathBytes(FDiaryPath));
+        return;
+    }
+    if (!present) {
+        // A new entry dated now holds them, so they are never dropped.
+        const QString entryTitle = title.isEmpty() ? QStringLiteral("Recovered") : QStringLiteral("Recovered: ") + title;
+        const NewEntry entry = AddEntryRecord(table, ToCodePage(entryTitle), NowDateTime());
+        const auto added = AddAttachmentRecord(table, entry.entryNumber, kind);
+        unsaved_ = true;
+        if (!added) {
+            ListEntries();
+            return;
+        }
+        edits.key = added->key;
+    }
+    ListEntries();
+    const QModelIndex node = FindNodeByKey(static_cast<qint32>(edits.key));
+    if (!node.isValid()) return;
+    SelectNode(node);
+    UpdateSelection();
+    if (WorkspacePage* shown = ShownPage()) shown->RestoreEdits(edits);
 }
 
 void TForm2::ListEntries() {
@@ -329,6 +410,18 @@ void TForm2::SaveDiaryFile() {
     // leaves it to be asked about on closing.
     unsaved_ = true;
     table.MergeChanges();
+    savedToCopy_ = false;
+    if (diskFile_.ChangedSince()) {
+        const int choice = host_.Dialogs().AskChoice(
+            this, QString::fromLatin1(kSaveBeforeClosingTitle), QString::fromLatin1(kChangedElsewhere),
+            {QString::fromLatin1(kOverwriteChoice), QString::fromLatin1(kSaveAsCopyChoice),
+             QString::fromLatin1(kCancelChoice)});
+        if (choice == 1) {
+            SaveConflictCopy();
+            return;
+        }
+        if (choice != 0) throw Cancelled();
+    }
     // The first save of the day keeps the file it replaces. A backup that
     // cannot be kept is told, but the save goes on.
     QString backupError;
@@ -341,8 +434,27 @@ void TForm2::SaveDiaryFile() {
         }
     }
     table.WriteToFile(PathBytes(FDiaryPath));
+    diskFile_.Remember(PathBytes(FDiaryPath));
     unsaved_ = false;
+    // The page's "Save" marks its edits saved once this returns; the keeper
+    // looks at the page after that, removing the recovery file or keeping
+    // what is still unsaved (with the key the diary is now saved with).
+    keeper_->SetKey(table.Encryption());
+    QTimer::singleShot(0, keeper_, &EditsKeeper::KeepNow);
     if (!backupError.isEmpty()) host_.Dialogs().ReportError(this, backupError);
+}
+
+void TForm2::SaveConflictCopy() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::string copy =
+        ConflictCopyPath(PathBytes(FDiaryPath), now.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString());
+    host_.Table().WriteToFile(copy);
+    savedToCopy_ = true;
+    host_.Dialogs().ShowInfoDialog(
+        this,
+        QStringLiteral("The diary was saved as %1. The diary file itself was left as the other program wrote it.")
+            .arg(QString::fromLocal8Bit(copy)),
+        ibOk);
 }
 
 WorkspacePage* TForm2::ShownPage() const { return dynamic_cast<WorkspacePage*>(PageControl1->currentWidget()); }
@@ -355,10 +467,12 @@ bool TForm2::HasUnsavedChanges() const {
 void TForm2::SaveEverything() {
     // The page's own "Save" stores its record and writes the file; what is
     // left in the table alone is written after it.
+    savedToCopy_ = false;
     if (WorkspacePage* shown = ShownPage(); shown && shown->HasUnsavedEdits()) {
         shown->SaveEdits();
     }
-    if (unsaved_) SaveDiaryFile();
+    // After a conflict copy the file stays as the other program left it.
+    if (unsaved_ && !savedToCopy_) SaveDiaryFile();
 }
 
 bool TForm2::ConfirmClose() {
@@ -368,7 +482,9 @@ bool TForm2::ConfirmClose() {
     const Answer answer = host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle),
                                                       QString::fromLatin1(kSaveBeforeClosingQuestion), true);
     switch (answer) {
-    case Answer::Yes: return RunReported(host_.Dialogs(), this, [this] { SaveEverything(); }) && !HasUnsavedChanges();
+    case Answer::Yes:
+        return RunReported(host_.Dialogs(), this, [this] { SaveEverything(); }) &&
+               (!HasUnsavedChanges() || savedToCopy_);
     case Answer::No: return true;
     case Answer::Cancel: break;
     }
@@ -390,6 +506,10 @@ void TForm2::done(int result) {
     if (!closed_ && !ConfirmClose()) {
         return;
     }
+    // Whatever the answer was, nothing unsaved is left to recover: saved, or
+    // thrown away on purpose.
+    keeper_->Discard();
+    keeper_->WaitUntilWritten();
     FormClose();
     QDialog::done(result);
 }
@@ -409,6 +529,8 @@ void TForm2::showEvent(QShowEvent* event) {
         centred_ = true;
         CentreOnScreen(this);
     }
+    // Asked once the window is on screen, over it.
+    if (recoveryPending_) QTimer::singleShot(0, this, &TForm2::OfferRecovery);
 }
 
 // The commands that add, rename and delete entries and attachments.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "store/diary_table.h"
+#include "store/file_identity.h"
+#include "store/recovery_file.h"
 #include "workspace/entry_tree.h"
 #include "workspace/search_host.h"
 #include "workspace/workspace_context.h"
@@ -22,6 +24,7 @@ class QToolBar;
 
 namespace dovrel {
 
+class EditsKeeper;
 class EntryCalendar;
 class EntryPage;
 class ImagePage;
@@ -44,6 +47,15 @@ inline constexpr char kDeleteAttachmentQuestion[] =
     "This will delete the selected attachment. Are you sure you want to proceed?";
 inline constexpr char kSaveBeforeClosingTitle[] = "Dovrel";
 inline constexpr char kSaveBeforeClosingQuestion[] = "Save changes to the diary before closing?";
+// Asked when a recovery file is found; %1 the attachment's title, %2 when
+// the edits were kept.
+inline constexpr char kRestoreQuestion[] = "Dovrel closed without saving changes to \"%1\" (%2). Restore them?";
+inline constexpr char kRestoreElsewhereQuestion[] =
+    "Dovrel closed without saving changes to \"%1\" (%2), which is no longer in the diary. Keep them as an "
+    "attachment of a new entry?";
+inline constexpr char kOverwriteChoice[] = "Overwrite";
+inline constexpr char kSaveAsCopyChoice[] = "Save as copy";
+inline constexpr char kCancelChoice[] = "Cancel";
 
 // Shown modally while the control panel is hidden; the control panel comes
 // back when it closes. The pages are switched by the program, never by tabs.
@@ -80,8 +92,18 @@ public:
     void UpdateSelection();
     const TNodeData* NodeData(const QModelIndex& node) const;
 
-    // Merges pending changes and writes the whole table to FDiaryPath.
+    // Merges pending changes and writes the whole table to FDiaryPath. When
+    // another program changed the file since it was read or last written,
+    // asks first: "Overwrite" saves, "Save as copy" writes the diary beside
+    // it as "NAME (conflict DATE TIME).brd" and leaves the file alone,
+    // "Cancel" raises Cancelled.
     void SaveDiaryFile() override;
+
+    // Once the window is shown: when the diary has a recovery file, asks
+    // whether to restore the edits it keeps, and from then on keeps the
+    // shown page's unsaved edits in it.
+    void OfferRecovery();
+    EditsKeeper& Keeper() const { return *keeper_; }
 
     // Closing writes nothing by itself. When the window holds changes no
     // save has written (new entries and attachments, a save that failed, or
@@ -162,6 +184,8 @@ private:
     void SetBackupDays(int days) override;
     void SetOutputFolder(const QString& folder) override;
     QString DiaryPath() const override { return FDiaryPath; }
+    void EditsChanged() override;
+    void EditsDiscarded() override;
     SpellingService& Spelling() override;
 
     void FormClose();
@@ -177,6 +201,10 @@ private:
     void ScheduleMidnight();
     // Runs a handler's work and reports its errors.
     void Handle(const std::function<void()>& work);
+    // Writes the table beside the diary file, which another program changed,
+    // and says where.
+    void SaveConflictCopy();
+    void RestoreEdits(RecoveredEdits edits);
 
     WorkspaceHost& host_;
     bool closed_ = false;
@@ -184,6 +212,12 @@ private:
     // succeeded.
     bool unsaved_ = false;
     bool centred_ = false;
+    // The diary file as this window read or last wrote it.
+    KnownFile diskFile_;
+    // The last save went to a conflict copy, not to the diary file.
+    bool savedToCopy_ = false;
+    EditsKeeper* keeper_ = nullptr;
+    bool recoveryPending_ = false;
     // The left panel's width when the window opens.
     static constexpr int kPanelWidth = 180;
     int panelWidth_ = kPanelWidth;

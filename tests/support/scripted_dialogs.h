@@ -52,6 +52,17 @@ public:
         }
         return withCancel ? Answer::Cancel : Answer::No;
     }
+    // Answers for the next choice boxes, by the choice's text; without one
+    // queued the box is closed, which takes the last choice.
+    void QueueChoice(const QString& choice) { choiceAnswers_.push_back(choice); }
+    int AskChoice(QWidget*, const QString&, const QString& text, const QStringList& offered) override {
+        choices.append(text);
+        choiceButtons.push_back(offered);
+        if (choiceAnswers_.empty()) return static_cast<int>(offered.size()) - 1;
+        const QString answer = choiceAnswers_.front();
+        choiceAnswers_.pop_front();
+        return static_cast<int>(offered.indexOf(answer));
+    }
     void ReportError(QWidget*, const QString& text) override { errors.append(text); }
     QString GetOpenFileName(QWidget*, const FileDialogOptions& options) override {
         fileDialogs.push_back(options);
@@ -109,6 +120,8 @@ public:
     std::vector<Shown> infos;
     QStringList questions;
     QStringList questionTitles;
+    QStringList choices;
+    std::vector<QStringList> choiceButtons;
     QStringList errors;
     std::vector<FileDialogOptions> fileDialogs;
     std::vector<FileDialogOptions> imageDialogs;
@@ -128,6 +141,7 @@ private:
 
     std::deque<int> infoAnswers_;
     std::deque<Answer> questionAnswers_;
+    std::deque<QString> choiceAnswers_;
     std::deque<QString> fileNames_;
     std::deque<QColor> colours_;
 };

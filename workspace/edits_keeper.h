@@ -1,0 +1,99 @@
+// Keeps the shown page's unsaved edits in the diary's recovery file: a few
+// seconds after the user stops changing them, at most that often, with the
+// slow part (making the RTF, encrypting, writing) on a thread of its own so
+// typing never waits for the disk.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "store/recovery_file.h"
+#include "workspace/workspace_page.h"
+
+class QTimer;
+
+namespace dovrel {
+
+namespace vault {
+class DiaryKey;
+}
+
+class EditsKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    // The quiet time after the last change before the edits are kept; while
+    // the user never stops, they are kept at a pause once kLongest has
+    // passed.
+    static constexpr std::chrono::milliseconds kQuiet{2000};
+    static constexpr std::chrono::milliseconds kLongest{20000};
+    static constexpr std::chrono::milliseconds kPause{300};
+
+    // `snapshot` tells what the shown page holds: an empty function when it
+    // holds no unsaved edits.
+    explicit EditsKeeper(std::function<EditsSnapshot()> snapshot, QObject* parent = nullptr);
+    ~EditsKeeper() override;
+
+    // Starts keeping the edits of the diary at `diaryPath`, encrypted with
+    // `key` when it is given. Until then changes are not kept.
+    void Start(const std::string& diaryPath, std::shared_ptr<const vault::DiaryKey> key);
+    // The diary is saved with this key from now on.
+    void SetKey(std::shared_ptr<const vault::DiaryKey> key);
+    bool Started() const { return !diaryPath_.empty(); }
+
+    // The shown page changed (an edit, a load, another record shown).
+    void Changed();
+    // Keeps what the page holds now, or removes the file when it holds
+    // nothing unsaved.
+    void KeepNow();
+    // The page's edits were thrown away on purpose: the file goes, and a
+    // change after this is kept anew.
+    void Discard();
+    // Waits until the file on disk is what the last call asked for. Returns
+    // the error of the last write that failed, if any.
+    std::optional<std::string> WaitUntilWritten();
+
+Q_SIGNALS:
+    // A recovery file could not be written; told once per diary.
+    void KeepFailed(const QString& message);
+
+private:
+    void Tick();
+    void Post(EditsSnapshot snapshot, bool remove);
+    void Work();
+
+    std::function<EditsSnapshot()> snapshot_;
+    QTimer* timer_ = nullptr;
+    std::string diaryPath_;
+    std::shared_ptr<const vault::DiaryKey> key_;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> firstChange_;
+    Clock::time_point lastChange_{};
+    bool failureTold_ = false;
+
+    // The one job waiting for the thread: only the newest state matters.
+    struct Job {
+        EditsSnapshot snapshot;
+        bool remove = false;
+        std::string diaryPath;
+        std::shared_ptr<const vault::DiaryKey> key;
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::optional<Job> pending_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::optional<std::string> lastError_;
+    std::thread thread_;
+};
+
+}  // namespace dovrel
