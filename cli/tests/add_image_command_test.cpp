@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "cli/tests/cli_runner.h"
 #include "imaging/jpeg.h"
 #include "store/diary_records.h"
 #include "store/diary_table.h"
+#include "store/file_identity.h"
 #include "store/tests/record_builder.h"
 
 namespace dovrel {
@@ -83,6 +85,46 @@ TEST(CliAddImage, AddsOneAttachmentPerFileAsTheImagePageWould) {
     const imaging::JpegInfo stored = imaging::ReadJpegHeader(ReadAll(turned));
     EXPECT_EQ(upright.width, stored.height);
     EXPECT_FALSE(ReadRecord(table, 9));
+}
+
+// A diary another program replaces while the command runs (here while it
+// waits for a picture from a pipe) is never written over.
+TEST(CliAddImage, NeverOverwritesADiaryChangedWhileItRan) {
+    const std::string diary = Temp("synced.brd");
+    WriteDiary(diary);
+    const std::string pipe = Temp("camera.jpg");
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Result result;
+    std::thread command([&] { result = RunCli("add-image " + diary + " 4 " + pipe, "2>&1 >/dev/null"); });
+    {
+        // Opening the pipe waits until the command has read the diary and
+        // opens it too.
+        std::ofstream camera(pipe, std::ios::binary);
+        const std::string other = Temp("synced.other");
+        WriteDiary(other);
+        DiaryTable theirs;
+        theirs.ReadFromFile(other);
+        StoreJpegQuality(theirs, 80);
+        theirs.MergeChanges();
+        theirs.WriteToFile(other);
+        ASSERT_EQ(std::rename(other.c_str(), diary.c_str()), 0);
+        camera << Photo(8, 8);
+    }
+    command.join();
+    const std::string theirs = ReadAll(diary);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find(diary + ": " + kChangedElsewhere), std::string::npos) << result.out;
+    EXPECT_EQ(ReadAll(diary), theirs);
+    DiaryTable table;
+    table.ReadFromFile(diary);
+    EXPECT_FALSE(ReadRecord(table, 6));
+    EXPECT_EQ(ReadJpegQuality(table), 80);
+    ::unlink(pipe.c_str());
+
+    // Unchanged, the same command goes through.
+    WriteAll(pipe, Photo(8, 8));
+    EXPECT_EQ(RunCli("add-image " + diary + " 4 " + pipe).status, 0);
 }
 
 #ifdef DOVREL_CLI_PICTURES
