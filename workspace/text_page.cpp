@@ -35,6 +35,7 @@
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "platform/error_report.h"
+#include "richtext/document_snapshot.h"
 #include "richtext/rtf.h"
 #include "store/diary_records.h"
 #include "workspace/spell_highlighter.h"
@@ -364,18 +365,16 @@ QString TextPage::EditsTitle() const { return Edit1->text(); }
 
 EditsSnapshot TextPage::SnapshotEdits() const {
     if (!HasUnsavedEdits()) return {};
-    // A copy of the document is quick; making its RTF is not, so that waits
-    // for the keeper's thread. The copy belongs to no thread, so it may be
-    // read and deleted there.
-    std::shared_ptr<QTextDocument> copy(Editor->document()->clone(nullptr));
-    copy->moveToThread(nullptr);
+    // The copy is quick; making its RTF is not, so that waits for the
+    // keeper's thread.
+    auto copy = std::make_shared<richtext::DocumentSnapshot>(richtext::DocumentSnapshot::Take(*Editor->document()));
     RecoveredEdits edits;
     edits.kind = RecoveredEdits::kText;
     edits.key = shownKey_;
     edits.title = ToCodePage(Edit1->text());
     edits.savedAtMs = QDateTime::currentMSecsSinceEpoch();
     return [copy = std::move(copy), edits = std::move(edits)]() mutable {
-        edits.body = richtext::WriteRtf(*copy);
+        edits.body = copy->ToRtf();
         return std::move(edits);
     };
 }
