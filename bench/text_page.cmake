@@ -11,3 +11,9 @@ if(TARGET dovrel_workspace)
   add_executable(bench_spelling spelling_bench.cpp)
   target_link_libraries(bench_spelling PRIVATE dovrel_workspace dovrel_test_support dovrel_spelling)
 endif()
+
+# Keeping unsaved edits for recovery: what it costs the typing thread.
+if(TARGET dovrel_workspace)
+  add_executable(bench_recovery recovery_bench.cpp)
+  target_link_libraries(bench_recovery PRIVATE dovrel_workspace dovrel_test_support)
+endif()

@@ -24,7 +24,11 @@ DocumentSnapshot DocumentSnapshot::Take(const QTextDocument& document) {
     snapshot.formats_ = document.allFormats();
     snapshot.defaultFont_ = document.defaultFont();
     snapshot.blocks_.reserve(static_cast<std::size_t>(document.blockCount()));
+    snapshot.fragments_.reserve(static_cast<std::size_t>(document.blockCount()) * 4);
     std::unordered_map<const QTextList*, int> lists;
+    // Positions are counted along rather than asked for: asking walks the
+    // document's tree each time.
+    int position = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         Block copy;
         copy.format = block.blockFormatIndex();
@@ -36,10 +40,14 @@ DocumentSnapshot DocumentSnapshot::Take(const QTextDocument& document) {
             copy.list = place->second;
         }
         snapshot.blocks_.push_back(copy);
+        int at = position;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            snapshot.fragments_.push_back({fragment.position(), fragment.length(), fragment.charFormatIndex()});
+            const int length = fragment.length();
+            snapshot.fragments_.push_back({at, length, fragment.charFormatIndex()});
+            at += length;
         }
+        position += block.length();
     }
     // The pictures the text shows, by the names their formats give.
     for (const QTextFormat& format : snapshot.formats_) {
@@ -78,8 +86,8 @@ std::string DocumentSnapshot::ToRtf() {
             if (list) list->add(cursor.block());
             else list = cursor.createList(lists_[static_cast<std::size_t>(block.list)]);
         }
-        const std::size_t end = b + 1 < blocks_.size() ? static_cast<std::size_t>(blocks_[b + 1].firstFragment)
-                                                       : fragments_.size();
+        const std::size_t end =
+            b + 1 < blocks_.size() ? static_cast<std::size_t>(blocks_[b + 1].firstFragment) : fragments_.size();
         for (std::size_t f = static_cast<std::size_t>(block.firstFragment); f < end; ++f) {
             const Fragment& fragment = fragments_[f];
             cursor.insertText(text_.mid(fragment.position, fragment.length), formatAt(fragment.format).toCharFormat());

@@ -173,8 +173,7 @@ Answer DesktopDialogs::AskQuestion(QWidget* parent, const QString& title, const 
     }
 }
 
-int DesktopDialogs::AskChoice(QWidget* parent, const QString& title, const QString& text,
-                              const QStringList& choices) {
+int DesktopDialogs::AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     std::vector<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < choices.size(); ++i) {

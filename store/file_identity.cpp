@@ -1,9 +1,9 @@
 #include "store/file_identity.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>

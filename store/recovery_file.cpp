@@ -30,9 +30,7 @@ void PutBytes(std::string& out, std::string_view bytes) {
     out.append(bytes);
 }
 
-[[noreturn]] void Damaged(const std::string& why) {
-    throw DiaryError("The recovery file is damaged: " + why + ".");
-}
+[[noreturn]] void Damaged(const std::string& why) { throw DiaryError("The recovery file is damaged: " + why + "."); }
 
 class Reader {
 public:

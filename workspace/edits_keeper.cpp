@@ -9,7 +9,8 @@
 namespace dovrel {
 
 EditsKeeper::EditsKeeper(std::function<EditsSnapshot()> snapshot, QObject* parent)
-    : QObject(parent), snapshot_(std::move(snapshot)) {
+    : QObject(parent),
+      snapshot_(std::move(snapshot)) {
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &EditsKeeper::Tick);
@@ -39,6 +40,7 @@ void EditsKeeper::Changed() {
     lastChange_ = now;
     if (!firstChange_) firstChange_ = now;
     if (!timer_->isActive()) timer_->start(kQuiet);
+    windowTime_ += Clock::now() - now;
 }
 
 void EditsKeeper::Tick() {
@@ -58,11 +60,14 @@ void EditsKeeper::Tick() {
 
 void EditsKeeper::KeepNow() {
     if (!Started()) return;
+    const Clock::time_point start = Clock::now();
     timer_->stop();
     firstChange_.reset();
     EditsSnapshot snapshot = snapshot_ ? snapshot_() : EditsSnapshot();
     const bool remove = !snapshot;
+    if (!remove) ++snapshots_;
     Post(std::move(snapshot), remove);
+    windowTime_ += Clock::now() - start;
 }
 
 void EditsKeeper::Discard() {

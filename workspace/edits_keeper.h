@@ -61,6 +61,11 @@ public:
     // the error of the last write that failed, if any.
     std::optional<std::string> WaitUntilWritten();
 
+    // What keeping has cost the window's thread so far: the time spent in
+    // Changed, KeepNow and Discard, and the snapshots taken.
+    std::chrono::nanoseconds WindowThreadTime() const { return windowTime_; }
+    int Snapshots() const { return snapshots_; }
+
 Q_SIGNALS:
     // A recovery file could not be written; told once per diary.
     void KeepFailed(const QString& message);
@@ -78,6 +83,8 @@ private:
     std::optional<Clock::time_point> firstChange_;
     Clock::time_point lastChange_{};
     bool failureTold_ = false;
+    std::chrono::nanoseconds windowTime_{0};
+    int snapshots_ = 0;
 
     // The one job waiting for the thread: only the newest state matters.
     struct Job {

@@ -27,10 +27,10 @@
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
 #include "store/daily_backup.h"
-#include "store/errors.h"
-#include "store/recovery_file.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
+#include "store/errors.h"
+#include "store/recovery_file.h"
 #include "store/tree_listing.h"
 #include "workspace/edits_keeper.h"
 #include "workspace/entry_calendar.h"
@@ -65,7 +65,8 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
         this);
     connect(keeper_, &EditsKeeper::KeepFailed, this, [this](const QString& message) {
         host_.Dialogs().ReportError(
-            this, QStringLiteral("Dovrel cannot keep your unsaved changes in case it closes unexpectedly.\n") + message);
+            this,
+            QStringLiteral("Dovrel cannot keep your unsaved changes in case it closes unexpectedly.\n") + message);
     });
 
     auto* layout = new QHBoxLayout(this);
@@ -209,8 +210,9 @@ void TForm2::OfferRecovery() {
         const std::string kept = RecoveryPathFor(diary);
         const std::string aside = kept + ".damaged";
         std::rename(kept.c_str(), aside.c_str());
-        host_.Dialogs().ReportError(this, QString::fromLocal8Bit(error.what()) + QStringLiteral("\nIt was kept as %1.")
-                                                                                     .arg(QString::fromLocal8Bit(aside)));
+        host_.Dialogs().ReportError(this,
+                                    QString::fromLocal8Bit(error.what()) +
+                                        QStringLiteral("\nIt was kept as %1.").arg(QString::fromLocal8Bit(aside)));
     }
     if (edits) Handle([this, &edits] { RestoreEdits(std::move(*edits)); });
     keeper_->Start(diary, table.Encryption());
@@ -224,8 +226,8 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
     const QString title = FromCodePage(edits.title);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(edits.savedAtMs);
     const QLocale locale = host_.Locale();
-    const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + u' ' +
-                          locale.toString(when.time(), QLocale::ShortFormat);
+    const QString stamp =
+        locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::ShortFormat);
     const QString question =
         QString::fromLatin1(present ? kRestoreQuestion : kRestoreElsewhereQuestion).arg(title, stamp);
     if (host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle), question, false) !=
@@ -235,7 +237,8 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
     }
     if (!present) {
         // A new entry dated now holds them, so they are never dropped.
-        const QString entryTitle = title.isEmpty() ? QStringLiteral("Recovered") : QStringLiteral("Recovered: ") + title;
+        const QString entryTitle =
+            title.isEmpty() ? QStringLiteral("Recovered") : QStringLiteral("Recovered: ") + title;
         const NewEntry entry = AddEntryRecord(table, ToCodePage(entryTitle), NowDateTime());
         const auto added = AddAttachmentRecord(table, entry.entryNumber, kind);
         unsaved_ = true;

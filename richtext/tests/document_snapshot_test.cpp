@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTextCursor>
-#include <QTextList>
 #include <QTextDocument>
+#include <QTextList>
 #include <string>
 #include <thread>
 

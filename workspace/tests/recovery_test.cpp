@@ -2,8 +2,8 @@
 // diary and offered back when it is opened again. And a save never
 // overwrites what another program wrote to the diary file unasked.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -350,9 +350,10 @@ void RecoveryTest::changedElsewhereAsksBeforeSaving() {
     QCOMPARE(FileBytes(fx.path), theirBytes);
     const QStringList copies = QDir(fx.dir.path()).entryList({QStringLiteral("diary (conflict *).brd")});
     QCOMPARE(copies.size(), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^diary \\(conflict \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\)\\.brd$"))
-                .match(copies[0])
-                .hasMatch());
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^diary \\(conflict \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\)\\.brd$"))
+            .match(copies[0])
+            .hasMatch());
     const QString copy = fx.dir.filePath(copies[0]);
     QCOMPARE(FindRecord(ReadRecords(copy), 1)->title, std::string("My Diary"));
     QTextDocument document;
