@@ -421,6 +421,9 @@ void TForm2::SaveDiaryFile() {
              QString::fromLatin1(kCancelChoice)});
         if (choice == 1) {
             SaveConflictCopy();
+            // The page's edits are in the copy once the page marks them
+            // saved: the keeper looks again then.
+            QTimer::singleShot(0, keeper_, &EditsKeeper::KeepNow);
             return;
         }
         if (choice != 0) throw Cancelled();
