@@ -18,6 +18,7 @@
 #include "store/diary_records.h"
 #include "store/file_identity.h"
 #include "store/recovery_file.h"
+#include "vault/vault.h"
 #include "workspace/edits_keeper.h"
 #include "workspace/image_page.h"
 #include "workspace/tests/workspace_fixture.h"
@@ -36,8 +37,8 @@ struct RecoveryFixture : WorkspaceFixture {
 
     // The window asks about a recovery file once it is on screen.
     void Settle() { QTRY_VERIFY(window->Keeper().Started()); }
-    void Reopen() {
-        Open();
+    void Reopen(const QString& password = {}) {
+        Open(password);
         Settle();
     }
     // The program ends without closing the window, as in a crash: nothing
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void typedTextIsKeptAfterAPauseAndRestored();
     void restoredPictureAndDescription();
     void editsOfARecordNoLongerThereBecomeANewEntry();
+    void anEncryptedDiarysEditsAreKeptEncrypted();
     void whenTheFileGoes_data();
     void whenTheFileGoes();
     void killedWhileTyping();
@@ -203,6 +205,27 @@ void RecoveryTest::editsOfARecordNoLongerThereBecomeANewEntry() {
     QCOMPARE(PlainText(text.data), QStringLiteral("Never dropped."));
     QCOMPARE(records[records.size() - 2].title, std::string("Recovered: Lost letter"));
     QTRY_VERIFY(!fx.HasRecovery());
+}
+
+void RecoveryTest::anEncryptedDiarysEditsAreKeptEncrypted() {
+    RecoveryFixture fx;
+    fx.host.table.SetEncryption(
+        std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive("ROSE", vault::LowestLimits())));
+    fx.window->SaveDiaryFile();
+    fx.Click(kFirstText);
+    fx.Type(QStringLiteral("secret words "));
+    fx.Keep();
+    QFile kept(QString::fromStdString(fx.Recovery()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = kept.readAll();
+    QVERIFY(vault::HasSignature(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    QVERIFY(!bytes.contains("secret"));
+    QVERIFY(!bytes.contains("Entry 1 text"));
+    fx.Crash();
+
+    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+    fx.Reopen(QStringLiteral("ROSE"));
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("secret words Type here"));
 }
 
 // Exactly when the recovery file goes and when it stays.
