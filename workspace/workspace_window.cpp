@@ -29,7 +29,6 @@
 #include "store/daily_backup.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
-#include "store/errors.h"
 #include "store/recovery_file.h"
 #include "store/tree_listing.h"
 #include "workspace/edits_keeper.h"
