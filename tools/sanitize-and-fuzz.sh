@@ -44,6 +44,11 @@ seeds=("$root/fuzz/rtf_corpus")
 run fuzz_rtf2html -max_len=4096
 seeds=("$root/imaging/tests/data")
 run fuzz_jpeg
+mkdir -p "$work/recovery-seeds"
+printf 'DOVREL RECOVERY\n\001\000\000\000\001\005\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000T\002\000\000\000\000\000\000\000{}\000\000\000\000\000\000\000\000' \
+  > "$work/recovery-seeds/text"
+seeds=("$work/recovery-seeds")
+run fuzz_recovery -max_len=4096
 seeds=("$root/fuzz/vault_corpus")
 run fuzz_vault -max_len=8192
 echo "sanitizers and fuzzing: done"
