@@ -214,7 +214,10 @@ void TForm2::OfferRecovery() {
                                         QStringLiteral("\nIt was kept as %1.").arg(QString::fromLocal8Bit(aside)));
     }
     if (edits) Handle([this, &edits] { RestoreEdits(std::move(*edits)); });
-    keeper_->Start(diary, table.Encryption());
+    // A diary in a folder that cannot be written (read-only media) cannot be
+    // saved there either; its edits are not kept rather than reported at
+    // every pause in typing.
+    if (QFileInfo(QFileInfo(FDiaryPath).absolutePath()).isWritable()) keeper_->Start(diary, table.Encryption());
 }
 
 void TForm2::RestoreEdits(RecoveredEdits edits) {
