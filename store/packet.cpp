@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "store/date_time.h"
@@ -70,9 +72,14 @@ public:
         CloseBlock();
         if (!pieces_.empty()) sink_.WriteAll(pieces_);
         pieces_.clear();
-        blocks_.clear();
         pending_ = 0;
-        StartBlock();
+        // The blocks are used again from the first, keeping their storage:
+        // memory given back and asked for again at every batch costs a page
+        // fault a page.
+        current_ = 0;
+        blocks_.front().clear();
+        blockStart_ = 0;
+        blockClosed_ = false;
     }
 
 private:
@@ -84,7 +91,7 @@ private:
     // Bytes shorter than kDirect: copied to the open block, which becomes a
     // piece once it is full.
     void Small(std::string_view bytes) {
-        std::string& block = blocks_.back();
+        std::string& block = blocks_[current_];
         block.append(bytes);
         if (block.size() >= kBlock) {
             CloseBlock();
@@ -93,17 +100,20 @@ private:
         }
     }
     void StartBlock() {
-        if (blocks_.empty() || blockClosed_) {
+        if (!blocks_.empty() && !blockClosed_) return;
+        if (!blocks_.empty()) ++current_;
+        if (current_ == blocks_.size()) {
             blocks_.emplace_back();
             blocks_.back().reserve(kBlock + kDirect);
-            blockStart_ = 0;
-            blockClosed_ = false;
         }
+        blocks_[current_].clear();
+        blockStart_ = 0;
+        blockClosed_ = false;
     }
     // Hands the bytes added to the current block on as a piece of their own;
     // the block keeps its storage until the flush and takes no more bytes.
     void CloseBlock() {
-        std::string& block = blocks_.back();
+        std::string& block = blocks_[current_];
         if (block.size() > blockStart_) {
             pieces_.emplace_back(block.data() + blockStart_, block.size() - blockStart_);
             pending_ += block.size() - blockStart_;
@@ -114,6 +124,7 @@ private:
 
     OutputSink& sink_;
     std::deque<std::string> blocks_;  // a deque keeps earlier blocks in place
+    std::size_t current_ = 0;         // the block being filled
     std::vector<std::string_view> pieces_;
     std::size_t blockStart_ = 0;
     bool blockClosed_ = false;
@@ -726,18 +737,60 @@ TableData DecodePacket(std::string_view bytes) {
     return Decode(source);
 }
 
+namespace {
+
+// Reads bytes [from, to) of the file behind `fd` into the same place of
+// `into`; returns how many there were (fewer where the file ends early) and
+// sets `error` when reading fails.
+std::size_t ReadRange(int fd, char* into, std::size_t from, std::size_t to, int& error) {
+    std::size_t at = from;
+    while (at < to) {
+        const ssize_t got = ::pread(fd, into + at, to - at, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0) break;
+        at += static_cast<std::size_t>(got);
+    }
+    return at - from;
+}
+
+// Reads the first `size` bytes of the file behind `fd` into `into` and
+// returns how many the file had. Most of the cost is the first touch of the
+// fresh memory, which two threads get through much faster than one: a large
+// file is read by two, each filling its half of the block.
+std::size_t ReadFileInto(int fd, char* into, std::size_t size) {
+    constexpr std::size_t kTwoThreadsFrom = std::size_t{16} << 20;
+    constexpr std::size_t kAlign = std::size_t{2} << 20;
+    std::size_t half = size;
+    std::size_t got[2] = {0, 0};
+    int errors[2] = {0, 0};
+    if (size >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1) {
+        half = (size / 2 + kAlign - 1) / kAlign * kAlign;
+        try {
+            std::thread second([&] { got[1] = ReadRange(fd, into, half, size, errors[1]); });
+            got[0] = ReadRange(fd, into, 0, half, errors[0]);
+            second.join();
+        } catch (const std::system_error&) {
+            half = size;  // no second thread to be had: one reads it all
+        }
+    }
+    if (half == size) got[0] = ReadRange(fd, into, 0, size, errors[0]);
+    for (const int error : errors) {
+        if (error != 0) throw BadFileError(std::string("Cannot read the diary file: ") + std::strerror(error));
+    }
+    // A file that became shorter is read as far as it goes.
+    return got[0] < half ? got[0] : half + got[1];
+}
+
+}  // namespace
+
 TableData DecodePacketFile(int fd, std::uint64_t size) {
     if (size > SIZE_MAX) throw DiaryError("The diary file is too large to open");
     auto block = std::make_shared<ByteBlock>(static_cast<std::size_t>(size));
-    // One read for the whole file: the kernel copies straight into the block.
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, block->Data() + done, static_cast<std::size_t>(size) - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw BadFileError(std::string("Cannot read the diary file: ") + std::strerror(errno));
-        if (got == 0) break;  // the file became shorter: what is there is read
-        done += static_cast<std::size_t>(got);
-    }
+    const std::size_t done = ReadFileInto(fd, block->Data(), static_cast<std::size_t>(size));
     Source source(std::string_view(block->Data(), done), block);
     return Decode(source);
 }

@@ -383,8 +383,8 @@ std::string Pattern(std::size_t size, unsigned seed) {
     return out;
 }
 
-// A diary of a few megabytes: many small values between large ones, the
-// large ones bigger than a read or a write takes at once.
+// A diary of some 18 MB: many small values between large ones, the large
+// ones bigger than a read or a write takes at once.
 DiaryTable MixedDiary() {
     DiaryTable table = PlainTable();
     test::AddFixedRecords(table);
@@ -403,6 +403,8 @@ DiaryTable MixedDiary() {
                             .description = i % 7 == 0 ? std::optional<std::string>(Pattern(1024, i)) : std::nullopt,
                             .data = data});
     }
+    // Enough for a file read in two halves.
+    test::InsertRecord(table, {.key = key, .entry = 1, .type = rkImage, .data = Pattern(12u << 20, 99)});
     return table;
 }
 
@@ -413,7 +415,7 @@ TEST(PacketStorage, EveryWayOfReadingKeepsEveryValue) {
     const std::string path = test::TempPath("mixed.brd");
     table.WriteToFile(path);
     const std::string packet = EncodePacket(table.Data());
-    ASSERT_GT(packet.size(), 4u << 20);
+    ASSERT_GT(packet.size(), 16u << 20);
 
     const auto fromStream = [&packet] {
         int ends[2];
