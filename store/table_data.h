@@ -120,7 +120,6 @@ public:
     ~ByteValue() = default;
 
     std::string_view View() const { return {data_, size_}; }
-    bool Owned() const { return own_ != nullptr; }
 
 private:
     const char* data_ = nullptr;
