@@ -51,7 +51,7 @@ std::string FieldText(const DiaryTable& table, std::uint32_t slot, std::string_v
         if (!EqualsIgnoringCase(column.name, name)) continue;
         if (data.IsNull(slot, c)) return "null";
         if (column.IsBytes()) {
-            const std::string& bytes = data.Bytes(slot, c);
+            const std::string_view bytes = data.Bytes(slot, c);
             if (bytes.empty()) return "null";
             return std::to_string(bytes.size()) + ":" + Sha256Hex(bytes);
         }

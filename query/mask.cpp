@@ -1,5 +1,6 @@
 #include "query/mask.h"
 
+#include "query/code_pages.h"
 #include "query/text_points.h"
 
 namespace dovrel::query {
@@ -7,6 +8,13 @@ namespace {
 
 char32_t CodePoint(char32_t c) { return c; }
 char32_t CodePoint(char c) { return static_cast<unsigned char>(c); }
+
+// Windows-1252 bytes read as the characters they stand for.
+struct Windows1252Text {
+    std::string_view bytes;
+    std::size_t size() const { return bytes.size(); }
+    char32_t operator[](std::size_t i) const { return Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])); }
+};
 
 char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
 
@@ -111,6 +119,8 @@ bool Mask::SegmentMatchesAt(const Segment& segment, Text text, std::size_t at) c
 bool Mask::Matches(std::u32string_view text) const { return MatchesText(text); }
 
 bool Mask::MatchesLatin1(std::string_view text) const { return MatchesText(text); }
+
+bool Mask::MatchesWindows1252(std::string_view text) const { return MatchesText(Windows1252Text{text}); }
 
 template <typename Text>
 bool Mask::MatchesText(Text text) const {

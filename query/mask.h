@@ -43,6 +43,9 @@ public:
     bool Matches(std::u32string_view text) const;
     // The same for a text of characters below U+0100, one byte each.
     bool MatchesLatin1(std::string_view text) const;
+    // The same for a text as Windows-1252 bytes (the five bytes it leaves
+    // unassigned standing for the C1 controls of the same value).
+    bool MatchesWindows1252(std::string_view text) const;
 
 private:
     struct Range {

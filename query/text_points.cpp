@@ -72,6 +72,12 @@ std::u32string FromUtf8(std::string_view bytes) {
 }
 
 std::string ToUtf8(std::u32string_view text) {
+    std::string out;
+    ToUtf8(text, out);
+    return out;
+}
+
+void ToUtf8(std::u32string_view text, std::string& out) {
     const auto valid = [](char32_t point) {
         return point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ? char32_t{0xFFFD} : point;
     };
@@ -81,7 +87,8 @@ std::string ToUtf8(std::u32string_view text) {
         const char32_t point = valid(c);
         length += point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
     }
-    std::string out(length, '\0');
+    out.clear();
+    out.resize(length);
     char* at = out.data();
     for (const char32_t c : text) {
         const char32_t point = valid(c);
@@ -101,7 +108,6 @@ std::string ToUtf8(std::u32string_view text) {
             *at++ = static_cast<char>(0x80 | (point & 0x3F));
         }
     }
-    return out;
 }
 
 }  // namespace dovrel::query

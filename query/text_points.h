@@ -16,5 +16,7 @@ std::u32string FromWindows1252(std::string_view bytes);
 std::u32string FromUtf8(std::string_view bytes);
 
 std::string ToUtf8(std::u32string_view text);
+// The same into `out`, replacing what it held and reusing its storage.
+void ToUtf8(std::u32string_view text, std::string& out);
 
 }  // namespace dovrel::query

@@ -1,8 +1,10 @@
 #include "query/text_search.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
+#include "query/code_pages.h"
 #include "query/text_points.h"
 #include "store/date_time.h"
 #include "store/selected_records.h"
@@ -29,27 +31,49 @@ void TextToSearch(Reader& reader, const SearchRequest& request, std::u32string& 
     text = FromWindows1252(data);
 }
 
-bool IsNarrow(std::u32string_view text) {
-    for (const char32_t c : text) {
-        if (c > 0xFF) return false;
+// The largest code point of a text, 0 for an empty one.
+char32_t Largest(std::u32string_view text) {
+    char32_t largest = 0;
+    for (const char32_t c : text) largest = std::max(largest, c);
+    return largest;
+}
+
+bool KeptTextMatches(const Mask& mask, const BodyTextCache::Text& kept) {
+    switch (kept.form) {
+    case BodyTextCache::Form::Latin1: return mask.MatchesLatin1(kept.bytes);
+    case BodyTextCache::Form::Windows1252: return mask.MatchesWindows1252(kept.bytes);
+    case BodyTextCache::Form::Points: return mask.Matches(kept.points);
+    }
+    return false;
+}
+
+// The text as Windows-1252 bytes into `out`; false when a character has no
+// byte there.
+bool ToWindows1252(std::u32string_view text, std::string& out) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out[i] = static_cast<char>(c);
+            continue;
+        }
+        const auto high = std::find(kCp1252HighBytes.begin(), kCp1252HighBytes.end(), c);
+        if (high == kCp1252HighBytes.end()) return false;
+        out[i] = static_cast<char>(0x80 + (high - kCp1252HighBytes.begin()));
     }
     return true;
 }
 
-std::string Latin1ToUtf8(std::string_view text) {
-    std::size_t length = text.size();
-    for (const char ch : text) length += static_cast<unsigned char>(ch) >> 7;
-    std::string out(length, '\0');
-    char* at = out.data();
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            *at++ = ch;
-        } else {
-            *at++ = static_cast<char>(0xC0 | (c >> 6));
-            *at++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
+// The searched text of a result, in UTF-8, in storage taken from the spare
+// strings where there are any.
+std::string ResultText(const std::u32string& read, const BodyTextCache::Text& kept, std::vector<std::string>* spare) {
+    std::string out;
+    if (spare != nullptr && !spare->empty()) {
+        out = std::move(spare->back());
+        spare->pop_back();
     }
+    if (kept.found) out.assign(kept.utf8);
+    else ToUtf8(read, out);
     return out;
 }
 
@@ -74,18 +98,17 @@ std::vector<TResult> Search(Reader& reader, const SearchRequest& request, const 
             request.bodyCache && request.field == SearchField::Body ? reader.Stamp() : std::uint64_t{0};
         BodyTextCache::Text kept;
         if (stamp != 0) kept = request.bodyCache->Find(key, stamp);
-        if (!kept.found) {
+        const bool wasKept = kept.found;
+        if (!wasKept) {
             TextToSearch(reader, request, read);
-            if (stamp != 0) request.bodyCache->Keep(key, stamp, read);
+            if (stamp != 0) kept = request.bodyCache->Keep(key, stamp, read);
         }
-        const bool matches = !kept.found   ? mask.Matches(read)
-                             : kept.narrow ? mask.MatchesLatin1(kept.latin1)
-                                           : mask.Matches(kept.points);
+        const bool matches = !wasKept ? mask.Matches(read) : KeptTextMatches(mask, kept);
         if (matches && (!request.hasNode || request.hasNode(key))) {
             TResult result;
             result.Key = key;
             result.Title = reader.Title();
-            result.Text = !kept.found ? ToUtf8(read) : kept.narrow ? Latin1ToUtf8(kept.latin1) : ToUtf8(kept.points);
+            result.Text = ResultText(read, kept, request.spareTexts);
             result.Type = static_cast<std::int32_t>(reader.Type());
             result.Date = reader.Date();
             results.push_back(std::move(result));
@@ -128,22 +151,34 @@ BodyTextCache::Text BodyTextCache::Find(std::int32_t key, std::uint64_t stamp) {
     if (found == entries_.end() || found->second.stamp != stamp) return {};
     Entry& entry = found->second;
     entry.used = true;
-    return {true, entry.narrow, entry.latin1, entry.points};
+    return TextOf(entry);
 }
 
-void BodyTextCache::Keep(std::int32_t key, std::uint64_t stamp, std::u32string_view text) {
+BodyTextCache::Text BodyTextCache::TextOf(const Entry& entry) {
+    return {true, entry.form, entry.bytes, entry.points, entry.utf8.empty() ? entry.bytes : entry.utf8};
+}
+
+BodyTextCache::Text BodyTextCache::Keep(std::int32_t key, std::uint64_t stamp, std::u32string_view text) {
     Entry& entry = entries_[key];
     entry.stamp = stamp;
     entry.used = true;
-    entry.narrow = IsNarrow(text);
-    if (entry.narrow) {
-        std::u32string().swap(entry.points);
-        entry.latin1.resize(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) entry.latin1[i] = static_cast<char>(text[i]);
+    const char32_t largest = Largest(text);
+    if (largest < 0x80) std::string().swap(entry.utf8);
+    else ToUtf8(text, entry.utf8);
+    if (largest < 0x100) {
+        entry.form = Form::Latin1;
+        entry.bytes.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) entry.bytes[i] = static_cast<char>(text[i]);
+    } else if (ToWindows1252(text, entry.bytes)) {
+        entry.form = Form::Windows1252;
     } else {
-        std::string().swap(entry.latin1);
+        entry.form = Form::Points;
+        std::string().swap(entry.bytes);
         entry.points.assign(text);
+        return TextOf(entry);
     }
+    std::u32string().swap(entry.points);
+    return TextOf(entry);
 }
 
 void BodyTextCache::DropUnused() {

@@ -59,19 +59,24 @@ struct SearchProgress {
 // search window holds one for its lifetime, so only the first Body search
 // reads the documents. Each text is kept under its record's key and change
 // stamp and used only while the stamp is the same; a search drops the texts
-// of records it no longer met. Texts of characters below U+0100 take one
-// byte a character.
+// of records it no longer met. Most texts take one byte a character; a text
+// with characters from U+0080 on is kept in UTF-8 too, for the results.
 class BodyTextCache {
 public:
+    // How a kept text is held: one byte a character when every character
+    // has a byte in Latin-1 or in Windows-1252, else as code points.
+    enum class Form : std::uint8_t { Latin1, Windows1252, Points };
     // The kept text, or nothing when none is kept for this stamp.
     struct Text {
         bool found = false;
-        bool narrow = false;
-        std::string_view latin1;     // when narrow
-        std::u32string_view points;  // otherwise
+        Form form = Form::Latin1;
+        std::string_view bytes;      // Latin1 and Windows1252
+        std::u32string_view points;  // Points
+        std::string_view utf8;       // the text in UTF-8, as results show it
     };
     Text Find(std::int32_t key, std::uint64_t stamp);
-    void Keep(std::int32_t key, std::uint64_t stamp, std::u32string_view text);
+    // Keeps the text and returns it as Find would.
+    Text Keep(std::int32_t key, std::uint64_t stamp, std::u32string_view text);
     // Drops every text not found or kept since the last call.
     void DropUnused();
     std::size_t Size() const { return entries_.size(); }
@@ -80,10 +85,12 @@ private:
     struct Entry {
         std::uint64_t stamp = 0;
         bool used = false;
-        bool narrow = false;
-        std::string latin1;
+        Form form = Form::Latin1;
+        std::string bytes;
         std::u32string points;
+        std::string utf8;  // empty when it would be `bytes` again (ASCII)
     };
+    static Text TextOf(const Entry& entry);
     std::unordered_map<std::int32_t, Entry> entries_;
 };
 
@@ -96,6 +103,10 @@ struct SearchRequest {
     PlainTextReader bodyText;
     // Optional: where the bodies' texts are kept between searches.
     BodyTextCache* bodyCache = nullptr;
+    // Optional: strings whose storage the results' texts take over, one
+    // each while they last (the texts of the results before, so that a search
+    // repeated needs no fresh memory for them).
+    std::vector<std::string>* spareTexts = nullptr;
     SearchProgress progress;
 };
 

@@ -386,6 +386,7 @@ void TForm7::Button1Click() {
     ListView1->clear();
     statusRow_ = new QTreeWidgetItem(ListView1);
     statusRow_->setSizeHint(0, QSize(kDatesColumnWidth, RowHeight()));
+    for (query::TResult& result : SearchResults_) spareTexts_.push_back(std::move(result.Text));
     SearchResults_.clear();
     status_ = StatusKind::None;
     sincePaint_.invalidate();
@@ -397,6 +398,7 @@ void TForm7::Button1Click() {
     struct SearchEnd {
         TForm7* window;
         ~SearchEnd() {
+            std::vector<std::string>().swap(window->spareTexts_);
             window->PaintStatus(true);
             window->ListView1->viewport()->update();
             window->Edit1->setEnabled(true);
@@ -415,6 +417,7 @@ void TForm7::Button1Click() {
         if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
     };
     request.bodyCache = &bodyTexts_;
+    request.spareTexts = &spareTexts_;
     const QLocale locale = host_.Locale();
     request.progress.searching = [this](int percent) {
         ShowStatus(StatusKind::Searching, static_cast<std::size_t>(percent));

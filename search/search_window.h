@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "query/filter_expressions.h"
@@ -118,6 +119,9 @@ private:
     std::vector<query::TResult> SearchResults_;
     // The bodies' plain text, kept while the window lives.
     query::BodyTextCache bodyTexts_;
+    // The storage of the last results' texts, taken over by the next
+    // search's; what it does not take is freed when it ends.
+    std::vector<std::string> spareTexts_;
     QTreeWidgetItem* statusRow_ = nullptr;
     std::vector<QTreeWidgetItem*> pendingRows_;
     StatusKind status_ = StatusKind::None;

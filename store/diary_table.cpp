@@ -274,21 +274,26 @@ DiaryTable::FieldView DiaryTable::View(std::size_t column) {
             view.number = *i;
         } else if (const auto* s = std::get_if<std::string>(&value)) {
             view.null = false;
-            view.bytes = s;
+            view.isBytes = true;
+            view.bytes = *s;
         }
         return view;
     }
     EnsureSelection();
     if (!current_ || selected_.empty() || data_.IsNull(*current_, column)) return view;
     view.null = false;
-    if (def.IsText() || def.IsBytes()) view.bytes = &data_.Bytes(*current_, column);
-    else view.number = data_.Int(*current_, column);
+    if (def.IsText() || def.IsBytes()) {
+        view.isBytes = true;
+        view.bytes = data_.Bytes(*current_, column);
+    } else {
+        view.number = data_.Int(*current_, column);
+    }
     return view;
 }
 
 bool DiaryTable::IsNull(std::string_view field) {
     const FieldView view = View(FieldIndex(field));
-    if (view.column->IsBytes()) return view.null || view.bytes->empty();
+    if (view.column->IsBytes()) return view.null || view.bytes.empty();
     return view.null;
 }
 
@@ -297,7 +302,7 @@ std::int64_t DiaryTable::ReadInt(std::string_view field) { return ReadIntAt(Fiel
 std::int64_t DiaryTable::ReadIntAt(std::size_t column) {
     const FieldView view = View(ColumnAt(column));
     if (view.null) return 0;
-    if (view.bytes) return ParseInteger(*view.bytes);
+    if (view.isBytes) return ParseInteger(std::string(view.bytes));
     if (view.column->IsDateTime()) return static_cast<std::int64_t>(ReadDateTimeAt(column));
     return view.number;
 }
@@ -307,7 +312,7 @@ std::string DiaryTable::ReadText(std::string_view field) { return ReadTextAt(Fie
 std::string DiaryTable::ReadTextAt(std::size_t column) {
     const FieldView view = View(ColumnAt(column));
     if (view.null) return {};
-    if (view.bytes) return *view.bytes;
+    if (view.isBytes) return std::string(view.bytes);
     if (view.column->IsDateTime()) {
         const auto civil = TimestampToCivil(view.number);
         if (!civil) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
@@ -328,7 +333,7 @@ double DiaryTable::ReadDateTimeOrZero(std::string_view field) {
 
 double DiaryTable::ReadDateTimeAt(std::size_t column) {
     const FieldView view = View(ColumnAt(column));
-    if (view.null || view.bytes) return 0.0;
+    if (view.null || view.isBytes) return 0.0;
     if (!view.column->IsDateTime()) return static_cast<double>(view.number);
     const auto dateTime = TimestampToDateTime(view.number);
     if (!dateTime) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
@@ -337,7 +342,7 @@ double DiaryTable::ReadDateTimeAt(std::size_t column) {
 
 std::string DiaryTable::ReadBytes(std::string_view field) {
     const FieldView view = View(FieldIndex(field));
-    return view.bytes ? *view.bytes : std::string();
+    return std::string(view.bytes);
 }
 
 Value& DiaryTable::BufferValue(std::string_view field, std::size_t* column) {
@@ -561,6 +566,7 @@ void DiaryTable::MergeChanges() {
         }
         merged.order.push_back(slot);
     }
+    merged.blocks = std::move(data_.blocks);
     data_ = std::move(merged);
     stamps_ = std::move(stamps);
     current_ = current;

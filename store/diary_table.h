@@ -155,7 +155,8 @@ private:
         const Column* column = nullptr;
         bool null = true;
         std::int64_t number = 0;
-        const std::string* bytes = nullptr;
+        bool isBytes = false;
+        std::string_view bytes;
     };
     FieldView View(std::size_t column);
     Value& BufferValue(std::string_view field, std::size_t* column);

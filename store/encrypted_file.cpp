@@ -107,7 +107,7 @@ TableData DecodeEncryptedFile(int fd, std::string_view password, std::shared_ptr
         std::optional<TableData> data;
         std::exception_ptr decodeError;
         try {
-            data = DecodePacketFile(reading.fd, packetSize);
+            data = DecodePacketStream(reading.fd, packetSize);
         } catch (...) {
             decodeError = std::current_exception();
         }

@@ -270,7 +270,7 @@ bool SelectionExpression::Matches(const TableData& data, std::uint32_t slot) con
         if (!data.IsNull(slot, node.column)) {
             const Column& column = data.columns[node.column];
             if (column.IsText() || column.IsBytes()) {
-                result = Compare(node.op, std::string_view(data.Bytes(slot, node.column)), std::string_view(node.text));
+                result = Compare(node.op, data.Bytes(slot, node.column), std::string_view(node.text));
             } else if (node.numeric) {
                 result = Compare(node.op, data.Int(slot, node.column), node.number);
             } else {

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "store/date_time.h"
@@ -29,24 +33,38 @@ constexpr std::string_view kChangeLog = "CHANGE_LOG";
 // Column attributes are written in this order; others are not written.
 constexpr std::array<std::string_view, 4> kAttributeOrder = {"SUBTYPE", "DECIMALS", "WIDTH", "CALCULATED"};
 
-// Collects the packet in pieces and hands them to the sink in large
-// batches. Small pieces are copied into blocks; larger values are passed by
-// reference, so attachment bytes are never copied before the write.
+// Collects the packet in pieces and hands them to the sink in batches.
+// Small pieces are copied into blocks; larger values are passed by
+// reference, so attachment bytes are never copied before the write. A batch
+// holds at most kBatch bytes, a large value spread over several: the kernel
+// takes a write of a megabyte or less into the file's cache at full speed,
+// while larger ones make it look for larger runs of free memory, which can
+// cost several times the copy.
 class Writer {
 public:
     explicit Writer(OutputSink& sink) : sink_(sink) { StartBlock(); }
-    void U8(std::uint8_t v) { Small(static_cast<char>(v)); }
+    void U8(std::uint8_t v) {
+        const char c = static_cast<char>(v);
+        Small(std::string_view(&c, 1));
+    }
     void Int(std::uint64_t v, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) Small(static_cast<char>((v >> (8 * i)) & 0xFF));
+        char bytes[8];
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        Small(std::string_view(bytes, size));
     }
     void Bytes(std::string_view bytes) {
         if (bytes.size() < kDirect) {
-            for (char c : bytes) Small(c);
+            Small(bytes);
             return;
         }
         CloseBlock();
-        pieces_.push_back(bytes);
-        pending_ += bytes.size();
+        while (!bytes.empty()) {
+            if (pending_ >= kBatch) Flush();
+            const std::size_t take = std::min(bytes.size(), kBatch - pending_);
+            pieces_.push_back(bytes.substr(0, take));
+            pending_ += take;
+            bytes.remove_prefix(take);
+        }
         if (pending_ >= kBatch || pieces_.size() >= kMaxPieces) Flush();
         StartBlock();
     }
@@ -54,20 +72,27 @@ public:
         CloseBlock();
         if (!pieces_.empty()) sink_.WriteAll(pieces_);
         pieces_.clear();
-        blocks_.clear();
         pending_ = 0;
-        StartBlock();
+        // The blocks are used again from the first, keeping their storage:
+        // memory given back and asked for again at every batch costs a page
+        // fault a page.
+        current_ = 0;
+        blocks_.front().clear();
+        blockStart_ = 0;
+        blockClosed_ = false;
     }
 
 private:
     static constexpr std::size_t kDirect = 4096;
     static constexpr std::size_t kBlock = 64 * 1024;
-    static constexpr std::size_t kBatch = 8 * 1024 * 1024;
+    static constexpr std::size_t kBatch = 1024 * 1024;
     static constexpr std::size_t kMaxPieces = 1024;
 
-    void Small(char c) {
-        std::string& block = blocks_.back();
-        block += c;
+    // Bytes shorter than kDirect: copied to the open block, which becomes a
+    // piece once it is full.
+    void Small(std::string_view bytes) {
+        std::string& block = blocks_[current_];
+        block.append(bytes);
         if (block.size() >= kBlock) {
             CloseBlock();
             if (pending_ >= kBatch || pieces_.size() >= kMaxPieces) Flush();
@@ -75,17 +100,20 @@ private:
         }
     }
     void StartBlock() {
-        if (blocks_.empty() || blockClosed_) {
+        if (!blocks_.empty() && !blockClosed_) return;
+        if (!blocks_.empty()) ++current_;
+        if (current_ == blocks_.size()) {
             blocks_.emplace_back();
-            blocks_.back().reserve(kBlock);
-            blockStart_ = 0;
-            blockClosed_ = false;
+            blocks_.back().reserve(kBlock + kDirect);
         }
+        blocks_[current_].clear();
+        blockStart_ = 0;
+        blockClosed_ = false;
     }
-    // Hands the bytes added to the current block since its last piece on as a
-    // piece of their own; the block keeps its storage until the flush.
+    // Hands the bytes added to the current block on as a piece of their own;
+    // the block keeps its storage until the flush and takes no more bytes.
     void CloseBlock() {
-        std::string& block = blocks_.back();
+        std::string& block = blocks_[current_];
         if (block.size() > blockStart_) {
             pieces_.emplace_back(block.data() + blockStart_, block.size() - blockStart_);
             pending_ += block.size() - blockStart_;
@@ -96,6 +124,7 @@ private:
 
     OutputSink& sink_;
     std::deque<std::string> blocks_;  // a deque keeps earlier blocks in place
+    std::size_t current_ = 0;         // the block being filled
     std::vector<std::string_view> pieces_;
     std::size_t blockStart_ = 0;
     bool blockClosed_ = false;
@@ -287,11 +316,18 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& reason) { throw BadFileError("Not a valid diary file: " + reason); }
 
-// The bytes of a packet, from memory or read from a file in one pass. Every
-// read is checked against the bytes left.
+// The bytes of a packet: a block that holds them all, or a stream read in
+// one pass. Every read is checked against the bytes left. The bytes of values
+// are kept where the table can point at them: in the block, or (for a stream)
+// in a block of their own filled as they are read.
 class Source {
 public:
-    explicit Source(std::string_view memory) : memory_(memory), total_(memory.size()) {}
+    // Reads `memory`; `block`, when given, holds it and is kept by the table.
+    explicit Source(std::string_view memory, std::shared_ptr<const ByteBlock> block = nullptr)
+        : memory_(memory),
+          total_(memory.size()),
+          block_(std::move(block)),
+          inPlace_(block_ != nullptr) {}
     Source(int fd, std::uint64_t size) : fd_(fd), total_(size) {}
 
     std::uint64_t Remaining() const { return total_ - consumed_; }
@@ -324,29 +360,38 @@ public:
     std::uint16_t U16() { return static_cast<std::uint16_t>(Int(2)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(Int(4)); }
 
-    // Reads the next n bytes into `out`; large values are read from the file
-    // straight into place.
-    void TakeInto(std::string& out, std::size_t n) {
+    // Bytes just taken, as a value the table keeps: where they stand in the
+    // block, or copied to the stream's value block.
+    std::string_view Keep(std::string_view bytes) {
+        if (inPlace_ || bytes.empty()) return bytes;
+        char* at = ValueSpace(bytes.size());
+        std::memcpy(at, bytes.data(), bytes.size());
+        return {at, bytes.size()};
+    }
+
+    // The next n bytes as a value the table keeps; large values are read
+    // from the stream straight into place.
+    std::string_view TakeKept(std::size_t n) {
         if (n > Remaining()) Fail("the file ends early");
-        if (fd_ < 0 || n <= kWindow) {
-            const std::string_view bytes = Take(n);
-            out.assign(bytes.data(), bytes.size());
-            return;
-        }
-        out.resize(n);
+        if (fd_ < 0 || n <= kWindow) return Keep(Take(n));
+        char* at = ValueSpace(n);
         const std::size_t buffered = std::min(n, end_ - begin_);
-        std::memcpy(out.data(), window_.data() + begin_, buffered);
+        std::memcpy(at, window_.data() + begin_, buffered);
         begin_ += buffered;
         std::size_t done = buffered;
         while (done < n) {
-            const ssize_t got = ::read(fd_, out.data() + done, n - done);
+            const ssize_t got = ::read(fd_, at + done, n - done);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) throw BadFileError("Cannot read the diary file");
             if (got == 0) Fail("the file ends early");
             done += static_cast<std::size_t>(got);
         }
         consumed_ += n;
+        return {at, n};
     }
+
+    // The block the kept values point into, if any was needed.
+    std::shared_ptr<const ByteBlock> Block() const { return block_; }
 
     void Skip(std::uint64_t n) {
         while (n > 0) {
@@ -358,6 +403,20 @@ public:
 
 private:
     static constexpr std::size_t kWindow = 1 << 20;
+
+    // Room for n bytes of values. The values of a packet never add up to
+    // more than the packet, so a value block of its size takes them all; it
+    // is set aside on the first value and only what is written gets memory.
+    char* ValueSpace(std::size_t n) {
+        if (values_ == nullptr) {
+            values_ = std::make_shared<ByteBlock>(static_cast<std::size_t>(total_));
+            block_ = values_;
+        }
+        if (n > values_->Size() - valuesUsed_) Fail("the file ends early");
+        char* at = values_->Data() + valuesUsed_;
+        valuesUsed_ += n;
+        return at;
+    }
 
     void Fill(std::size_t n) {
         if (end_ - begin_ >= n) return;
@@ -383,6 +442,10 @@ private:
     std::string window_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::shared_ptr<const ByteBlock> block_;
+    bool inPlace_ = false;               // the bytes read are in `block_`
+    std::shared_ptr<ByteBlock> values_;  // a stream's values
+    std::size_t valuesUsed_ = 0;
 };
 
 std::int64_t SignExtend(std::uint64_t v, std::size_t size) {
@@ -517,7 +580,6 @@ void ReadValue(Source& r, TableData& data, std::uint32_t slot, std::size_t c) {
         if (column.IsBytes()) return;  // a negative length: no bytes, null
         Fail("a text value has a negative length");
     }
-    std::string& out = values.bytes[slot];
     if (column.IsText()) {
         // A value ending in a zero byte is the text before it.
         if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(column.width) + 1) {
@@ -528,9 +590,9 @@ void ReadValue(Source& r, TableData& data, std::uint32_t slot, std::size_t c) {
         if (bytes.size() > static_cast<std::size_t>(column.width)) {
             Fail("a value of column '" + column.name + "' is longer than its width");
         }
-        out.assign(bytes.data(), bytes.size());
+        values.bytes[slot] = ByteValue::InBlock(r.Keep(bytes));
     } else {
-        r.TakeInto(out, static_cast<std::size_t>(n));
+        values.bytes[slot] = ByteValue::InBlock(r.TakeKept(static_cast<std::size_t>(n)));
     }
     values.present[slot] = 1;
 }
@@ -633,7 +695,7 @@ TableData Decode(Source& r) {
     // before anything is set aside for it.
     std::uint64_t rowMemory = sizeof(Slot) + sizeof(std::uint32_t);
     for (const Column& column : data.columns) {
-        rowMemory += 1 + (column.IsText() || column.IsBytes() ? sizeof(std::string) : sizeof(std::int64_t));
+        rowMemory += 1 + (column.IsText() || column.IsBytes() ? sizeof(ByteValue) : sizeof(std::int64_t));
     }
     if (static_cast<std::uint64_t>(rowCount) * rowMemory > 3 * r.Total() + kMemorySlack) {
         Fail("the file holds more records than its size allows");
@@ -657,22 +719,83 @@ TableData Decode(Source& r) {
                 // Unchanged: the value of the previous version, when that is
                 // an earlier row of this packet.
                 const auto it = previousOf.find(i);
-                if (it != previousOf.end() && it->second < i) data.Set(slot, c, data.Get(it->second, c));
+                if (it != previousOf.end() && it->second < i) data.CopyValue(slot, it->second, c);
             }
         }
     }
     data.order = VisibleOrder(data);
+    if (auto block = r.Block()) data.blocks.push_back(std::move(block));
     return data;
 }
 
 }  // namespace
 
 TableData DecodePacket(std::string_view bytes) {
-    Source source(bytes);
+    auto block = std::make_shared<ByteBlock>(bytes.size());
+    if (!bytes.empty()) std::memcpy(block->Data(), bytes.data(), bytes.size());
+    Source source(std::string_view(block->Data(), bytes.size()), block);
     return Decode(source);
 }
 
+namespace {
+
+// Reads bytes [from, to) of the file behind `fd` into the same place of
+// `into`; returns how many there were (fewer where the file ends early) and
+// sets `error` when reading fails.
+std::size_t ReadRange(int fd, char* into, std::size_t from, std::size_t to, int& error) {
+    std::size_t at = from;
+    while (at < to) {
+        const ssize_t got = ::pread(fd, into + at, to - at, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0) break;
+        at += static_cast<std::size_t>(got);
+    }
+    return at - from;
+}
+
+// Reads the first `size` bytes of the file behind `fd` into `into` and
+// returns how many the file had. Most of the cost is the first touch of the
+// fresh memory, which two threads get through much faster than one: a large
+// file is read by two, each filling its half of the block.
+std::size_t ReadFileInto(int fd, char* into, std::size_t size) {
+    constexpr std::size_t kTwoThreadsFrom = std::size_t{16} << 20;
+    constexpr std::size_t kAlign = std::size_t{2} << 20;
+    std::size_t half = size;
+    std::size_t got[2] = {0, 0};
+    int errors[2] = {0, 0};
+    if (size >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1) {
+        half = (size / 2 + kAlign - 1) / kAlign * kAlign;
+        try {
+            std::thread second([&] { got[1] = ReadRange(fd, into, half, size, errors[1]); });
+            got[0] = ReadRange(fd, into, 0, half, errors[0]);
+            second.join();
+        } catch (const std::system_error&) {
+            half = size;  // no second thread to be had: one reads it all
+        }
+    }
+    if (half == size) got[0] = ReadRange(fd, into, 0, size, errors[0]);
+    for (const int error : errors) {
+        if (error != 0) throw BadFileError(std::string("Cannot read the diary file: ") + std::strerror(error));
+    }
+    // A file that became shorter is read as far as it goes.
+    return got[0] < half ? got[0] : half + got[1];
+}
+
+}  // namespace
+
 TableData DecodePacketFile(int fd, std::uint64_t size) {
+    if (size > SIZE_MAX) throw DiaryError("The diary file is too large to open");
+    auto block = std::make_shared<ByteBlock>(static_cast<std::size_t>(size));
+    const std::size_t done = ReadFileInto(fd, block->Data(), static_cast<std::size_t>(size));
+    Source source(std::string_view(block->Data(), done), block);
+    return Decode(source);
+}
+
+TableData DecodePacketStream(int fd, std::uint64_t size) {
     Source source(fd, size);
     return Decode(source);
 }

@@ -16,10 +16,16 @@ void EncodePacketTo(const TableData& data, OutputSink& sink);
 std::string EncodePacket(const TableData& data);
 
 // Checks and decodes a packet. Raises BadFileError with the reason when the
-// bytes are not a valid packet; never reads past the end of the input.
+// bytes are not a valid packet; never reads past the end of the input. The
+// table's values point into one copy of `bytes` that the table keeps.
 TableData DecodePacket(std::string_view bytes);
 // The same for the packet that makes up the whole file behind `fd` (of
-// `size` bytes), read in one pass.
+// `size` bytes): the file is read whole into one block, which the values
+// point into.
 TableData DecodePacketFile(int fd, std::uint64_t size);
+// The same for a packet of `size` bytes read from a stream (a pipe or a
+// socket) in one pass; only the values' bytes are kept, in a block of their
+// own.
+TableData DecodePacketStream(int fd, std::uint64_t size);
 
 }  // namespace dovrel

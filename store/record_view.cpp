@@ -64,9 +64,8 @@ std::int64_t RecordView::Int(std::size_t column) const {
     return data_->Int(*slot_, column);
 }
 
-const std::string& RecordView::Bytes(std::size_t column) const {
-    static const std::string kEmpty;
-    if (!slot_ || data_->IsNull(*slot_, column)) return kEmpty;
+std::string_view RecordView::Bytes(std::size_t column) const {
+    if (!slot_ || data_->IsNull(*slot_, column)) return {};
     return data_->Bytes(*slot_, column);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/table_data.h"
 
@@ -36,7 +37,8 @@ public:
           slot_(slot) {}
 
     std::int64_t Int(std::size_t column) const;
-    const std::string& Bytes(std::size_t column) const;
+    // Valid while the table keeps the value.
+    std::string_view Bytes(std::size_t column) const;
     // The stored millisecond timestamp of Date.
     std::int64_t DateStamp() const;
     // Date as a day count, 0 when null or when the calendar cannot hold it.
@@ -45,9 +47,9 @@ public:
     std::int64_t Key() const { return Int(fields_->key); }
     std::int64_t EntryNumber() const { return Int(fields_->eKey); }
     std::int64_t Type() const { return Int(fields_->type); }
-    const std::string& Title() const { return Bytes(fields_->title); }
-    const std::string& Description() const { return Bytes(fields_->description); }
-    const std::string& Data() const { return Bytes(fields_->data); }
+    std::string_view Title() const { return Bytes(fields_->title); }
+    std::string_view Description() const { return Bytes(fields_->description); }
+    std::string_view Data() const { return Bytes(fields_->data); }
 
 private:
     const TableData* data_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/diary_table.h"
@@ -50,9 +51,9 @@ public:
     std::int64_t EntryNumber() const { return View().EntryNumber(); }
     std::int64_t Type() const { return View().Type(); }
     double Date() const { return View().DateTimeOrZero(); }
-    const std::string& Title() const { return View().Title(); }
-    const std::string& Description() const { return View().Description(); }
-    const std::string& Data() const { return View().Data(); }
+    std::string_view Title() const { return View().Title(); }
+    std::string_view Description() const { return View().Description(); }
+    std::string_view Data() const { return View().Data(); }
     // The record's change stamp (DiaryTable::ChangeStamp).
     std::uint64_t Stamp() { return table_.ChangeStamp(slot_); }
 

@@ -1,7 +1,17 @@
 #include "store/table_data.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "store/errors.h"
+
 namespace dovrel {
 namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::string U16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
@@ -21,11 +31,59 @@ Column TextColumn(std::string name, std::uint32_t typeCode, std::uint16_t width)
 
 }  // namespace
 
+ByteBlock::ByteBlock(std::size_t size) : size_(size) {
+    if (size == 0) return;
+    const auto fail = [size] {
+        throw DiaryError("There is not enough memory for " + std::to_string(size) + " bytes of diary data");
+    };
+    if (size < kHugePage) {
+        data_ = static_cast<char*>(std::malloc(size));
+        if (data_ == nullptr) fail();
+        return;
+    }
+    if (size > SIZE_MAX - 2 * kHugePage) fail();
+    const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) fail();
+    // Keep the 2 MiB-aligned part; the ends the alignment leaves over go back.
+    const auto first = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (first + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    const std::size_t head = start - first;
+    if (head > 0) ::munmap(raw, head);
+    if (kHugePage - head > 0) ::munmap(reinterpret_cast<void*>(start + length), kHugePage - head);
+    mapping_ = reinterpret_cast<void*>(start);
+    mappingSize_ = length;
+    // Without huge pages (switched off on this system) the block still works.
+    ::madvise(mapping_, mappingSize_, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(mapping_);
+}
+
+ByteBlock::~ByteBlock() {
+    if (mapping_ != nullptr) ::munmap(mapping_, mappingSize_);
+    else std::free(data_);
+}
+
+ByteValue::ByteValue(std::string_view bytes) : size_(bytes.size()) {
+    if (bytes.empty()) return;
+    own_ = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(own_.get(), bytes.data(), bytes.size());
+    data_ = own_.get();
+}
+
+ByteValue::ByteValue(const ByteValue& other) : data_(other.data_), size_(other.size_) {
+    if (other.own_ != nullptr) *this = ByteValue(other.View());
+}
+
+ByteValue& ByteValue::operator=(const ByteValue& other) {
+    if (this != &other) *this = ByteValue(other);
+    return *this;
+}
+
 TableData::TableData(std::vector<Column> cols) : columns(std::move(cols)), values(columns.size()) {}
 
 Value TableData::Get(std::uint32_t slot, std::size_t column) const {
     if (IsNull(slot, column)) return {};
-    if (columns[column].IsText() || columns[column].IsBytes()) return Bytes(slot, column);
+    if (columns[column].IsText() || columns[column].IsBytes()) return std::string(Bytes(slot, column));
     return Int(slot, column);
 }
 
@@ -41,12 +99,19 @@ void TableData::Set(std::uint32_t slot, std::size_t column, Value value) {
         target.ints[slot] = *i;
         target.present[slot] = 1;
     } else if (auto* s = std::get_if<std::string>(&value)) {
-        target.bytes[slot] = std::move(*s);
+        target.bytes[slot] = ByteValue(*s);
         target.present[slot] = 1;
     } else {
         target.present[slot] = 0;
-        if (!target.bytes.empty()) std::string().swap(target.bytes[slot]);
+        if (!target.bytes.empty()) target.bytes[slot] = ByteValue();
     }
+}
+
+void TableData::CopyValue(std::uint32_t to, std::uint32_t from, std::size_t column) {
+    ColumnValues& target = values[column];
+    target.present[to] = target.present[from];
+    if (columns[column].IsText() || columns[column].IsBytes()) target.bytes[to] = target.bytes[from];
+    else target.ints[to] = target.ints[from];
 }
 
 void TableData::SetRow(std::uint32_t slot, Row row) {

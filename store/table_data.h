@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -74,12 +76,63 @@ struct PendingChange {
     std::uint8_t kind = rsInserted;
 };
 
+// One piece of memory that holds the bytes of many values: a diary file read
+// whole, or the values of a packet read from a stream. A large block is
+// aligned to 2 MiB and asks the kernel for huge pages, which makes filling it
+// (and later writing from it) far cheaper than the same bytes in small pages.
+class ByteBlock {
+public:
+    // Raises DiaryError when the memory cannot be had.
+    explicit ByteBlock(std::size_t size);
+    ~ByteBlock();
+    ByteBlock(const ByteBlock&) = delete;
+    ByteBlock& operator=(const ByteBlock&) = delete;
+
+    char* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;  // set when the block is its own mapping
+    std::size_t mappingSize_ = 0;
+};
+
+// The bytes of a text or byte value: either where they stand in one of the
+// table's blocks, or bytes of its own (a value stored after reading). Bytes of
+// its own stay where they are when the value moves.
+class ByteValue {
+public:
+    ByteValue() = default;
+    // Owns a copy of `bytes`.
+    explicit ByteValue(std::string_view bytes);
+    // Points at `bytes` in a block the table keeps.
+    static ByteValue InBlock(std::string_view bytes) {
+        ByteValue value;
+        value.data_ = bytes.data();
+        value.size_ = bytes.size();
+        return value;
+    }
+    ByteValue(const ByteValue& other);
+    ByteValue& operator=(const ByteValue& other);
+    ByteValue(ByteValue&&) noexcept = default;
+    ByteValue& operator=(ByteValue&&) noexcept = default;
+    ~ByteValue() = default;
+
+    std::string_view View() const { return {data_, size_}; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::unique_ptr<char[]> own_;
+};
+
 // The values of one column for every slot. Integer and date-time columns
 // use `ints`, text and byte columns `bytes`; keeping each column together
 // makes a scan over one field touch only that field's memory.
 struct ColumnValues {
     std::vector<std::int64_t> ints;
-    std::vector<std::string> bytes;
+    std::vector<ByteValue> bytes;
     std::vector<std::uint8_t> present;  // 0 where the value is null
 };
 
@@ -92,16 +145,22 @@ struct TableData {
     // The records of the table in table order, as the slot of their newest
     // version.
     std::vector<std::uint32_t> order;
+    // The blocks that values point into; shared by copies of the table.
+    std::vector<std::shared_ptr<const ByteBlock>> blocks;
 
     explicit TableData(std::vector<Column> cols = {});
 
     bool IsNull(std::uint32_t slot, std::size_t column) const { return !values[column].present[slot]; }
     std::int64_t Int(std::uint32_t slot, std::size_t column) const { return values[column].ints[slot]; }
-    const std::string& Bytes(std::uint32_t slot, std::size_t column) const { return values[column].bytes[slot]; }
+    // Valid while the table keeps the value.
+    std::string_view Bytes(std::uint32_t slot, std::size_t column) const { return values[column].bytes[slot].View(); }
     Value Get(std::uint32_t slot, std::size_t column) const;
     Row GetRow(std::uint32_t slot) const;
     void Set(std::uint32_t slot, std::size_t column, Value value);
     void SetRow(std::uint32_t slot, Row row);
+    // Gives slot `to` the value slot `from` has in `column`, sharing the bytes
+    // where they stand in a block.
+    void CopyValue(std::uint32_t to, std::uint32_t from, std::size_t column);
     // Appends a slot with every value null and returns its index.
     std::uint32_t AddSlot(std::uint8_t state);
     // Frees the values of a slot that is gone for good.

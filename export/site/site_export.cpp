@@ -58,7 +58,7 @@ void WriteWholeFile(const fs::path& path, std::string_view bytes) {
 // The diary record's title, found whatever the selection, as the program
 // finds its fixed records.
 std::string StoredDiaryTitle(const TableData& data, const DiaryFields& fields) {
-    return RecordView(data, fields, FindFixedRecord(data, rkDiary)).Title();
+    return std::string(RecordView(data, fields, FindFixedRecord(data, rkDiary)).Title());
 }
 
 class SiteWriter {

@@ -260,6 +260,68 @@ TEST_F(TextSearch, LaterBodySearchesReadOnlyChangedBodies) {
     EXPECT_EQ(read.size(), 1u);
 }
 
+// A kept text is held in one byte a character where Latin-1 or Windows-1252
+// has every character, else as code points: each form matches, and shows in
+// the results, exactly as the text read from the body did.
+TEST(SearchTexts, KeptTextsMatchAsTheTextsRead) {
+    DiaryTable table;
+    table.OpenEmpty();
+    const std::string bodies[] = {
+        "plain words",
+        "caf\xc3\xa9 au lait",                                          // Latin-1
+        "\xe2\x80\x9cquoted\xe2\x80\x9d costs 5\xe2\x82\xac \xc2\x81",  // Windows-1252, U+0081 included
+        "5\xe2\x82\xac and a control \xc2\x80",                         // U+0080 has no Windows-1252 byte
+        "\xe4\xb8\xad \xe2\x82\xac",                                    // far past Windows-1252
+    };
+    int key = 1;
+    for (const std::string& body : bodies) AddRow(table, {key++, 1, rkText, At(2003, 3, 5), "Notes", "", body});
+    BodyTextCache cache;
+    int reads = 0;
+    SearchRequest request;
+    request.field = SearchField::Body;
+    request.bodyCache = &cache;
+    request.bodyText = [&reads](std::string_view data, std::u32string& text) {
+        ++reads;
+        text = FromUtf8(data);
+    };
+    // As the window does, each search's texts take over the storage of the
+    // texts of the search before.
+    std::vector<std::string> spare;
+    request.spareTexts = &spare;
+    const auto search = [&](std::u32string_view text) {
+        request.text = text;
+        std::vector<std::pair<int, std::string>> found;
+        for (TResult& result : RunTextSearch(table, request)) {
+            found.emplace_back(result.Key, result.Text);
+            spare.push_back(std::move(result.Text));
+        }
+        return found;
+    };
+    using Found = std::vector<std::pair<int, std::string>>;
+    const Found all = {{1, bodies[0]}, {2, bodies[1]}, {3, bodies[2]}, {4, bodies[3]}, {5, bodies[4]}};
+    EXPECT_EQ(search(U""), all);
+    EXPECT_EQ(reads, 5);
+    struct Case {
+        std::u32string text;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {U"", {1, 2, 3, 4, 5}},  {U"\u20AC", {3, 4, 5}},  {U"5\u20AC", {3, 4}}, {U"[\u20AC-\u20AC] ", {3, 4}},
+        {U"\u201Cquoted?", {3}}, {U"?", {1, 2, 3, 4, 5}}, {U"\u0081", {3}},     {U"\u0080", {4}},
+        {U"\u4E2D", {5}},        {U"caf\u00E9", {2}},     {U"CAF\u00C9", {}},   {U"[!a-z]\u20AC", {3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        Found expected;
+        for (const int k : c.keys) expected.push_back(all[static_cast<std::size_t>(k - 1)]);
+        EXPECT_EQ(search(c.text), expected) << ToUtf8(c.text);
+        // Read afresh, the bodies give the same.
+        request.bodyCache = nullptr;
+        EXPECT_EQ(search(c.text), expected) << ToUtf8(c.text) << ", read afresh";
+        request.bodyCache = &cache;
+    }
+    EXPECT_EQ(reads, 5 + 5 * static_cast<int>(std::size(cases)));
+}
+
 TEST(SearchTexts, PercentRoundsHalvesToEven) {
     EXPECT_EQ(SearchPercent(1, 8), 12);   // 12.5
     EXPECT_EQ(SearchPercent(3, 8), 38);   // 37.5

@@ -1,7 +1,14 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
 
 #include "store/errors.h"
 #include "store/packet.h"
+#include "store/record_view.h"
 #include "test_support.h"
 
 namespace dovrel {
@@ -356,6 +363,154 @@ TEST(PacketLimits, EmptyRowsCannotMultiplyTheirSizeInMemory) {
     } catch (const BadFileError& e) {
         EXPECT_STREQ(e.what(), "Not a valid diary file: the file holds more records than its size allows");
     }
+}
+
+}  // namespace
+}  // namespace dovrel
+
+namespace dovrel {
+namespace {
+
+// Bytes that differ from value to value, so a value read from the wrong
+// place shows.
+std::string Pattern(std::size_t size, unsigned seed) {
+    std::string out(size, '\0');
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (char& c : out) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return out;
+}
+
+// A diary of some 18 MB: many small values between large ones, the large
+// ones bigger than a read or a write takes at once.
+DiaryTable MixedDiary() {
+    DiaryTable table = PlainTable();
+    test::AddFixedRecords(table);
+    const std::size_t large[] = {4095, 4096, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 5u << 19};
+    int key = 4;
+    for (unsigned i = 0; i < 3000; ++i) {
+        std::optional<std::string> data;
+        if (i % 500 == 7) data = Pattern(large[(i / 500) % std::size(large)], i);
+        else if (i % 3 == 0) data = Pattern(1 + i % 200, i);
+        test::InsertRecord(table,
+                           {.key = key++,
+                            .entry = i / 3 + 1,
+                            .type = i % 3 == 0 ? rkEntry : rkText,
+                            .date = 38000.0 + i,
+                            .title = "Title " + std::to_string(i),
+                            .description = i % 7 == 0 ? std::optional<std::string>(Pattern(1024, i)) : std::nullopt,
+                            .data = data});
+    }
+    // Enough for a file read in two halves.
+    test::InsertRecord(table, {.key = key, .entry = 1, .type = rkImage, .data = Pattern(12u << 20, 99)});
+    return table;
+}
+
+// The packet read back from a file, from a stream (as an encrypted diary's
+// reader gives it) and from memory is the packet written, value for value.
+TEST(PacketStorage, EveryWayOfReadingKeepsEveryValue) {
+    DiaryTable table = MixedDiary();
+    const std::string path = test::TempPath("mixed.brd");
+    table.WriteToFile(path);
+    const std::string packet = EncodePacket(table.Data());
+    ASSERT_GT(packet.size(), 16u << 20);
+
+    const auto fromStream = [&packet] {
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("no pipe");
+        std::thread writer([&packet, fd = ends[1]] {
+            std::string_view rest = packet;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), std::min<std::size_t>(rest.size(), 50000));
+                if (n <= 0) break;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+        });
+        TableData data = DecodePacketStream(ends[0], packet.size());
+        writer.join();
+        ::close(ends[0]);
+        return data;
+    };
+    const auto fromFile = [&path] {
+        DiaryTable back;
+        back.ReadFromFile(path);
+        return back.Data();
+    };
+    struct Case {
+        const char* what;
+        std::function<TableData()> read;
+    };
+    const Case cases[] = {
+        {"file", fromFile},
+        {"stream", fromStream},
+        {"memory", [&packet] { return DecodePacket(packet); }},
+    };
+    for (const Case& c : cases) {
+        const TableData back = c.read();
+        ASSERT_EQ(back.order.size(), table.Data().order.size()) << c.what;
+        for (std::size_t i = 0; i < back.order.size(); ++i) {
+            for (std::size_t column = 4; column < 7; ++column) {
+                ASSERT_EQ(back.Bytes(back.order[i], column), table.Data().Bytes(table.Data().order[i], column))
+                    << c.what << ": record " << i << ", column " << column;
+            }
+        }
+        EXPECT_TRUE(EncodePacket(back) == packet) << c.what;
+    }
+    std::remove(path.c_str());
+}
+
+// Values read from a file stay right whatever happens to the file and the
+// table afterwards: the file replaced, records changed, deleted and merged,
+// the table's data copied and the table closed.
+TEST(PacketStorage, ValuesOutliveTheFileTheEditsAndTheTable) {
+    const std::string path = test::TempPath("outlive.brd");
+    DiaryTable source = PlainTable();
+    test::AddFixedRecords(source);
+    for (int i = 0; i < 4; ++i) {
+        test::InsertRecord(source, {.key = 4 + i,
+                                    .entry = 1,
+                                    .type = rkImage,
+                                    .title = "Picture " + std::to_string(i),
+                                    .data = Pattern(1u << 20, static_cast<unsigned>(i))});
+    }
+    source.WriteToFile(path);
+
+    DiaryTable table;
+    table.ReadFromFile(path);
+    DiaryTable other = PlainTable();
+    test::AddFixedRecords(other);
+    other.WriteToFile(path);
+    std::remove((path + ".bak").c_str());
+
+    table.SetFiltered(true);
+    table.SetFilter("Key = 5");
+    table.StartEdit();
+    table.StoreBytes("Data", "changed");
+    table.PostRecord();
+    table.SetFilter("Key = 6");
+    table.DeleteCurrent();
+    table.SetFiltered(false);
+    table.MergeChanges();
+
+    const std::map<std::int64_t, std::string> expected = {
+        {4, Pattern(1u << 20, 0)}, {5, "changed"}, {7, Pattern(1u << 20, 3)}};
+    const auto check = [&](const TableData& data, const char* when) {
+        const DiaryFields fields = DiaryFields::Of(data);
+        std::map<std::int64_t, std::string> found;
+        for (const std::uint32_t slot : data.order) {
+            const RecordView record(data, fields, slot);
+            if (record.Type() == rkImage) found[record.Key()] = std::string(record.Data());
+        }
+        EXPECT_TRUE(found == expected) << when;
+    };
+    check(table.Data(), "after the edits");
+    const TableData copy = table.Data();
+    table.Close();
+    check(copy, "in a copy, the table closed");
+    std::remove(path.c_str());
 }
 
 }  // namespace
