@@ -44,9 +44,14 @@ int main(int argc, char** argv) {
     try {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = CpuSeconds();
-        std::ifstream in(argv[2], std::ios::binary);
+        // Read in one piece, as the program reads a picture file (and as
+        // djpeg's buffered reads do), not a character at a time.
+        std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
         if (!in) throw std::runtime_error(std::string("cannot read ") + argv[2]);
-        const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string jpeg(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        if (!in.read(jpeg.data(), static_cast<std::streamsize>(jpeg.size())))
+            throw std::runtime_error(std::string("cannot read ") + argv[2]);
         if (import) {
             const std::string stored = dovrel::imaging::ReencodeUpright(jpeg, std::atoi(argv[4]));
             std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -217,44 +218,67 @@ void CmykToRgb(const JSAMPLE* cmyk, std::size_t count, bool inverted, std::uint8
     }
 }
 
-// Compressed bytes go straight into a std::string that grows as needed.
+// Compressed bytes go into pieces of memory that are not cleared first, and
+// into the std::string once whole: clearing a string as large as the input
+// and trimming it afterwards cost more than the one copy at the end.
 struct StringDestination {
     jpeg_destination_mgr manager{};  // first: libjpeg hands back a pointer to it
     std::string* out = nullptr;
     std::size_t initialSize = 0;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    std::vector<std::size_t> used;
+    std::size_t pieceSize = 0;
 };
 
 StringDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<StringDestination*>(cinfo->dest); }
 
-bool ResizeNoThrow(std::string& text, std::size_t size) noexcept {
+// A fresh piece to write into; false when there is no memory for it.
+bool NewPiece(StringDestination& destination) noexcept {
     try {
-        text.resize(size);
-        return true;
+        destination.pieces.emplace_back(new char[destination.pieceSize]);
+        destination.used.push_back(0);
     } catch (...) {
         return false;
     }
+    destination.manager.next_output_byte = reinterpret_cast<JOCTET*>(destination.pieces.back().get());
+    destination.manager.free_in_buffer = destination.pieceSize;
+    return true;
 }
 
 void InitDestination(j_compress_ptr cinfo) {
     StringDestination& destination = DestinationOf(cinfo);
-    if (!ResizeNoThrow(*destination.out, destination.initialSize)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-    destination.manager.next_output_byte = reinterpret_cast<JOCTET*>(destination.out->data());
-    destination.manager.free_in_buffer = destination.out->size();
+    destination.pieces.clear();
+    destination.used.clear();
+    constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    destination.pieceSize = std::min(destination.initialSize, kPieceBytes);
+    if (!NewPiece(destination)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
 }
 
-// Called when the whole buffer is full.
+// Called when the current piece is full.
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
     StringDestination& destination = DestinationOf(cinfo);
-    const std::size_t used = destination.out->size();
-    if (!ResizeNoThrow(*destination.out, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
-    destination.manager.next_output_byte = reinterpret_cast<JOCTET*>(destination.out->data()) + used;
-    destination.manager.free_in_buffer = destination.out->size() - used;
+    destination.used.back() = destination.pieceSize;
+    if (!NewPiece(destination)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
     return TRUE;
 }
 
 void TermDestination(j_compress_ptr cinfo) {
     StringDestination& destination = DestinationOf(cinfo);
-    destination.out->resize(destination.out->size() - destination.manager.free_in_buffer);
+    destination.used.back() = destination.pieceSize - destination.manager.free_in_buffer;
+    std::size_t total = 0;
+    for (const std::size_t size : destination.used) total += size;
+    try {
+        destination.out->clear();
+        destination.out->reserve(total);
+        for (std::size_t i = 0; i < destination.pieces.size(); ++i) {
+            destination.out->append(destination.pieces[i].get(), destination.used[i]);
+            destination.pieces[i].reset();
+        }
+    } catch (...) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
+    }
+    destination.pieces.clear();
+    destination.used.clear();
 }
 
 class Compression {
@@ -382,7 +406,7 @@ public:
 
     void Finish(std::string& out) {
         session_.Run([&] { jpeg_finish_compress(&session_.cinfo()); });
-        if (out.capacity() > out.size() + out.size() / 4) out.shrink_to_fit();
+        static_cast<void>(out);
     }
 
 private:
@@ -574,13 +598,19 @@ std::string ReencodeUpright(std::string_view jpeg, int quality) {
                 RgbRowReader reader(jpeg);
                 RgbImage strip{reader.width(), 0, {}};
                 const std::size_t rowBytes = std::size_t(strip.width) * 3;
-                if (orientation == 2) strip.pixels.resize(rowBytes * kBatchRows);
-                if (!handoff.Start(reader.width(), reader.height(), rowBytes * kBatchRows)) return;
+                if (orientation == 2) strip.pixels.resize(rowBytes * kUprightBatchRows);
+                if (!handoff.Start(reader.width(), reader.height(), rowBytes * kUprightBatchRows)) return;
                 while (reader.rowsLeft() > 0) {
                     StripHandoff::Strip* out = handoff.Free();
                     if (out == nullptr) return;
                     std::uint8_t* target = orientation == 2 ? strip.pixels.data() : out->pixels.data();
-                    out->rows = reader.Read(target, kBatchRows);
+                    // A strip of several batches: each hand-over wakes the
+                    // other thread, which costs more than the rows.
+                    out->rows = 0;
+                    while (out->rows < kUprightBatchRows && reader.rowsLeft() > 0) {
+                        out->rows += reader.Read(target + out->rows * rowBytes,
+                                                 std::min(kBatchRows, kUprightBatchRows - out->rows));
+                    }
                     if (orientation == 2) {
                         strip.height = static_cast<int>(out->rows);
                         CopyUprightRows(strip, 2, 0, out->rows, out->pixels.data());
