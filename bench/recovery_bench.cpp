@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/text_page_document.h"
 #include "platform/file_system.h"
 #include "tests/support/diary_builder.h"
 #include "tests/support/test_host.h"
@@ -32,21 +33,6 @@ namespace {
 
 using namespace dovrel;
 using testing::Record;
-
-// About 1 MB of RTF, as the Text page's own benchmark uses.
-std::string BigRtf() {
-    std::string rtf =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Verdana;}{\\f1 Arial;}}"
-        "{\\colortbl ;\\red200\\green0\\blue0;\\red0\\green0\\blue160;}\n";
-    for (int paragraph = 0; rtf.size() < 1000000; ++paragraph) {
-        rtf += paragraph % 5 == 0 ? "\\pard{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb *}}" : "\\pard";
-        rtf += paragraph % 7 == 0 ? "\\qc " : " ";
-        rtf += "\\f0\\fs16 Day " + std::to_string(paragraph) + " by the lake: {\\b the water was calm} and ";
-        rtf += "{\\i\\cf1 the morning cold}, {\\ul\\f1\\fs24 we walked} to the old mill and back again.\\par\n";
-    }
-    rtf += "}";
-    return rtf;
-}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -66,7 +52,7 @@ int main(int argc, char** argv) {
     const QString diary = dir.filePath(QStringLiteral("bench.brd"));
     testing::TestHost host;
     std::vector<Record> records = testing::NewDiary({}, "Bench");
-    const std::string rtf = BigRtf();
+    const std::string rtf = bench::TextPageRtf();
     records.push_back({4, 1, rkEntry, 45000.0, "Entry"});
     records.push_back({5, 1, rkText, 45000.0, "Long notes", {}, rtf});
     testing::WriteDiaryFile(diary, records);
