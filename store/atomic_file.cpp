@@ -86,6 +86,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) ThrowWriteError(n);
             bytes.remove_prefix(static_cast<std::size_t>(n));
+            Written(static_cast<std::size_t>(n));
         }
     }
 
@@ -108,13 +109,28 @@ public:
                 v.iov_base = static_cast<char*>(v.iov_base) + done;
                 v.iov_len -= done;
                 n -= static_cast<ssize_t>(done);
+                Written(done);
                 if (v.iov_len == 0) ++first;
             }
         }
     }
 
 private:
+    // Starts the disk writing every few megabytes instead of leaving it all
+    // to the flush at the end, so the disk works while the rest is produced.
+    // Only a hint: the flush at the end is what makes the file safe.
+    void Written(std::size_t bytes) {
+        written_ += bytes;
+        constexpr std::size_t kStep = std::size_t{8} << 20;
+        if (written_ - started_ < kStep) return;
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+
     int fd_;
+    std::size_t written_ = 0;
+    std::size_t started_ = 0;
 };
 
 // A save's temporary file is ".NAME.saving-" and six characters of
