@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -106,6 +107,7 @@ std::string EncodeRecoveredEdits(const RecoveredEdits& edits) {
     PutInt(out, edits.kind, 1);
     PutInt(out, static_cast<std::uint64_t>(edits.key), 8);
     PutInt(out, static_cast<std::uint64_t>(edits.savedAtMs), 8);
+    PutInt(out, std::bit_cast<std::uint64_t>(edits.diaryCreated), 8);
     PutBytes(out, edits.title);
     PutBytes(out, edits.body);
     PutBytes(out, edits.description);
@@ -122,6 +124,7 @@ RecoveredEdits DecodeRecoveredEdits(std::string_view bytes) {
     edits.kind = static_cast<RecoveredEdits::Kind>(kind);
     edits.key = static_cast<std::int64_t>(in.Int(8));
     edits.savedAtMs = static_cast<std::int64_t>(in.Int(8));
+    edits.diaryCreated = std::bit_cast<double>(in.Int(8));
     edits.title = in.Bytes();
     edits.body = in.Bytes();
     edits.description = in.Bytes();

@@ -27,6 +27,10 @@ struct RecoveredEdits {
     std::string description;
     // When the edits were kept: milliseconds since 1970, UTC.
     std::int64_t savedAtMs = 0;
+    // The date the diary record gives for the diary's making: a diary made
+    // anew under the same name is another diary, whose records the edits
+    // are not offered to.
+    double diaryCreated = 0.0;
 
     bool operator==(const RecoveredEdits&) const = default;
 };

@@ -59,7 +59,13 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     keeper_ = new EditsKeeper(
         [this] {
             const WorkspacePage* shown = ShownPage();
-            return shown ? shown->SnapshotEdits() : EditsSnapshot();
+            EditsSnapshot snapshot = shown ? shown->SnapshotEdits() : EditsSnapshot();
+            if (!snapshot) return snapshot;
+            return EditsSnapshot([snapshot = std::move(snapshot), created = diaryCreated_] {
+                RecoveredEdits edits = snapshot();
+                edits.diaryCreated = created;
+                return edits;
+            });
         },
         this);
     connect(keeper_, &EditsKeeper::KeepFailed, this, [this](const QString& message) {
@@ -185,6 +191,7 @@ void TForm2::OpenDiary(const QString& path) {
     SettingsPage_->ShowPasswordSet(!ReadPasswordDigest(table).empty());
     SettingsPage_->ShowEncryption(host_.DiaryPassword());
     const RecordFields diary = ReadFixedRecord(table, rkDiary).value_or(RecordFields{});
+    diaryCreated_ = diary.date;
     const QString title = FromCodePage(diary.title);
     setWindowTitle(title);
     FDiaryTitle = title;
@@ -224,7 +231,7 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
     DiaryTable& table = host_.Table();
     const RecordKind kind = edits.kind == RecoveredEdits::kText ? rkText : rkImage;
     const auto record = ReadRecord(table, edits.key);
-    const bool present = record && record->kind == kind;
+    const bool present = record && record->kind == kind && edits.diaryCreated == diaryCreated_;
     const QString title = FromCodePage(edits.title);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(edits.savedAtMs);
     const QLocale locale = host_.Locale();

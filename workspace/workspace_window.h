@@ -218,6 +218,9 @@ private:
     bool savedToCopy_ = false;
     EditsKeeper* keeper_ = nullptr;
     bool recoveryPending_ = false;
+    // The diary record's date, which tells this diary's recovery file from
+    // one of another diary made under the same name.
+    double diaryCreated_ = 0.0;
     // The left panel's width when the window opens.
     static constexpr int kPanelWidth = 180;
     int panelWidth_ = kPanelWidth;

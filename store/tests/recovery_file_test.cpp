@@ -54,6 +54,7 @@ RecoveredEdits TextEdits() {
     edits.title = "Letter to \xC9milie";
     edits.body = std::string("{\\rtf1\\ansi Dear \\b \xC9milie\\b0 ,\\par}") + std::string(1, '\0') + "tail";
     edits.savedAtMs = 1'765'432'100'123;
+    edits.diaryCreated = 45412.75;
     return edits;
 }
 
@@ -115,7 +116,7 @@ TEST_F(RecoveryFileTest, DamagedFilesAreRefusedNotMisread) {
         // The body's length says more than the file holds.
         [&] {
             std::string bad = whole;
-            bad[16 + 4 + 1 + 8 + 8 + 8 + ImageEdits().title.size() + 7] = '\x7F';
+            bad[16 + 4 + 1 + 8 + 8 + 8 + 8 + ImageEdits().title.size() + 7] = '\x7F';
             return bad;
         }(),
     };

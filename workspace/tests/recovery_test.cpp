@@ -176,35 +176,46 @@ void RecoveryTest::restoredPictureAndDescription() {
 }
 
 void RecoveryTest::editsOfARecordNoLongerThereBecomeANewEntry() {
-    RecoveryFixture fx;
-    fx.Crash();
-    RecoveredEdits orphan;
-    orphan.kind = RecoveredEdits::kText;
-    orphan.key = 999;
-    orphan.title = "Lost letter";
-    orphan.body = "{\\rtf1\\ansi Never dropped.\\par}";
-    orphan.savedAtMs = QDateTime(QDate(2026, 3, 4), QTime(5, 6)).toMSecsSinceEpoch();
-    WriteRecoveryFile(PathBytes(fx.path), orphan, nullptr);
+    // An attachment since deleted, and one of another diary made since under
+    // the same name (same key, another creation date): neither is offered
+    // to a record of this diary, and neither is dropped.
+    const struct {
+        qint32 key;
+        double created;
+    } cases[] = {{999, DateTimeOf(2024, 5, 1, 10, 0)}, {kFirstText, DateTimeOf(2020, 1, 1, 0, 0)}};
+    for (const auto& c : cases) {
+        RecoveryFixture fx;
+        fx.Crash();
+        RecoveredEdits orphan;
+        orphan.kind = RecoveredEdits::kText;
+        orphan.key = c.key;
+        orphan.title = "Lost letter";
+        orphan.body = "{\\rtf1\\ansi Never dropped.\\par}";
+        orphan.savedAtMs = QDateTime(QDate(2026, 3, 4), QTime(5, 6)).toMSecsSinceEpoch();
+        orphan.diaryCreated = c.created;
+        WriteRecoveryFile(PathBytes(fx.path), orphan, nullptr);
 
-    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
-    fx.Reopen();
-    QCOMPARE(fx.host.dialogs.questions.value(0),
-             QStringLiteral("Dovrel closed without saving changes to \"Lost letter\" (04/03/2026 05:06), which is no "
-                            "longer in the diary. Keep them as an attachment of a new entry?"));
-    QCOMPARE(fx.Page(), int(TForm2::kTextPage));
-    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Never dropped."));
-    QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Lost letter"));
-    QCOMPARE(fx.Tree()->SelectedNode().parent().data().toString(), QStringLiteral("Recovered: Lost letter"));
-    QVERIFY(fx.window->HasUnsavedChanges());
+        fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+        fx.Reopen();
+        QCOMPARE(fx.host.dialogs.questions.value(0),
+                 QStringLiteral("Dovrel closed without saving changes to \"Lost letter\" (04/03/2026 05:06), which is "
+                                "no longer in the diary. Keep them as an attachment of a new entry?"));
+        QCOMPARE(fx.Page(), int(TForm2::kTextPage));
+        QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("Never dropped."));
+        QCOMPARE(fx.Box("Edit1")->text(), QStringLiteral("Lost letter"));
+        QCOMPARE(fx.Tree()->SelectedNode().parent().data().toString(), QStringLiteral("Recovered: Lost letter"));
+        QVERIFY(fx.window->HasUnsavedChanges());
 
-    WorkspaceFixture::Press(fx.Button("browse"));
-    const auto records = ReadRecords(fx.path);
-    const Record& text = records.back();
-    QCOMPARE(text.kind, rkText);
-    QCOMPARE(text.title, std::string("Lost letter"));
-    QCOMPARE(PlainText(text.data), QStringLiteral("Never dropped."));
-    QCOMPARE(records[records.size() - 2].title, std::string("Recovered: Lost letter"));
-    QTRY_VERIFY(!fx.HasRecovery());
+        WorkspaceFixture::Press(fx.Button("browse"));
+        const auto records = ReadRecords(fx.path);
+        const Record& text = records.back();
+        QCOMPARE(text.kind, rkText);
+        QCOMPARE(text.title, std::string("Lost letter"));
+        QCOMPARE(PlainText(text.data), QStringLiteral("Never dropped."));
+        QCOMPARE(records[records.size() - 2].title, std::string("Recovered: Lost letter"));
+        QCOMPARE(fx.Plain(kFirstText), std::string("Type here"));
+        QTRY_VERIFY(!fx.HasRecovery());
+    }
 }
 
 void RecoveryTest::anEncryptedDiarysEditsAreKeptEncrypted() {
