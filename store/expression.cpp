@@ -36,7 +36,10 @@ class Parser {
 public:
     Parser(std::string_view text, const std::vector<Column>& columns, const DiaryLocale& locale,
            std::vector<SelectionExpression::Node>& out)
-        : text_(text), columns_(columns), locale_(locale), out_(out) {
+        : text_(text),
+          columns_(columns),
+          locale_(locale),
+          out_(out) {
         Advance();
     }
 
@@ -47,8 +50,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const {
-        throw ExpressionError("Invalid filter expression at position " + std::to_string(token_.position) +
-                              ": " + what);
+        throw ExpressionError("Invalid filter expression at position " + std::to_string(token_.position) + ": " + what);
     }
 
     void Advance() {
