@@ -241,7 +241,11 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
         QString::fromLatin1(present ? kRestoreQuestion : kRestoreElsewhereQuestion).arg(title, stamp);
     if (host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle), question, false) !=
         Answer::Yes) {
-        RemoveRecoveryFile(PathBytes(FDiaryPath));
+        // The question box takes Escape as "No": the edits are set aside, not
+        // deleted, so a stray key does not lose them (the last ones declined
+        // replace the ones before).
+        const std::string kept = RecoveryPathFor(PathBytes(FDiaryPath));
+        if (std::rename(kept.c_str(), (kept + ".discarded").c_str()) != 0) RemoveRecoveryFile(PathBytes(FDiaryPath));
         return;
     }
     if (!present) {

@@ -161,6 +161,11 @@ TEST_F(RecoveryFileTest, AChangedDiaryIsToldFromATouchedOne) {
              std::string bytes = Slurp(path);
              bytes[3] = 'X';
              Spill(path, bytes);
+             // A file's time moves in steps of a few milliseconds: the write
+             // may fall in the same step as the one before, which the bytes
+             // still tell.
+             const struct timespec times[2] = {{0, UTIME_NOW}, {12345, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
          },
          true},
         {"replaced by another file",

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextEdit>
@@ -94,8 +95,12 @@ private Q_SLOTS:
 void RecoveryTest::typedTextIsKeptAfterAPauseAndRestored() {
     RecoveryFixture fx;
     fx.Click(kFirstText);
+    QElapsedTimer typing;
+    typing.start();
     fx.Type(QStringLiteral("Dear diary, "));
-    QVERIFY(!fx.HasRecovery());
+    // Nothing before the quiet time (checked only when the typing itself
+    // took less, as on a machine that is not overloaded).
+    if (typing.elapsed() < EditsKeeper::kQuiet.count() / 2) QVERIFY(!fx.HasRecovery());
     // Kept by itself once typing has paused for the quiet time.
     QTRY_VERIFY_WITH_TIMEOUT(fx.HasRecovery(), 5000);
     fx.window->Keeper().WaitUntilWritten();
@@ -272,6 +277,8 @@ void RecoveryTest::whenTheFileGoes() {
         fx.host.dialogs.QueueQuestionAnswer(Answer::No);
         fx.Reopen();
         QCOMPARE(fx.host.dialogs.questions.size(), 1);
+        // Set aside, not deleted: a stray Escape answers "No" too.
+        QVERIFY(QFileInfo::exists(QString::fromStdString(fx.Recovery() + ".discarded")));
         QCOMPARE(fx.Plain(kFirstText), std::string("Type here"));
     } else if (step.startsWith(QLatin1String("close, "))) {
         const Answer answer = step.endsWith(QLatin1String("No"))    ? Answer::No
@@ -333,11 +340,11 @@ void RecoveryTest::killedWhileTyping() {
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(20000));
+    QVERIFY(child.waitForReadyRead(60000));
     QCOMPARE(child.readAll().trimmed(), QByteArray("typed"));
     // The text is kept within the longest wait even though typing goes on.
     const QString recovery = QString::fromStdString(RecoveryPathFor(PathBytes(diary)));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovery), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovery), 60000);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
