@@ -134,6 +134,9 @@ int RunAddImage(int argc, char** argv) {
     // Qt's picture readers and painting want an application.
     const std::unique_ptr<QGuiApplication> session = StartGuiSession();
 #endif
+    // A diary open in Dovrel is not written behind its back.
+    WriteLock lock;
+    if (!lock.Acquire(diary, "add-image")) return 1;
     // The diary must still be what was read when the pictures are in.
     const FileStamp before = FileStamp::Of(diary);
     DiaryTable table;

@@ -1,9 +1,11 @@
 #include "cli/cli_support.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <optional>
 
 #include "store/errors.h"
@@ -42,8 +44,28 @@ std::optional<vault::SecretBytes>& GivenPassword() {
     return password;
 }
 
-// The longest password the program's password boxes take.
-constexpr std::size_t kMaxPasswordLength = 10;
+// The most read of a password file: a passphrase is at most 256 characters
+// of up to 4 bytes, and a file that never ends (/dev/zero) is refused at
+// once rather than read for ever.
+constexpr std::size_t kMaxPasswordFileRead = 1024;
+
+// Whether `bytes` is well-formed UTF-8.
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = c < 0x80             ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
+        if (length == 0 || (length == 2 && c < 0xC2) || i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -65,46 +87,45 @@ int TakePasswordFile(int& argc, char** argv) {
     }
     argc = kept;
     if (!file) return 0;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         std::fprintf(stderr, "error: cannot read the password file %s: %s\n", file->c_str(), std::strerror(errno));
         return 1;
     }
-    // Only the first line is read, and it is wiped once taken.
-    vault::SecretBytes line(kMaxPasswordLength + 1);
-    std::size_t length = 0;
-    bool tooLong = false;
-    for (char c = 0; in.get(c) && c != '\n';) {
-        if (length == line.size()) {
-            tooLong = true;
-            continue;
+    // Only the first line is read, never more than kMaxPasswordFileRead
+    // bytes, into locked memory that is wiped once done with.
+    vault::SecretBytes read(kMaxPasswordFileRead);
+    std::size_t got = 0;
+    bool lineEnded = false;
+    while (got < read.size() && !lineEnded) {
+        const ssize_t n = ::read(fd, read.data() + got, read.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        lineEnded = std::memchr(read.data() + got, '\n', static_cast<std::size_t>(n)) != nullptr;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view bytes = read.view().substr(0, got);
+    std::size_t length = bytes.find('\n');
+    if (length == std::string_view::npos) {
+        if (got == read.size()) {
+            std::fprintf(stderr, "error: the first line of %s is longer than %zu bytes; it cannot be a passphrase\n",
+                         file->c_str(), kMaxPasswordFileRead);
+            return 1;
         }
-        line.data()[length++] = static_cast<unsigned char>(c);
+        length = got;
     }
-    if (length > 0 && line.data()[length - 1] == '\r') --length;
-    if (tooLong || length > kMaxPasswordLength) {
-        std::fprintf(stderr, "error: the password in %s is longer than %zu characters\n", file->c_str(),
-                     kMaxPasswordLength);
-        return 1;
-    }
-    if (length == 0) {
+    if (length > 0 && bytes[length - 1] == '\r') --length;
+    const std::string_view line = bytes.substr(0, length);
+    if (line.empty()) {
         std::fprintf(stderr, "error: the first line of %s holds no password\n", file->c_str());
         return 1;
     }
-    vault::SecretBytes password(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char c = line.data()[i];
-        if (c < 0x20 || c > 0x7e) {
-            std::fprintf(stderr,
-                         "error: the password in %s must be letters, digits and signs of plain ASCII; "
-                         "give a password with other characters in the program\n",
-                         file->c_str());
-            return 1;
-        }
-        // The program's password boxes turn letters into capitals.
-        password.data()[i] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+    if (!IsUtf8(line) || line.find('\0') != std::string_view::npos) {
+        std::fprintf(stderr, "error: the password in %s is not UTF-8 text\n", file->c_str());
+        return 1;
     }
-    GivenPassword() = std::move(password);
+    GivenPassword() = NormalizedPassphrase(line);
     return 0;
 }
 

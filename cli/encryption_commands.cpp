@@ -15,7 +15,7 @@
 namespace dovrel::cli {
 namespace {
 
-// The single diary argument, with the password that --password-file gave.
+// The single diary argument, with the passphrase that --password-file gave.
 bool DiaryArgument(int argc, char** argv, const char* usage, std::string& path) {
     if (argc != 1 || std::string_view(argv[0]).starts_with("--") || !HasPassword()) {
         std::fputs(usage, stderr);
@@ -30,28 +30,37 @@ bool DiaryArgument(int argc, char** argv, const char* usage, std::string& path) 
 int RunEncrypt(int argc, char** argv) {
     std::string path;
     if (!DiaryArgument(argc, argv, "usage: dovrel-cli encrypt DIARY --password-file F\n", path)) return 2;
+    const std::size_t length = CharacterCount(Password());
+    if (length < kMinPassphraseLength || length > kMaxPassphraseLength) {
+        std::fprintf(stderr, "error: a passphrase has %zu to %zu characters; this one has %zu\n", kMinPassphraseLength,
+                     kMaxPassphraseLength, length);
+        return 1;
+    }
+    WriteLock lock;
+    if (!lock.Acquire(path, "encrypt")) return 1;
     DiaryTable table;
     if (!LoadDiary(table, path)) return 1;
     if (table.Encrypted()) {
-        std::fprintf(stderr, "%s is already encrypted with this password; nothing was written\n", path.c_str());
+        std::fprintf(stderr, "%s is already encrypted with this passphrase; nothing was written\n", path.c_str());
         return 0;
     }
     try {
-        const std::string digest = PasswordDigest(Password());
-        // A digest that starts with a zero byte is stored as the empty text,
-        // which means "no password": such a password cannot guard a diary.
-        if (digest.empty()) {
-            std::fputs("error: this password cannot be stored as a diary's password; choose another\n", stderr);
-            return 1;
-        }
+        // The program's password has stood in a plain file as a fast digest:
+        // a passphrase that starts as it does would be half given away.
         const std::string stored = ReadPasswordDigest(table);
-        if (!stored.empty() && stored != digest) {
-            std::fputs("error: the password is not the diary's password; nothing was written\n", stderr);
+        std::string legacy = LegacyPasswordBytes(Password());
+        const bool reused = !stored.empty() && !legacy.empty() && PasswordDigest(legacy) == stored;
+        vault::Wipe(legacy);
+        if (reused) {
+            std::fputs(
+                "error: the passphrase starts with the diary's password, whose digest a plain copy of the "
+                "diary holds; choose another; nothing was written\n",
+                stderr);
             return 1;
         }
-        if (stored.empty()) StorePasswordDigest(table, digest, NowDateTime());
+        StorePasswordDigest(table, kEncryptedDiaryMarker, NowDateTime());
         table.SetEncryption(
-            std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive(Password(), vault::DefaultLimits())));
+            std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive(Password(), vault::CalibratedLimits())));
         table.WriteToFile(path);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
@@ -63,6 +72,8 @@ int RunEncrypt(int argc, char** argv) {
 int RunDecrypt(int argc, char** argv) {
     std::string path;
     if (!DiaryArgument(argc, argv, "usage: dovrel-cli decrypt DIARY --password-file F\n", path)) return 2;
+    WriteLock lock;
+    if (!lock.Acquire(path, "decrypt")) return 1;
     DiaryTable table;
     if (!LoadDiary(table, path)) return 1;
     if (!table.Encrypted()) {
@@ -70,8 +81,14 @@ int RunDecrypt(int argc, char** argv) {
         return 0;
     }
     try {
+        // The passphrase opened the file; a plain file has no passphrase, and
+        // the marker would be a password nobody could type.
+        const bool marked = IsEncryptedDiaryMarker(ReadPasswordDigest(table));
+        if (marked) ClearPassword(table);
         table.SetEncryption(nullptr);
         table.WriteToFile(path);
+        if (marked)
+            std::fprintf(stderr, "%s is stored unencrypted and has no password now; set one in Dovrel\n", path.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

@@ -127,6 +127,9 @@ int RunResave(int argc, char** argv) {
         std::fputs("usage: dovrel-cli resave IN OUT [--merge]\n", stderr);
         return 2;
     }
+    // A diary open in Dovrel is not written behind its back.
+    WriteLock lock;
+    if (!lock.Acquire(out, "resave")) return 1;
     // The file written over must be what it was when the command started.
     const FileStamp before = FileStamp::Of(out);
     DiaryTable table;

@@ -53,6 +53,13 @@ public:
     // A warning box whose buttons carry `choices`, in order, the last one
     // taking Escape and the close box. Returns the index of the choice.
     virtual int AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) = 0;
+    // The same with the choice at `defaultChoice` taking Enter; the last one
+    // still takes Escape and the close box.
+    virtual int AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices,
+                          int defaultChoice) {
+        static_cast<void>(defaultChoice);
+        return AskChoice(parent, title, text, choices);
+    }
     // The application-wide error report: a standard error box with the text.
     virtual void ReportError(QWidget* parent, const QString& text) = 0;
 

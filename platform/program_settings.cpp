@@ -89,11 +89,16 @@ QStringList ProgramSettings::ListRecent() const {
 }
 
 void ProgramSettings::TopRecentList(const QString& item) {
+    // One line per diary file: the item replaces any line of the same path,
+    // so a title the diary had before (one since encrypted, say) does not
+    // stay behind in this plain file.
     const QString upper = AsciiUpper(item);
+    const QString path = RecentItem::Parse(item).path;
+    const QStringList stored = ListRecent();
     QStringList items{item};
-    for (const QString& stored : ListRecent()) {
-        if (AsciiUpper(stored) != upper) {
-            items.append(stored);
+    for (const QString& other : stored) {
+        if (AsciiUpper(other) != upper && RecentItem::Parse(other).path != path) {
+            items.append(other);
         }
     }
     for (int i = 0; i < kRecentLimit && i < items.size(); ++i) {
@@ -101,6 +106,10 @@ void ProgramSettings::TopRecentList(const QString& item) {
         if (!store_.SetValue(kRecentKey, name, StoreValue::Text(items[i]))) {
             throw SetFailure(name);
         }
+    }
+    for (qsizetype i = items.size(); i < stored.size() && i < kRecentLimit; ++i) {
+        const QString name = QString::number(i + 1);
+        if (!store_.RemoveValue(kRecentKey, name)) throw SetFailure(name);
     }
 }
 

@@ -155,6 +155,16 @@ bool SettingsStore::SetValue(const QString& key, const QString& name, const Stor
     return Save(keys);
 }
 
+bool SettingsStore::RemoveValue(const QString& key, const QString& name) {
+    auto keys = Load();
+    const auto found = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return SameName(k.name, key); });
+    if (found == keys.end()) return true;
+    auto& values = found->values;
+    const auto before = values.size();
+    std::erase_if(values, [&](const auto& item) { return SameName(item.first, name); });
+    return values.size() == before || Save(keys);
+}
+
 bool SettingsStore::CreateKey(const QString& key) {
     auto keys = Load();
     if (std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return SameName(k.name, key); })) {

@@ -45,6 +45,8 @@ public:
     // in its place, a new one goes last. False when the key is missing or the
     // file cannot be written.
     bool SetValue(const QString& key, const QString& name, const StoreValue& value);
+    // Removes a value of the key; true when it is gone (or never was).
+    bool RemoveValue(const QString& key, const QString& name);
     // Creates the key when missing (installation only). False when the file
     // cannot be written.
     bool CreateKey(const QString& key);

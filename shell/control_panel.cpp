@@ -1,5 +1,7 @@
 #include "shell/control_panel.h"
 
+#include <sys/prctl.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,9 +17,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "controls/passphrase_dialogs.h"
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
 #include "controls/window_style.h"
@@ -394,6 +399,9 @@ void TForm1::Label4Click() {
 }
 
 bool TForm1::LoadDiary(const QString& path) {
+    // From the first diary read on, no core dump may carry its text or key
+    // out of the process.
+    ::prctl(PR_SET_DUMPABLE, 0);
     try {
         settings_.WriteLastDiary(path);
         FCurrentFile = path;
@@ -411,26 +419,36 @@ bool TForm1::LoadDiary(const QString& path) {
 }
 
 bool TForm1::LoadEncryptedDiary(const QString& path) {
-    // The password is needed before anything of the file can be read.
-    TForm5* prompt = PasswordPrompt();
-    if (prompt->exec() != QDialog::Accepted) {
+    // The passphrase is needed before anything of the file can be read.
+    PassphrasePrompt prompt(QString::fromLatin1(kPassphraseNeeded).arg(QFileInfo(path).fileName()), this);
+    if (prompt.exec() != QDialog::Accepted) {
         return false;
     }
-    FPassword = prompt->AcceptedPassword();
-    std::string password = ToCodePage(FPassword);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The key is made on a thread of its own (it takes about a second by
+    // design); the window keeps painting and the user may cancel. The
+    // passphrase lives in locked memory and goes once the key is made.
+    struct Unlocking {
+        vault::SecretBytes passphrase;
+        std::string path;
+        std::optional<vault::DiaryKey> key;
+    };
+    auto unlocking = std::make_shared<Unlocking>(Unlocking{prompt.TakePassphrase(), PathBytes(path), std::nullopt});
     try {
-        Table1.ReadFromFile(PathBytes(path), password);
-        vault::Wipe(password);
+        if (!RunWhileBusy(this, QString::fromUtf8(kUnlockingText), [unlocking] {
+                unlocking->key.emplace(DeriveDiaryKey(unlocking->path, unlocking->passphrase.view()));
+                unlocking->passphrase = vault::SecretBytes();
+            })) {
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Table1.ReadFromFile(PathBytes(path), std::make_shared<const vault::DiaryKey>(std::move(*unlocking->key)));
         QApplication::restoreOverrideCursor();
         return true;
     } catch (const WrongPasswordError&) {
-        vault::Wipe(password);
         QApplication::restoreOverrideCursor();
         Table1.Close();
         dialogs_.ShowInfoDialog(this, QString::fromLatin1(kWrongPasswordMessage), ibOk);
     } catch (const std::exception& error) {
-        vault::Wipe(password);
         QApplication::restoreOverrideCursor();
         Table1.Close();
         dialogs_.ShowInfoDialog(
@@ -454,9 +472,11 @@ void TForm1::StartDiary() {
     // next good save.
     if (locked == DiaryLock::Outcome::Locked) RemoveStaleSaveTemporaries(PathBytes(FCurrentFile));
     const std::string storedDigest = ReadPasswordDigest(Table1);
-    // An encrypted diary was opened with its password already; a digest that
-    // does not confirm it still asks.
-    const bool unlocked = Table1.Encrypted() && PasswordDigest(ToCodePage(FPassword)) == storedDigest;
+    // An encrypted diary was opened by its passphrase already: whoever knows
+    // it can read the whole file anyway. A plain file that carries the
+    // encrypted diary's marker instead of a digest has no password a person
+    // could type, and opens as one without a password.
+    const bool unlocked = Table1.Encrypted() || IsEncryptedDiaryMarker(storedDigest);
     if (!storedDigest.empty() && !unlocked) {
         TForm5* prompt = PasswordPrompt();
         if (prompt->exec() != QDialog::Accepted) {
@@ -468,7 +488,6 @@ void TForm1::StartDiary() {
             return;
         }
     }
-    SetDiaryPassword(storedDigest.empty() ? QString() : FPassword);
 
     auto workspace = std::make_unique<TForm2>(*this);
     workspace->OpenDiary(FCurrentFile);

@@ -27,6 +27,8 @@ class TbrCheckV2;
 
 inline constexpr char kLoadErrorMessage[] = "There was an error loading the diary file.";
 inline constexpr char kWrongPasswordMessage[] = "Password incorrect.";
+// Asked before an encrypted diary is read; %1 is the file's name.
+inline constexpr char kPassphraseNeeded[] = "The diary %1 is encrypted. Enter its passphrase to open it.";
 
 class TForm1 : public QWidget, public WorkspaceHost {
     Q_OBJECT

@@ -174,6 +174,11 @@ Answer DesktopDialogs::AskQuestion(QWidget* parent, const QString& title, const 
 }
 
 int DesktopDialogs::AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) {
+    return AskChoice(parent, title, text, choices, static_cast<int>(choices.size()) - 1);
+}
+
+int DesktopDialogs::AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices,
+                              int defaultChoice) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     std::vector<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < choices.size(); ++i) {
@@ -181,7 +186,9 @@ int DesktopDialogs::AskChoice(QWidget* parent, const QString& title, const QStri
         buttons.push_back(box.addButton(choices[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
     }
     if (!buttons.empty()) {
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.back()));
+        const auto chosen =
+            static_cast<std::size_t>(std::clamp<int>(defaultChoice, 0, static_cast<int>(buttons.size()) - 1));
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[chosen]));
         box.setEscapeButton(buttons.back());
     }
     box.exec();

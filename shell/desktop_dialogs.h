@@ -18,6 +18,8 @@ public:
     int ShowInfoDialog(QWidget* parent, const QString& text, InfoButtons buttons) override;
     Answer AskQuestion(QWidget* parent, const QString& title, const QString& text, bool withCancel) override;
     int AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices) override;
+    int AskChoice(QWidget* parent, const QString& title, const QString& text, const QStringList& choices,
+                  int defaultChoice) override;
     void ReportError(QWidget* parent, const QString& text) override;
     QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) override;

@@ -63,11 +63,7 @@ std::string ResolveTarget(const std::string& path) {
     throw DiaryError("Cannot create file " + path + "\n" + std::strerror(ELOOP) + "\n" + kFileUnchanged);
 }
 
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+constexpr mode_t kNewFileMode = 0600;
 
 // A write that takes nothing without an error means the disk is full.
 [[noreturn]] void ThrowWriteError(ssize_t written) {
@@ -153,7 +149,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 
 }  // namespace
 
-void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce, Backup backup) {
+void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce, Backup backup,
+                           std::optional<unsigned> mode) {
     const std::string target = ResolveTarget(path);
     const std::string folder = FolderOf(target);
     const std::size_t slash = target.rfind('/');
@@ -187,7 +184,8 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
         if (!done && reason.empty()) reason = Reason(errno);
         return done;
     };
-    bool ok = check(::fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) == 0);
+    const mode_t bits = mode ? static_cast<mode_t>(*mode & 07777) : exists ? (old.st_mode & 07777) : kNewFileMode;
+    bool ok = check(::fchmod(fd.Get(), bits) == 0);
     if (ok) {
         try {
             FileSink sink(fd.Get());
@@ -218,6 +216,25 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(Out
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
     RemoveStaleTemporaries(folder, name);
+}
+
+std::optional<unsigned> FileModeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+void MakePrivateFolders(const std::string& path) {
+    if (path.empty()) return;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return;
+        throw DiaryError("Cannot create the folder " + path + "\n" + Reason(ENOTDIR));
+    }
+    const std::string parent = FolderOf(path);
+    if (parent != path && parent != "." && parent != "/") MakePrivateFolders(parent);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw DiaryError("Cannot create the folder " + path + "\n" + Reason(errno));
 }
 
 void RemoveStaleSaveTemporaries(const std::string& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,9 @@ inline constexpr char kFileUnchanged[] = "The diary file on disk was not changed
 
 // Replaces the file at `path` with what `produce` writes: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and renamed
-// over the old file, keeping the old file's permission bits. On any failure
+// over the old file. The new file gets `mode` when one is given (a file
+// written about a diary takes the diary's), else the old file's permission
+// bits, else 0600: a diary is private. On any failure
 // the temporary file is removed, the old file is untouched and DiaryError
 // "Cannot create file <path>" is raised, with the reason on a second line (the
 // system's text, or that the folder must be writable for a safe save) and
@@ -48,7 +51,15 @@ inline constexpr char kFileUnchanged[] = "The diary file on disk was not changed
 // that must not leave the old bytes beside the new file).
 enum class Backup { Keep, Drop };
 void ReplaceFileAtomically(const std::string& path, const std::function<void(OutputSink&)>& produce,
-                           Backup backup = Backup::Keep);
+                           Backup backup = Backup::Keep, std::optional<unsigned> mode = std::nullopt);
+
+// The permission bits of the file at `path` (through links), if it exists.
+std::optional<unsigned> FileModeOf(const std::string& path);
+
+// Makes the folder `path` and the missing folders above it, each new one
+// 0700: what is kept about private diaries is for their owner alone. Raises
+// DiaryError with the system's reason.
+void MakePrivateFolders(const std::string& path);
 
 // Removes what saves of the file at `path` that were cut off left beside it
 // (".NAME.saving-XXXXXX", that shape exactly, regular files only). Call it

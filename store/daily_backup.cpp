@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -63,6 +64,26 @@ std::string BackupName(const std::string& diaryPath) {
     return name;
 }
 
+std::string BackupFolderFor(const std::string& backupsRoot, const std::string& diaryPath) {
+    std::error_code error;
+    fs::path full = fs::absolute(diaryPath, error);
+    if (error) full = diaryPath;
+    const std::string text = full.lexically_normal().string();
+    // FNV-1a: stable across runs and builds, which std::hash is not.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+    return (fs::path(backupsRoot) / (BackupName(diaryPath) + ' ' + hex)).string();
+}
+
+std::string OldBackupFolderFor(const std::string& backupsRoot, const std::string& diaryPath) {
+    return (fs::path(backupsRoot) / BackupName(diaryPath)).string();
+}
+
 std::vector<std::string> DailyBackups(const std::string& diaryPath, const std::string& folder) {
     const std::string name = BackupName(diaryPath);
     std::vector<std::pair<std::string, std::string>> found;  // date, path
@@ -88,8 +109,12 @@ std::optional<std::string> KeepDailyBackup(const std::string& diaryPath, const s
 
     std::optional<std::string> written;
     if (!fs::exists(target, error)) {
-        fs::create_directories(folder, error);
-        if (error) Fail(target.string(), error.message());
+        try {
+            MakePrivateFolders(folder);
+        } catch (const DiaryError& e) {
+            const std::string what = e.what();
+            Fail(target.string(), what.substr(what.find('\n') + 1));
+        }
         std::ifstream in(diaryPath, std::ios::binary);
         if (!in) Fail(target.string(), "The diary file cannot be read.");
         // Copied a piece at a time: a large diary is not held in memory twice.
@@ -102,7 +127,7 @@ std::optional<std::string> KeepDailyBackup(const std::string& diaryPath, const s
                 }
                 if (in.bad()) Fail(target.string(), "The diary file cannot be read.");
             },
-            Backup::Drop);
+            Backup::Drop, FileModeOf(diaryPath));
         written = target.string();
     }
     // The days before the last `days` go.

@@ -100,11 +100,16 @@ void DiaryTable::AdoptData(TableData data) {
 
 void DiaryTable::OpenEmpty() { AdoptData(TableData(DiaryColumns())); }
 
-void DiaryTable::ReadFromFile(const std::string& path) { ReadFile(path, std::nullopt); }
+void DiaryTable::ReadFromFile(const std::string& path) { ReadFile(path, std::nullopt, nullptr); }
 
-void DiaryTable::ReadFromFile(const std::string& path, std::string_view password) { ReadFile(path, password); }
+void DiaryTable::ReadFromFile(const std::string& path, std::string_view password) { ReadFile(path, password, nullptr); }
 
-void DiaryTable::ReadFile(const std::string& path, std::optional<std::string_view> password) {
+void DiaryTable::ReadFromFile(const std::string& path, std::shared_ptr<const vault::DiaryKey> key) {
+    ReadFile(path, std::nullopt, std::move(key));
+}
+
+void DiaryTable::ReadFile(const std::string& path, std::optional<std::string_view> password,
+                          std::shared_ptr<const vault::DiaryKey> given) {
     Close();
     // Opening a named pipe or a device could wait for ever: the open does not
     // block, and anything but a regular file is refused before it is read.
@@ -117,9 +122,10 @@ void DiaryTable::ReadFile(const std::string& path, std::optional<std::string_vie
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     try {
         if (StartsWithEnvelope(fd)) {
-            if (!password) throw PasswordNeededError("The diary is encrypted: its password is needed to open it.");
+            if (!password && !given)
+                throw PasswordNeededError("The diary is encrypted: its passphrase is needed to open it.");
             std::shared_ptr<const vault::DiaryKey> key;
-            TableData data = DecodeEncryptedFile(fd, *password, key);
+            TableData data = given ? DecodeEncryptedFile(fd, given, key) : DecodeEncryptedFile(fd, *password, key);
             ::close(fd);
             AdoptData(std::move(data));
             encryption_ = std::move(key);
@@ -139,14 +145,15 @@ void DiaryTable::ReadFromBytes(std::string_view packet) {
     AdoptData(DecodePacket(packet));
 }
 
-void DiaryTable::WriteToFile(const std::string& path) {
+void DiaryTable::WriteToFile(const std::string& path, std::optional<unsigned> mode) {
     RequireOpen();
     if (state_ != EditState::Browsing) {
         if (bufferChanged_) PostRecord();
         else Cancel();
     }
     if (!encryption_) {
-        ReplaceFileAtomically(path, [this](OutputSink& sink) { EncodePacketTo(data_, sink); });
+        ReplaceFileAtomically(
+            path, [this](OutputSink& sink) { EncodePacketTo(data_, sink); }, Backup::Keep, mode);
         return;
     }
     // The plain file being replaced must not stay behind as the backup.
@@ -159,7 +166,7 @@ void DiaryTable::WriteToFile(const std::string& path) {
             EncodePacketTo(data_, encrypting);
             encrypting.Finish();
         },
-        backup);
+        backup, mode);
 }
 
 void DiaryTable::SetEncryption(std::shared_ptr<const vault::DiaryKey> key) { encryption_ = std::move(key); }

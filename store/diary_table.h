@@ -57,6 +57,8 @@ public:
     // as above). Raises WrongPasswordError when the password does not open
     // it. Later saves encrypt with the same key.
     void ReadFromFile(const std::string& path, std::string_view password);
+    // The same with the key DeriveDiaryKey made for this file.
+    void ReadFromFile(const std::string& path, std::shared_ptr<const vault::DiaryKey> key);
     // Replaces the whole content with a packet held in memory, as
     // ReadFromFile does with a file's bytes.
     void ReadFromBytes(std::string_view packet);
@@ -67,7 +69,9 @@ public:
     // With an encryption key the file is the encrypted envelope, and the
     // first save that turns a plain file into an encrypted one keeps no
     // ".bak" of the plain bytes.
-    void WriteToFile(const std::string& path);
+    // The file gets `mode` when one is given (a copy takes its diary's
+    // permission bits), else the old file's, else 0600.
+    void WriteToFile(const std::string& path, std::optional<unsigned> mode = std::nullopt);
 
     // The key the next saves encrypt with; none writes the plain file.
     // Reading a file sets it (none for a plain one); OpenEmpty and Close
@@ -145,7 +149,8 @@ public:
     std::uint64_t ChangeStamp(std::uint32_t slot);
 
 private:
-    void ReadFile(const std::string& path, std::optional<std::string_view> password);
+    void ReadFile(const std::string& path, std::optional<std::string_view> password,
+                  std::shared_ptr<const vault::DiaryKey> given);
     void RequireOpen() const;
     std::size_t FieldIndex(std::string_view field) const;
     // `column` when the table has it; raises DiaryError otherwise.

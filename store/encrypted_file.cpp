@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "store/errors.h"
 #include "store/packet.h"
+#include "store/password_digest.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,11 +61,12 @@ struct Descriptor {
 
 }  // namespace
 
-TableData DecodeEncryptedFile(int fd, std::string_view password, std::shared_ptr<const vault::DiaryKey>& key) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw BadFileError(std::string("Cannot read the diary file: ") + std::strerror(errno));
-    off_t offset = 0;
-    const auto input = [fd, &offset](char* buffer, std::size_t size) -> std::size_t {
+namespace {
+
+// Reads the envelope's header from `fd`'s start; the input reads on from
+// there through `offset`.
+vault::Decryptor::Input InputOf(int fd, off_t& offset) {
+    return [fd, &offset](char* buffer, std::size_t size) -> std::size_t {
         for (;;) {
             const ssize_t got = ::pread(fd, buffer, size, offset);
             if (got >= 0) {
@@ -73,9 +76,34 @@ TableData DecodeEncryptedFile(int fd, std::string_view password, std::shared_ptr
             if (errno != EINTR) throw BadFileError(std::string("Cannot read the diary file: ") + std::strerror(errno));
         }
     };
+}
+
+// The key of the envelope `decryptor` read, made from what was typed: the
+// passphrase itself, or for an envelope of the first version the password
+// the old boxes made of it.
+vault::DiaryKey UnlockWithPassphrase(vault::Decryptor& decryptor, std::string_view passphrase) {
+    if (decryptor.Version() != vault::kPasswordFormatVersion) return decryptor.Unlock(passphrase);
+    std::string legacy = LegacyPasswordBytes(passphrase);
     try {
-        vault::Decryptor decryptor(input);
-        auto unlocked = std::make_shared<const vault::DiaryKey>(decryptor.Unlock(password));
+        if (legacy.empty()) throw vault::WrongPasswordError();
+        vault::DiaryKey key = decryptor.Unlock(legacy);
+        vault::Wipe(legacy);
+        return key;
+    } catch (...) {
+        vault::Wipe(legacy);
+        throw;
+    }
+}
+
+using Unlock = std::function<std::shared_ptr<const vault::DiaryKey>(vault::Decryptor&)>;
+
+TableData DecodeUnlocked(int fd, const Unlock& unlock, std::shared_ptr<const vault::DiaryKey>& key) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw BadFileError(std::string("Cannot read the diary file: ") + std::strerror(errno));
+    off_t offset = 0;
+    try {
+        vault::Decryptor decryptor(InputOf(fd, offset));
+        std::shared_ptr<const vault::DiaryKey> unlocked = unlock(decryptor);
 
         // The packet's size follows from the file's: every chunk but the last
         // is full, and each carries the same overhead.
@@ -131,6 +159,47 @@ TableData DecodeEncryptedFile(int fd, std::string_view password, std::shared_ptr
         if (decodeError) std::rethrow_exception(decodeError);
         key = std::move(unlocked);
         return std::move(*data);
+    } catch (const vault::WrongPasswordError& error) {
+        throw WrongPasswordError(error.what());
+    } catch (const vault::VaultError& error) {
+        throw BadFileError(error.what());
+    }
+}
+
+}  // namespace
+
+TableData DecodeEncryptedFile(int fd, std::string_view passphrase, std::shared_ptr<const vault::DiaryKey>& key) {
+    return DecodeUnlocked(
+        fd,
+        [passphrase](vault::Decryptor& decryptor) {
+            return std::make_shared<const vault::DiaryKey>(UnlockWithPassphrase(decryptor, passphrase));
+        },
+        key);
+}
+
+TableData DecodeEncryptedFile(int fd, const std::shared_ptr<const vault::DiaryKey>& given,
+                              std::shared_ptr<const vault::DiaryKey>& key) {
+    return DecodeUnlocked(
+        fd,
+        [&given](vault::Decryptor& decryptor) {
+            decryptor.Unlock(*given);
+            return given;
+        },
+        key);
+}
+
+vault::DiaryKey DeriveDiaryKey(const std::string& path, std::string_view passphrase) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        throw BadFileError("Cannot open file " + path);
+    }
+    Descriptor file{fd};
+    off_t offset = 0;
+    try {
+        vault::Decryptor decryptor(InputOf(fd, offset));
+        return UnlockWithPassphrase(decryptor, passphrase);
     } catch (const vault::WrongPasswordError& error) {
         throw WrongPasswordError(error.what());
     } catch (const vault::VaultError& error) {

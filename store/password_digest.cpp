@@ -47,4 +47,35 @@ std::string PasswordDigest(std::string_view password) {
     return digest;
 }
 
+bool IsEncryptedDiaryMarker(std::string_view stored) { return stored == kEncryptedDiaryMarker; }
+
+std::string LegacyPasswordBytes(std::string_view typed) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < typed.size() && out.size() < 10) {
+        const auto lead = static_cast<unsigned char>(typed[i]);
+        char32_t c = 0;
+        std::size_t length = 1;
+        if (lead < 0x80) {
+            c = lead;
+        } else if ((lead & 0xE0) == 0xC0 && i + 1 < typed.size()) {
+            c = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(typed[i + 1]) & 0x3F);
+            length = 2;
+        } else {
+            // Beyond Latin-1 the old boxes' code page has only a few signs,
+            // none of them letters the boxes took.
+            return {};
+        }
+        i += length;
+        if (c >= 'a' && c <= 'z') c -= 0x20;
+        // Latin-1's small letters have their capitals 0x20 below, but for
+        // the division sign and y with diaeresis (whose capital is 0x9F).
+        if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+        if (c == 0xFF) c = 0x9F;
+        if (c >= 0x80 && c < 0xA0 && c != 0x9F) return {};
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
 }  // namespace dovrel

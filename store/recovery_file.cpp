@@ -1,13 +1,18 @@
 #include "store/recovery_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "store/atomic_file.h"
 #include "store/errors.h"
@@ -134,11 +139,15 @@ RecoveredEdits DecodeRecoveredEdits(std::string_view bytes) {
 
 void WriteRecoveryFile(const std::string& diaryPath, const RecoveredEdits& edits,
                        const std::shared_ptr<const vault::DiaryKey>& key) {
-    const std::string plain = EncodeRecoveredEdits(edits);
+    WriteRecoveryFileAt(RecoveryPathFor(diaryPath), EncodeRecoveredEdits(edits), key, FileModeOf(diaryPath));
+}
+
+void WriteRecoveryFileAt(const std::string& path, const std::string& plain,
+                         const std::shared_ptr<const vault::DiaryKey>& key, std::optional<unsigned> mode) {
     // No ".bak": an older state of the same edits is of no use once a newer
     // one is on disk.
     ReplaceFileAtomically(
-        RecoveryPathFor(diaryPath),
+        path,
         [&](OutputSink& sink) {
             if (!key) {
                 sink.Write(plain);
@@ -148,15 +157,32 @@ void WriteRecoveryFile(const std::string& diaryPath, const RecoveredEdits& edits
             encryptor.Write(plain);
             encryptor.Finish();
         },
-        Backup::Drop);
+        Backup::Drop, mode);
 }
 
 std::optional<RecoveredEdits> ReadRecoveryFile(const std::string& diaryPath,
                                                const std::shared_ptr<const vault::DiaryKey>& key) {
+    return ReadRecoveryFileAt(RecoveryPathFor(diaryPath), key);
+}
+
+bool IsPlainRecoveryFile(const std::string& path) {
     bool missing = false;
-    const std::string bytes = ReadWhole(RecoveryPathFor(diaryPath), missing);
+    const std::string bytes = ReadWhole(path, missing);
+    return !missing && !vault::HasSignature(bytes);
+}
+
+std::optional<RecoveredEdits> ReadRecoveryFileAt(const std::string& path,
+                                                 const std::shared_ptr<const vault::DiaryKey>& key) {
+    bool missing = false;
+    const std::string bytes = ReadWhole(path, missing);
     if (missing) return std::nullopt;
-    if (!vault::HasSignature(bytes)) return DecodeRecoveredEdits(bytes);
+    if (!vault::HasSignature(bytes)) {
+        // Dovrel keeps an encrypted diary's edits encrypted: a plain file
+        // beside one was put there by someone else, and its text must not be
+        // slipped into the diary.
+        if (key) throw DiaryError("The recovery file is not encrypted, but the diary is: Dovrel did not write it.");
+        return DecodeRecoveredEdits(bytes);
+    }
     if (!key) throw DiaryError("The recovery file is encrypted and the diary is not.");
     std::string_view rest = bytes;
     std::string plain;
@@ -175,6 +201,62 @@ std::optional<RecoveredEdits> ReadRecoveryFile(const std::string& diaryPath,
         Damaged(error.what());
     }
     return DecodeRecoveredEdits(plain);
+}
+
+namespace {
+
+// ".NAME.brd.recovery.set-aside-" before the date and time of setting aside.
+std::string SetAsidePrefix(const std::string& diaryPath) { return RecoveryPathFor(diaryPath) + ".set-aside-"; }
+
+}  // namespace
+
+std::string SetAsideRecoveryFile(const std::string& diaryPath, std::int64_t nowMs) {
+    const std::string kept = RecoveryPathFor(diaryPath);
+    const std::time_t seconds = static_cast<std::time_t>(nowMs / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
+    std::string target = SetAsidePrefix(diaryPath) + stamp;
+    // Two in one second get a number.
+    for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n)
+        target = SetAsidePrefix(diaryPath) + stamp + " (" + std::to_string(n) + ")";
+    if (std::rename(kept.c_str(), target.c_str()) != 0) {
+        throw DiaryError("Cannot set the recovery file aside as " + target + "\n" + std::strerror(errno));
+    }
+    // The oldest beyond the last kKeptSetAside go.
+    std::vector<std::string> all = SetAsideRecoveryFiles(diaryPath);
+    while (all.size() > kKeptSetAside) {
+        ::unlink(all.back().c_str());
+        all.pop_back();
+    }
+    return target;
+}
+
+std::vector<std::string> SetAsideRecoveryFiles(const std::string& diaryPath) {
+    const std::string prefix = SetAsidePrefix(diaryPath);
+    const std::size_t slash = prefix.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash);
+    const std::string namePrefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    std::vector<std::pair<std::int64_t, std::string>> found;  // time changed, path
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (!name.starts_with(namePrefix)) continue;
+            const std::string path = folder + "/" + std::string(name);
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            found.emplace_back(std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec, path);
+        }
+        ::closedir(dir);
+    }
+    // Newest first: by the time each was last written, then by name.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
+    std::vector<std::string> paths;
+    for (auto& [when, path] : found) paths.push_back(std::move(path));
+    return paths;
 }
 
 void RemoveRecoveryFile(const std::string& diaryPath) {

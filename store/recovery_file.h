@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dovrel {
 
@@ -50,6 +52,27 @@ void WriteRecoveryFile(const std::string& diaryPath, const RecoveredEdits& edits
 // while no key (or another key) is given.
 std::optional<RecoveredEdits> ReadRecoveryFile(const std::string& diaryPath,
                                                const std::shared_ptr<const vault::DiaryKey>& key);
+
+// The same for a recovery file at `path` (a set-aside one). A plain file is
+// refused when `key` is given: an encrypted diary's edits are kept
+// encrypted, so a plain one beside it was not written for it.
+std::optional<RecoveredEdits> ReadRecoveryFileAt(const std::string& path,
+                                                 const std::shared_ptr<const vault::DiaryKey>& key);
+// Writes the bytes EncodeRecoveredEdits made to `path`, crash-safe,
+// encrypted with `key` when one is given, with the permission bits `mode`.
+void WriteRecoveryFileAt(const std::string& path, const std::string& plain,
+                         const std::shared_ptr<const vault::DiaryKey>& key, std::optional<unsigned> mode);
+// Whether the file at `path` exists and is not encrypted.
+bool IsPlainRecoveryFile(const std::string& path);
+
+// Edits the user declined at the restore question are set aside rather than
+// deleted: ".NAME.brd.recovery.set-aside-YYYY-MM-DD HH.MM.SS", the last
+// kKeptSetAside of them. Returns the new name; raises DiaryError when the
+// recovery file cannot be moved.
+inline constexpr std::size_t kKeptSetAside = 10;
+std::string SetAsideRecoveryFile(const std::string& diaryPath, std::int64_t nowMs);
+// The diary's set-aside recovery files, newest first.
+std::vector<std::string> SetAsideRecoveryFiles(const std::string& diaryPath);
 
 // Removes the recovery file; nothing happens when there is none.
 void RemoveRecoveryFile(const std::string& diaryPath);

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -26,12 +27,6 @@ constexpr std::size_t kKeySize = 32;
 constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "DovrelDi";
 constexpr std::uint64_t kStreamKeyId = 1;
 constexpr std::uint64_t kMacKeyId = 2;
-
-// The most a reader will spend on a key: far above the defaults, so that
-// stronger limits can come later, yet bounded so that a crafted file cannot
-// stall the program or exhaust memory.
-constexpr std::uint64_t kMaxOperations = 64;
-constexpr std::uint64_t kMaxMemory = std::uint64_t{2} << 30;
 
 void EnsureSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -100,6 +95,39 @@ KdfLimits DefaultLimits() { return {2, std::uint64_t{256} << 20}; }
 
 KdfLimits LowestLimits() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
+KdfLimits CalibratedLimits(double seconds) {
+    EnsureSodium();
+    // Argon2id's time grows with passes times memory: one short derivation
+    // tells the rate of this machine, and the passes and memory are chosen
+    // for the wanted time, memory first (it is what makes guessing costly on
+    // graphics cards), within what a reader accepts.
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const KdfLimits probe{1, 32 * kMiB};
+    Salt salt{};
+    unsigned char out[32];
+    const auto start = std::chrono::steady_clock::now();
+    if (crypto_pwhash(out, sizeof out, "calibrate", 9, salt.data(), probe.operations,
+                      static_cast<std::size_t>(probe.memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return DefaultLimits();
+    const double elapsed =
+        std::max(1e-4, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // Work units of one pass over one MiB that fit in the wanted time. Up to
+    // 512 MiB, memory grows; past it, passes (a gigabyte for every opening
+    // would crowd a smaller desktop).
+    const double units = seconds / elapsed * 32.0;
+    constexpr double kPreferredMiB = 512;
+    KdfLimits limits{1, static_cast<std::uint64_t>(kPreferredMiB) * kMiB};
+    if (units < kPreferredMiB) {
+        limits.memory = static_cast<std::uint64_t>(std::max(64.0, units)) * kMiB;
+    } else {
+        limits.operations =
+            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(units / kPreferredMiB + 0.5), 1, kMaxOperations);
+    }
+    // Argon2id's own floor for passes.
+    limits.operations = std::max<std::uint64_t>(limits.operations, crypto_pwhash_OPSLIMIT_MIN);
+    return limits;
+}
+
 bool LimitsAreSane(const KdfLimits& limits) {
     return limits.operations >= crypto_pwhash_OPSLIMIT_MIN && limits.operations <= kMaxOperations &&
            limits.memory >= crypto_pwhash_MEMLIMIT_MIN && limits.memory <= kMaxMemory;
@@ -139,21 +167,24 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
-DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits) {
+DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits, std::uint32_t version) {
     EnsureSodium();
     Salt salt;
     randombytes_buf(salt.data(), salt.size());
-    return Derive(password, limits, salt);
+    return Derive(password, limits, salt, version);
 }
 
-DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits, const Salt& salt) {
+DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits, const Salt& salt, std::uint32_t version) {
     EnsureSodium();
     if (!LimitsAreSane(limits)) throw VaultError("The key derivation limits are out of range.");
+    if (version != kFormatVersion && version != kPasswordFormatVersion)
+        throw VaultError("The envelope version is not known.");
     SecretBytes master(kKeySize);
     if (crypto_pwhash(master.data(), master.size(), password.data(), password.size(), salt.data(), limits.operations,
                       static_cast<std::size_t>(limits.memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw VaultError("There is not enough memory to make the diary's key.");
     DiaryKey key;
+    key.version_ = version;
     key.limits_ = limits;
     key.salt_ = salt;
     key.streamKey_ = SecretBytes(kKeySize);
@@ -161,6 +192,13 @@ DiaryKey DiaryKey::Derive(std::string_view password, const KdfLimits& limits, co
     crypto_kdf_derive_from_key(key.streamKey_.data(), kKeySize, kStreamKeyId, kKdfContext, master.data());
     crypto_kdf_derive_from_key(key.macKey_.data(), kKeySize, kMacKeyId, kKdfContext, master.data());
     return key;
+}
+
+bool DiaryKey::SameAs(const DiaryKey& other) const {
+    return version_ == other.version_ && limits_ == other.limits_ && salt_ == other.salt_ &&
+           streamKey_.size() == other.streamKey_.size() && macKey_.size() == other.macKey_.size() &&
+           sodium_memcmp(streamKey_.data(), other.streamKey_.data(), streamKey_.size()) == 0 &&
+           sodium_memcmp(macKey_.data(), other.macKey_.data(), macKey_.size()) == 0;
 }
 
 struct Encryptor::State {
@@ -182,7 +220,7 @@ Encryptor::Encryptor(const DiaryKey& key, Output output)
       key_(key) {
     unsigned char header[kHeaderSize];
     std::memcpy(header, kSignature.data(), kSignatureSize);
-    PutLittle(header + kVersionAt, kFormatVersion, 4);
+    PutLittle(header + kVersionAt, key.Version(), 4);
     PutLittle(header + kOperationsAt, key.Limits().operations, 8);
     PutLittle(header + kMemoryAt, key.Limits().memory, 8);
     std::memcpy(header + kSaltAt, key.SaltBytes().data(), kSaltSize);
@@ -230,6 +268,7 @@ struct Decryptor::State {
     unsigned char header[kHeaderSize];
     KdfLimits limits;
     Salt salt;
+    std::uint32_t version = kFormatVersion;
     SecretBytes stream{sizeof(crypto_secretstream_xchacha20poly1305_state)};
     bool unlocked = false;
     bool read = false;
@@ -245,10 +284,12 @@ Decryptor::Decryptor(Input input) : state_(std::make_unique<State>()), input_(st
     if (ReadFully(input_, header, kHeaderSize) != kHeaderSize) throw DamagedError();
     unsigned char checksum[32];
     HeaderChecksum(header, checksum);
+    const auto version = static_cast<std::uint32_t>(GetLittle(header + kVersionAt, 4));
     if (std::memcmp(header, kSignature.data(), kSignatureSize) != 0 ||
         sodium_memcmp(checksum, header + kChecksumAt, sizeof checksum) != 0 ||
-        GetLittle(header + kVersionAt, 4) != kFormatVersion)
+        (version != kFormatVersion && version != kPasswordFormatVersion))
         throw DamagedError();
+    state_->version = version;
     state_->limits = {GetLittle(header + kOperationsAt, 8), GetLittle(header + kMemoryAt, 8)};
     if (!LimitsAreSane(state_->limits)) throw DamagedError();
     std::memcpy(state_->salt.data(), header + kSaltAt, kSaltSize);
@@ -260,8 +301,10 @@ const KdfLimits& Decryptor::Limits() const { return state_->limits; }
 
 const Salt& Decryptor::SaltBytes() const { return state_->salt; }
 
+std::uint32_t Decryptor::Version() const { return state_->version; }
+
 DiaryKey Decryptor::Unlock(std::string_view password) {
-    DiaryKey key = DiaryKey::Derive(password, state_->limits, state_->salt);
+    DiaryKey key = DiaryKey::Derive(password, state_->limits, state_->salt, state_->version);
     Unlock(key);
     return key;
 }
@@ -269,7 +312,7 @@ DiaryKey Decryptor::Unlock(std::string_view password) {
 void Decryptor::Unlock(const DiaryKey& key) {
     unsigned char mac[32];
     HeaderMac(state_->header, key, mac);
-    if (key.Limits() != state_->limits || key.SaltBytes() != state_->salt ||
+    if (key.Version() != state_->version || key.Limits() != state_->limits || key.SaltBytes() != state_->salt ||
         sodium_memcmp(mac, state_->header + kMacAt, sizeof mac) != 0)
         throw WrongPasswordError();
     if (crypto_secretstream_xchacha20poly1305_init_pull(state_->Stream(), state_->header + kStreamHeaderAt,

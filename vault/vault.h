@@ -41,7 +41,11 @@ inline constexpr std::string_view kSignature{
     "\x89"
     "DOVREL\x1a",
     kSignatureSize};
-inline constexpr std::uint32_t kFormatVersion = 1;
+// The envelope's version tells how the key's password was made: 2, from a
+// passphrase as typed (UTF-8, NFC); 1, from the program's 10-character
+// password in capitals (files written before passphrases).
+inline constexpr std::uint32_t kFormatVersion = 2;
+inline constexpr std::uint32_t kPasswordFormatVersion = 1;
 inline constexpr std::size_t kSaltSize = 16;
 // Signature, version, limits, salt, stream header, MAC, checksum.
 inline constexpr std::size_t kHeaderSize = 8 + 4 + 8 + 8 + kSaltSize + 24 + 32 + 32;
@@ -61,10 +65,17 @@ struct KdfLimits {
 
 // About half a second and 256 MiB on a current desktop.
 KdfLimits DefaultLimits();
+// Limits that take about `seconds` to derive a key on this machine, within
+// the most a reader accepts (measured with a short derivation first).
+KdfLimits CalibratedLimits(double seconds = 1.0);
 // The cheapest limits the key derivation accepts, for tests and fuzzing.
 KdfLimits LowestLimits();
-// Limits a reader accepts: any that Dovrel could have written, none that
-// would take minutes or more memory than a desktop has.
+// The most a reader spends on a key: a crafted header cannot make opening
+// take minutes or more memory than a desktop has.
+inline constexpr std::uint64_t kMaxOperations = 8;
+inline constexpr std::uint64_t kMaxMemory = std::uint64_t{1} << 30;
+// Limits a reader accepts: any that Dovrel could have written, none above
+// kMaxOperations and kMaxMemory.
 bool LimitsAreSane(const KdfLimits& limits);
 
 // Bytes in guarded, locked memory, wiped when freed: passwords and keys.
@@ -99,11 +110,17 @@ using Salt = std::array<unsigned char, kSaltSize>;
 // them, so only opening and changing the password pay for the derivation.
 class DiaryKey {
 public:
-    // A new random salt.
-    static DiaryKey Derive(std::string_view password, const KdfLimits& limits);
+    // A new random salt. `version` is the envelope version the key is for.
+    static DiaryKey Derive(std::string_view password, const KdfLimits& limits, std::uint32_t version = kFormatVersion);
     // Raises VaultError when the memory for the derivation cannot be had.
-    static DiaryKey Derive(std::string_view password, const KdfLimits& limits, const Salt& salt);
+    static DiaryKey Derive(std::string_view password, const KdfLimits& limits, const Salt& salt,
+                           std::uint32_t version = kFormatVersion);
 
+    // Whether this key is the one `other` holds (same salt, limits, version
+    // and key bytes), compared in constant time.
+    bool SameAs(const DiaryKey& other) const;
+
+    std::uint32_t Version() const { return version_; }
     const KdfLimits& Limits() const { return limits_; }
     const Salt& SaltBytes() const { return salt_; }
     const SecretBytes& StreamKey() const { return streamKey_; }
@@ -111,6 +128,7 @@ public:
 
 private:
     DiaryKey() = default;
+    std::uint32_t version_ = kFormatVersion;
     KdfLimits limits_;
     Salt salt_{};
     SecretBytes streamKey_;
@@ -155,6 +173,8 @@ public:
 
     const KdfLimits& Limits() const;
     const Salt& SaltBytes() const;
+    // kFormatVersion, or kPasswordFormatVersion for an older envelope.
+    std::uint32_t Version() const;
 
     // Derives the key from `password` and checks it against the header.
     // Raises WrongPasswordError; the key is kept for later saves.

@@ -2,16 +2,25 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include "controls/passphrase_dialogs.h"
 #include "controls/password_box.h"
 #include "controls/skinned_button.h"
 #include "controls/skinned_check.h"
@@ -19,10 +28,15 @@
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "platform/error_report.h"
+#include "platform/file_system.h"
+#include "store/atomic_file.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/diary_table.h"
+#include "store/errors.h"
 #include "store/password_digest.h"
+#include "store/plain_copies.h"
+#include "store/recovery_file.h"
 #include "vault/vault.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
@@ -57,10 +71,16 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     checkbox3->setFont(Verdana(8));
     checkbox3->setGeometry(8, 1 + kEncryptionRow, 220, checkbox3->height());
     checkbox3->setToolTip(
-        QStringLiteral("Keeps the diary file, its copies and backups unreadable without the password"));
-    checkbox3->setEnabled(false);
+        QStringLiteral("Keeps the diary file, its copies and backups unreadable without the passphrase"));
     connect(checkbox3, &TbrCheckV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { CheckBox3Click(); }); });
+    ChangePassphrase = new QPushButton(QStringLiteral("Change passphrase\u2026"), body);
+    ChangePassphrase->setObjectName(QStringLiteral("ChangePassphrase"));
+    ChangePassphrase->setFont(Verdana(8));
+    ChangePassphrase->setGeometry(232, kEncryptionRow - 1, 130, 21);
+    ChangePassphrase->setVisible(false);
+    connect(ChangePassphrase, &QPushButton::clicked, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { ChangePassphraseClick(); }); });
 
     auto passwordRow = [this, body](QLabel*& label, const char* labelName, const QString& caption, QLineEdit*& box,
                                     const char* boxName, int y, int maxLength) {
@@ -165,6 +185,30 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
         RunReported(context_.Dialogs(), this, [this, days] { context_.SetBackupDays(days); });
     });
     pageLayout->addWidget(BackupGroup);
+
+    // Edits declined at the restore question are kept, not deleted.
+    SetAsideGroup = new GroupFrame(QStringLiteral("Edits set aside"), this);
+    SetAsideGroup->setObjectName(QStringLiteral("SetAsideGroup"));
+    QWidget* aside = SetAsideGroup->Body();
+    auto* asideLayout = new QVBoxLayout(aside);
+    asideLayout->setContentsMargins(8, 6, 8, 8);
+    SetAsideList = new QListWidget(aside);
+    SetAsideList->setObjectName(QStringLiteral("SetAsideList"));
+    SetAsideList->setMaximumHeight(90);
+    asideLayout->addWidget(SetAsideList);
+    auto* asideButtons = new QHBoxLayout;
+    auto* restore = MakeCommandButton(QStringLiteral("Restore"), "RestoreSetAside", aside);
+    auto* remove = MakeCommandButton(QStringLiteral("Delete"), "DeleteSetAside", aside);
+    asideButtons->addStretch(1);
+    asideButtons->addWidget(restore);
+    asideButtons->addWidget(remove);
+    asideLayout->addLayout(asideButtons);
+    connect(restore, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { RestoreSetAsideClick(); }); });
+    connect(remove, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { DeleteSetAsideClick(); }); });
+    SetAsideGroup->setVisible(false);
+    pageLayout->addWidget(SetAsideGroup);
     pageLayout->addStretch(1);
 }
 
@@ -181,35 +225,238 @@ void SettingsPage::ShowBackups() {
     BackupDays->setEnabled(!folder.isEmpty());
 }
 
+void SettingsPage::ShowSetAside() {
+    SetAsideList->clear();
+    const std::string diary = PathBytes(context_.DiaryPath());
+    const QLocale locale = context_.Locale();
+    for (const std::string& path : SetAsideRecoveryFiles(diary)) {
+        QString text;
+        try {
+            const auto edits = ReadRecoveryFileAt(path, context_.Table().Encryption());
+            if (!edits) continue;
+            const QDateTime when = QDateTime::fromMSecsSinceEpoch(edits->savedAtMs);
+            text = QStringLiteral("%1 (%2 %3)")
+                       .arg(FromCodePage(edits->title), locale.toString(when.date(), QLocale::ShortFormat),
+                            locale.toString(when.time(), QLocale::ShortFormat));
+        } catch (const std::exception& error) {
+            // Still listed, so that it can be deleted.
+            text = QString::fromLocal8Bit(error.what());
+        }
+        auto* row = new QListWidgetItem(text, SetAsideList);
+        row->setData(Qt::UserRole, QString::fromLocal8Bit(path.c_str()));
+    }
+    if (SetAsideList->count() > 0) SetAsideList->setCurrentRow(0);
+    SetAsideGroup->setVisible(SetAsideList->count() > 0);
+}
+
+void SettingsPage::RestoreSetAsideClick() {
+    const QListWidgetItem* row = SetAsideList->currentItem();
+    if (row == nullptr) return;
+    context_.RestoreSetAsideEdits(row->data(Qt::UserRole).toString());
+}
+
+void SettingsPage::DeleteSetAsideClick() {
+    const QListWidgetItem* row = SetAsideList->currentItem();
+    if (row == nullptr) return;
+    if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kDeleteSetAsideQuestion), ibYesNo) != mrYes) {
+        return;
+    }
+    const QString path = row->data(Qt::UserRole).toString();
+    if (!QFile::remove(path)) throw DiaryError("Cannot delete " + PathBytes(path));
+    ShowSetAside();
+}
+
 void SettingsPage::ShowPasswordSet(bool set) { checkbox2->SetChecked(set); }
 
-void SettingsPage::ShowEncryption(const QString& password) {
-    sessionPassword_ = password;
+void SettingsPage::ShowEncryption() {
     handledEncryptionTick_.reset();
     UpdateEncryptionBox();
 }
 
 void SettingsPage::UpdateEncryptionBox() {
-    const std::string stored = ReadPasswordDigest(context_.Table());
-    // Only the password the stored digest confirms can be the key's.
-    const bool usable = !stored.empty() && PasswordDigest(ToCodePage(sessionPassword_)) == stored;
-    checkbox3->SetChecked(context_.Table().Encrypted());
-    checkbox3->setEnabled(usable || context_.Table().Encrypted());
+    const bool encrypted = context_.Table().Encrypted();
+    checkbox3->SetChecked(encrypted);
+    ChangePassphrase->setVisible(encrypted);
+    // The passphrase guards an encrypted diary; its password box stays
+    // ticked, and only turning encryption off takes it away.
+    if (encrypted) {
+        checkbox2->SetChecked(true);
+        handledTick_ = true;
+        SetPasswordGroupExpanded(false);
+    }
+    checkbox2->setEnabled(!encrypted);
 }
 
-void SettingsPage::EncryptWithSessionPassword() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::string password = ToCodePage(sessionPassword_);
+std::shared_ptr<const vault::DiaryKey> SettingsPage::AskNewKey(const QString& title) {
+    // The program's password has stood in plain files as a fast digest; a
+    // passphrase that starts as it does would be half given away.
+    const std::string stored = ReadPasswordDigest(context_.Table());
+    NewPassphraseDialog dialog(
+        title,
+        [stored](const vault::SecretBytes& passphrase) {
+            if (stored.empty() || IsEncryptedDiaryMarker(stored)) return QString();
+            std::string legacy = LegacyPasswordBytes(passphrase.view());
+            const bool reused = !legacy.empty() && PasswordDigest(legacy) == stored;
+            vault::Wipe(legacy);
+            return reused ? QString::fromLatin1(kPassphraseReusesPassword) : QString();
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    struct Making {
+        vault::SecretBytes passphrase;
+        vault::KdfLimits limits;
+        std::shared_ptr<const vault::DiaryKey> key;
+    };
+    auto making = std::make_shared<Making>(Making{dialog.TakePassphrase(), context_.NewKeyLimits(), nullptr});
+    if (!RunWhileBusy(this, QStringLiteral("Making the diary's key\u2026"), [making] {
+            making->key = std::make_shared<const vault::DiaryKey>(
+                vault::DiaryKey::Derive(making->passphrase.view(), making->limits));
+            making->passphrase = vault::SecretBytes();
+        })) {
+        return nullptr;
+    }
+    return making->key;
+}
+
+bool SettingsPage::ConfirmPassphrase(const QString& text) {
+    const std::shared_ptr<const vault::DiaryKey> current = context_.Table().Encryption();
+    if (!current) return true;
+    PassphrasePrompt prompt(text, this);
+    if (prompt.exec() != QDialog::Accepted) return false;
+    struct Checking {
+        vault::SecretBytes passphrase;
+        std::shared_ptr<const vault::DiaryKey> current;
+        bool same = false;
+    };
+    auto checking = std::make_shared<Checking>(Checking{prompt.TakePassphrase(), current, false});
+    if (!RunWhileBusy(this, QString::fromUtf8(kUnlockingText), [checking] {
+            const vault::DiaryKey& key = *checking->current;
+            // A diary of the first version took its key from the password as
+            // the old boxes made it.
+            std::string typed(checking->passphrase.view());
+            if (key.Version() == vault::kPasswordFormatVersion) {
+                std::string legacy = LegacyPasswordBytes(typed);
+                vault::Wipe(typed);
+                typed = std::move(legacy);
+            }
+            checking->same = !typed.empty() &&
+                             vault::DiaryKey::Derive(typed, key.Limits(), key.SaltBytes(), key.Version()).SameAs(key);
+            vault::Wipe(typed);
+            checking->passphrase = vault::SecretBytes();
+        })) {
+        return false;
+    }
+    if (!checking->same) {
+        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kWrongPassphrase), ibOk);
+        return false;
+    }
+    return true;
+}
+
+void SettingsPage::SaveEncryptedWith(const std::shared_ptr<const vault::DiaryKey>& key) {
+    DiaryTable& table = context_.Table();
+    const auto before = table.Encryption();
+    const std::string digestBefore = ReadPasswordDigest(table);
     try {
-        context_.Table().SetEncryption(
-            std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive(password, vault::DefaultLimits())));
+        StorePasswordDigest(table, kEncryptedDiaryMarker, NowDateTime());
+        table.SetEncryption(key);
+        context_.SaveDiaryFile();
     } catch (...) {
-        vault::Wipe(password);
-        QApplication::restoreOverrideCursor();
+        table.SetEncryption(before);
+        if (digestBefore.empty()) ClearPassword(table);
+        else StorePasswordDigest(table, digestBefore, NowDateTime());
         throw;
     }
-    vault::Wipe(password);
+}
+
+void SettingsPage::EncryptFile() {
+    const auto key = AskNewKey(QStringLiteral("Encrypt the diary file"));
+    if (!key) return;
+    SaveEncryptedWith(key);
+    UpdateEncryptionBox();
+    DealWithPlainCopies(key);
+}
+
+void SettingsPage::DealWithPlainCopies(const std::shared_ptr<const vault::DiaryKey>& key) {
+    const std::string diary = PathBytes(context_.DiaryPath());
+    const QString folder = context_.BackupFolder();
+    const std::string root = folder.isEmpty() ? std::string() : PathBytes(QFileInfo(folder).path());
+    const double created = ReadFixedRecord(context_.Table(), rkDiary).value_or(RecordFields{}).date;
+    const std::vector<PlainCopy> copies = FindPlainCopies(diary, root, created);
+    if (copies.empty()) return;
+    const QStringList choices{QString::fromLatin1(kEncryptThemChoice), QString::fromLatin1(kDeleteThemChoice),
+                              QString::fromLatin1(kKeepThemChoice)};
+    const int choice = context_.Dialogs().AskChoice(
+        this, QStringLiteral("Dovrel"), QString::fromLatin1(kPlainCopiesQuestion).arg(copies.size()), choices, 0);
+    if (choice == 2) return;
+    const unsigned mode = FileModeOf(diary).value_or(0600);
+    QStringList failed;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const PlainCopy& copy : copies) {
+        try {
+            if (choice == 0) {
+                EncryptPlainCopy(copy, key, mode);
+            } else if (std::remove(copy.path.c_str()) != 0) {
+                throw DiaryError(std::strerror(errno));
+            }
+        } catch (const std::exception& error) {
+            failed.append(QString::fromLocal8Bit(copy.path.c_str()) + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(error.what()));
+        }
+    }
     QApplication::restoreOverrideCursor();
+    if (!failed.isEmpty()) {
+        context_.Dialogs().ReportError(
+            this, QStringLiteral("These copies are still unencrypted:\n") + failed.join(QLatin1Char('\n')));
+    }
+}
+
+void SettingsPage::DecryptFile() {
+    if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kDecryptQuestion), ibYesNo) != mrYes) return;
+    if (!ConfirmPassphrase(QStringLiteral("Enter the diary's passphrase to store it unencrypted."))) return;
+    ProgramPasswordDialog chooser(this);
+    if (chooser.exec() != QDialog::Accepted) return;
+    const QString password = chooser.Password();
+    const std::string digest = password.isEmpty() ? std::string() : PasswordDigest(ToCodePage(password));
+    if (!password.isEmpty() && digest.empty()) {
+        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordUnusable), ibOk);
+        return;
+    }
+    DiaryTable& table = context_.Table();
+    const auto before = table.Encryption();
+    const std::string digestBefore = ReadPasswordDigest(table);
+    try {
+        if (digest.empty()) ClearPassword(table);
+        else StorePasswordDigest(table, digest, NowDateTime());
+        table.SetEncryption(nullptr);
+        context_.SaveDiaryFile();
+    } catch (...) {
+        table.SetEncryption(before);
+        StorePasswordDigest(table, digestBefore, NowDateTime());
+        throw;
+    }
+    checkbox2->SetChecked(!digest.empty());
+    handledTick_ = !digest.empty();
+}
+
+void SettingsPage::ChangePassphraseClick() {
+    if (!context_.Table().Encrypted()) return;
+    if (!ConfirmPassphrase(QStringLiteral("Enter the diary's current passphrase."))) return;
+    const auto key = AskNewKey(QStringLiteral("Change passphrase"));
+    if (!key) return;
+    // The file stays encrypted throughout: only the key changes.
+    SaveEncryptedWith(key);
+    context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPassphraseChanged), ibOk);
+}
+
+void SettingsPage::OfferPassphraseUpgrade() {
+    const auto& key = context_.Table().Encryption();
+    if (!key || key->Version() != vault::kPasswordFormatVersion) return;
+    if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kUpgradeQuestion), ibYesNo) != mrYes) return;
+    const auto fresh = AskNewKey(QStringLiteral("Choose a passphrase"));
+    if (!fresh) return;
+    SaveEncryptedWith(fresh);
+    UpdateEncryptionBox();
 }
 
 void SettingsPage::SetPasswordGroupExpanded(bool expanded) {
@@ -242,12 +489,12 @@ void SettingsPage::CheckBox2Click() {
         return;
     }
     if (!ticked && context_.Table().Encrypted()) {
-        if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kRemovePasswordDecrypts), ibYesNo) != mrYes) {
-            checkbox2->SetChecked(true);
-            handledTick_ = true;
-            return;
-        }
-        context_.Table().SetEncryption(nullptr);
+        // An encrypted diary is guarded by its passphrase: removing the
+        // password would mean writing it plain, which only the encryption
+        // box does, after asking.
+        checkbox2->SetChecked(true);
+        handledTick_ = true;
+        return;
     }
     handledTick_ = ticked;
     SetPasswordGroupExpanded(ticked);
@@ -257,8 +504,6 @@ void SettingsPage::CheckBox2Click() {
     // Without a password record the diary has no password to remove; the
     // file is written all the same.
     ClearPassword(context_.Table());
-    sessionPassword_.clear();
-    UpdateEncryptionBox();
     context_.SaveDiaryFile();
 }
 
@@ -269,24 +514,16 @@ void SettingsPage::CheckBox3Click() {
         return;
     }
     handledEncryptionTick_ = ticked;
-    const char* question = ticked ? kEncryptWarning : kDecryptQuestion;
-    if (context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(question), ibYesNo) != mrYes) {
-        checkbox3->SetChecked(!ticked);
-        handledEncryptionTick_ = !ticked;
-        return;
-    }
-    // A failed save puts the box and the table back as the file still is.
-    const auto before = context_.Table().Encryption();
-    try {
-        if (ticked) EncryptWithSessionPassword();
-        else context_.Table().SetEncryption(nullptr);
-        context_.SaveDiaryFile();
-    } catch (...) {
-        context_.Table().SetEncryption(before);
-        checkbox3->SetChecked(!ticked);
-        handledEncryptionTick_ = !ticked;
-        throw;
-    }
+    // Whatever happens, the box shows the file as it now is.
+    struct Show {
+        SettingsPage& page;
+        ~Show() {
+            page.UpdateEncryptionBox();
+            page.handledEncryptionTick_ = page.context_.Table().Encrypted();
+        }
+    } show{*this};
+    if (ticked) EncryptFile();
+    else DecryptFile();
 }
 
 void SettingsPage::dsButton7Click() {
@@ -307,11 +544,9 @@ void SettingsPage::dsButton7Click() {
         context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordUnusable), ibOk);
         return;
     }
+    // An encrypted diary is opened by its passphrase; the box is not shown.
+    if (context_.Table().Encrypted()) return;
     StorePasswordDigest(context_.Table(), digest, NowDateTime());
-    sessionPassword_ = retyped.left(10);
-    // An encrypted diary takes the new password's key, with a new salt.
-    if (context_.Table().Encrypted()) EncryptWithSessionPassword();
-    UpdateEncryptionBox();
     context_.SaveDiaryFile();
     context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kPasswordSet), ibOk);
 }

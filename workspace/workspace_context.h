@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "vault/vault.h"
+
 namespace dovrel {
 
 class DiaryTable;
@@ -55,6 +57,11 @@ public:
     // The open diary's file; spell checking keeps its choice under it.
     virtual QString DiaryPath() const = 0;
     virtual SpellingService& Spelling() = 0;
+    // Brings back edits the user set aside at the restore question (the
+    // file at `path`), as a new entry holding them, unsaved.
+    virtual void RestoreSetAsideEdits(const QString& path) = 0;
+    // The cost of a new key for the diary's passphrase.
+    virtual vault::KdfLimits NewKeyLimits() const = 0;
 };
 
 }  // namespace dovrel

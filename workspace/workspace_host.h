@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "store/file_identity.h"
+#include "vault/vault.h"
 
 class QDialog;
 
@@ -64,10 +65,9 @@ public:
     QString OutputFolder() const { return outputFolder_; }
     void SetOutputFolder(const QString& folder) { outputFolder_ = folder; }
 
-    // The password the opened diary was unlocked with (empty for a diary
-    // without one): the Settings page encrypts the file with it.
-    QString DiaryPassword() const { return diaryPassword_; }
-    void SetDiaryPassword(const QString& password) { diaryPassword_ = password; }
+    // The cost of the key when a diary is encrypted or its passphrase
+    // changed: about a second on this machine.
+    virtual vault::KdfLimits NewKeyLimits() const { return vault::CalibratedLimits(); }
 
     // The diary file's stamp taken just before the host read it, so that a
     // change made by another program after that is told at the next save.
@@ -79,7 +79,6 @@ private:
     QString outputFolder_;
     bool calendarShown_ = false;
     int backupDays_ = 0;
-    QString diaryPassword_;
 };
 
 }  // namespace dovrel

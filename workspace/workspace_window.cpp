@@ -26,9 +26,11 @@
 #include "platform/file_system.h"
 #include "platform/system_locale.h"
 #include "resources/bitmaps.h"
+#include "store/atomic_file.h"
 #include "store/daily_backup.h"
 #include "store/date_time.h"
 #include "store/diary_records.h"
+#include "store/encrypted_file.h"
 #include "store/recovery_file.h"
 #include "store/tree_listing.h"
 #include "workspace/edits_keeper.h"
@@ -128,10 +130,12 @@ void TForm2::SetOutputFolder(const QString& folder) { host_.SetOutputFolder(fold
 QString TForm2::BackupFolder() const {
     const QString backups = host_.BackupsFolder();
     if (backups.isEmpty() || FDiaryPath.isEmpty()) return {};
-    return QDir(backups).filePath(QString::fromStdString(BackupName(PathBytes(FDiaryPath))));
+    return QString::fromStdString(BackupFolderFor(PathBytes(backups), PathBytes(FDiaryPath)));
 }
 
 int TForm2::BackupDays() const { return host_.BackupDays(); }
+
+vault::KdfLimits TForm2::NewKeyLimits() const { return host_.NewKeyLimits(); }
 
 void TForm2::SetBackupDays(int days) { host_.SetBackupDays(days); }
 
@@ -189,7 +193,7 @@ void TForm2::OpenDiary(const QString& path) {
     diskFile_.Remember(PathBytes(path), read.value_or(FileStamp::Of(PathBytes(path))));
     recoveryPending_ = true;
     SettingsPage_->ShowPasswordSet(!ReadPasswordDigest(table).empty());
-    SettingsPage_->ShowEncryption(host_.DiaryPassword());
+    SettingsPage_->ShowEncryption();
     const RecordFields diary = ReadFixedRecord(table, rkDiary).value_or(RecordFields{});
     diaryCreated_ = diary.date;
     const QString title = FromCodePage(diary.title);
@@ -201,6 +205,7 @@ void TForm2::OpenDiary(const QString& path) {
     TextPage_->GetFontNames();
     TextPage_->SetDefaultFont(Verdana(8));
     SettingsPage_->LoadSettings();
+    SettingsPage_->ShowSetAside();
 }
 
 void TForm2::OfferRecovery() {
@@ -220,6 +225,8 @@ void TForm2::OfferRecovery() {
                                     QString::fromLocal8Bit(error.what()) +
                                         QStringLiteral("\nIt was kept as %1.").arg(QString::fromLocal8Bit(aside)));
     }
+    // A diary encrypted by an earlier Dovrel is offered a passphrase first.
+    Handle([this] { SettingsPage_->OfferPassphraseUpgrade(); });
     if (edits) Handle([this, &edits] { RestoreEdits(std::move(*edits)); });
     // A diary in a folder that cannot be written (read-only media) cannot be
     // saved there either; its edits are not kept rather than reported at
@@ -242,13 +249,32 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
     if (host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle), question, false) !=
         Answer::Yes) {
         // The question box takes Escape as "No": the edits are set aside, not
-        // deleted, so a stray key does not lose them (the last ones declined
-        // replace the ones before).
-        const std::string kept = RecoveryPathFor(PathBytes(FDiaryPath));
-        if (std::rename(kept.c_str(), (kept + ".discarded").c_str()) != 0) RemoveRecoveryFile(PathBytes(FDiaryPath));
+        // deleted, so a stray key does not lose them; the Settings page
+        // offers the last ones set aside.
+        SetAsideRecoveryFile(PathBytes(FDiaryPath), QDateTime::currentMSecsSinceEpoch());
+        SettingsPage_->ShowSetAside();
         return;
     }
-    if (!present) {
+    PlaceEdits(std::move(edits), !present);
+}
+
+void TForm2::RestoreSetAsideEdits(const QString& path) {
+    std::optional<RecoveredEdits> edits = ReadRecoveryFileAt(PathBytes(path), host_.Table().Encryption());
+    if (!edits) return;
+    // Set aside once, the edits may no longer fit their attachment: they
+    // come back beside it, in an entry of their own.
+    PlaceEdits(std::move(*edits), true);
+    // They are the window's now, unsaved; the set-aside file goes once they
+    // are kept again in the recovery file or saved.
+    std::remove(PathBytes(path).c_str());
+    SettingsPage_->ShowSetAside();
+}
+
+void TForm2::PlaceEdits(RecoveredEdits edits, bool asNewEntry) {
+    DiaryTable& table = host_.Table();
+    const RecordKind kind = edits.kind == RecoveredEdits::kText ? rkText : rkImage;
+    const QString title = FromCodePage(edits.title);
+    if (asNewEntry) {
         // A new entry dated now holds them, so they are never dropped.
         const QString entryTitle =
             title.isEmpty() ? QStringLiteral("Recovered") : QStringLiteral("Recovered: ") + title;
@@ -442,9 +468,11 @@ void TForm2::SaveDiaryFile() {
         if (choice != 0) throw Cancelled();
     }
     // The first save of the day keeps the file it replaces. A backup that
-    // cannot be kept is told, but the save goes on.
+    // cannot be kept is told, but the save goes on. The save that encrypts
+    // a plain file keeps none: a plain copy would undo the encryption.
     QString backupError;
-    if (const QString folder = BackupFolder(); !folder.isEmpty()) {
+    const bool encrypting = table.Encrypted() && !IsEncryptedDiaryFile(PathBytes(FDiaryPath));
+    if (const QString folder = BackupFolder(); !folder.isEmpty() && !encrypting) {
         try {
             KeepDailyBackup(PathBytes(FDiaryPath), PathBytes(folder), host_.Today().toString(Qt::ISODate).toStdString(),
                             host_.BackupDays());
@@ -467,7 +495,8 @@ void TForm2::SaveConflictCopy() {
     const QDateTime now = QDateTime::currentDateTime();
     const std::string copy =
         ConflictCopyPath(PathBytes(FDiaryPath), now.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString());
-    host_.Table().WriteToFile(copy);
+    // The copy is as private as the diary.
+    host_.Table().WriteToFile(copy, FileModeOf(PathBytes(FDiaryPath)));
     savedToCopy_ = true;
     host_.Dialogs().ShowInfoDialog(
         this,

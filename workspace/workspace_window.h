@@ -180,6 +180,8 @@ private:
     QString DiaryTitle() const override { return FDiaryTitle; }
     QString OutputFolder() const override;
     QString BackupFolder() const override;
+    vault::KdfLimits NewKeyLimits() const override;
+    void RestoreSetAsideEdits(const QString& path) override;
     int BackupDays() const override;
     void SetBackupDays(int days) override;
     void SetOutputFolder(const QString& folder) override;
@@ -205,6 +207,9 @@ private:
     // and says where.
     void SaveConflictCopy();
     void RestoreEdits(RecoveredEdits edits);
+    // Shows the edits on their attachment's page, unsaved; `asNewEntry`
+    // puts them in a new entry "Recovered: TITLE" dated now instead.
+    void PlaceEdits(RecoveredEdits edits, bool asNewEntry);
 
     WorkspaceHost& host_;
     bool closed_ = false;

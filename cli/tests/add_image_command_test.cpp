@@ -205,5 +205,57 @@ TEST(CliAddImage, RefusesAndLeavesTheDiaryUnchanged) {
     }
 }
 
+// A lock file as a running Dovrel leaves it beside the diary it has open:
+// its process number, program and machine, one a line.
+void WriteLock(const std::string& diary, long pid) {
+    const std::size_t slash = diary.rfind('/');
+    const std::string lock = diary.substr(0, slash + 1) + "." + diary.substr(slash + 1) + ".lock";
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    char exe[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::ofstream(lock, std::ios::trunc) << pid << "\n"
+                                         << std::string(exe, length > 0 ? length : 0) << "\n"
+                                         << host << "\n";
+}
+
+// Every command that writes a diary leaves one that Dovrel has open alone;
+// a lock left by a Dovrel that has ended is taken over.
+TEST(CliLock, WritingCommandsLeaveADiaryOpenInDovrelAlone) {
+    const std::string diary = Temp("locked.brd");
+    const std::string jpeg = Temp("locked.jpg");
+    WriteDiary(diary);
+    WriteAll(jpeg, Photo(16, 16));
+    const std::string passphrase = Temp("locked-passphrase");
+    std::ofstream(passphrase) << "gulls over the harbour\n";
+    const std::string before = ReadAll(diary);
+    const auto bytes = [&diary] { return ReadAll(diary); };
+
+    WriteLock(diary, ::getpid());
+    const struct {
+        std::string command;
+        std::string arguments;
+    } writers[] = {
+        {"add-image", diary + " 4 " + jpeg},
+        {"resave", diary + " " + diary},
+        {"encrypt", diary + " --password-file " + passphrase},
+        {"decrypt", diary + " --password-file " + passphrase},
+    };
+    for (const auto& writer : writers) {
+        const Result refused = RunCli(writer.command + " " + writer.arguments, "2>&1");
+        EXPECT_EQ(refused.status, 1) << writer.command;
+        EXPECT_EQ(refused.out, "dovrel-cli " + writer.command + ": " + diary +
+                                   ": the diary is open in Dovrel; close it there first.\n")
+            << refused.out;
+        EXPECT_EQ(bytes(), before) << writer.command;
+    }
+    // Reading is fine.
+    EXPECT_EQ(RunCli("dump " + diary).status, 0);
+
+    // A Dovrel that has ended leaves no claim.
+    WriteLock(diary, 999999999);
+    EXPECT_EQ(RunCli("resave " + diary + " " + diary).status, 0);
+}
+
 }  // namespace
 }  // namespace dovrel

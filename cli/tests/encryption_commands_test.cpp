@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/tests/cli_runner.h"
+#include "store/diary_records.h"
 #include "store/diary_table.h"
 #include "store/password_digest.h"
 #include "store/tests/record_builder.h"
@@ -58,15 +59,14 @@ bool HoldsDiaryText(const std::string& bytes) {
     return bytes.find("Harbour") != std::string::npos || bytes.find("Gulls") != std::string::npos;
 }
 
-TEST(CliEncryption, EncryptsInPlaceAndEveryReaderThenNeedsThePassword) {
+TEST(CliEncryption, EncryptsInPlaceAndEveryReaderThenNeedsThePassphrase) {
     const std::string diary = Temp("private.brd");
     Diary().WriteToFile(diary);
     Diary().WriteToFile(diary);  // a plain .bak beside it
-    const std::string plainDump = RunCli("dump " + diary).out;
-    // Letters are taken as capitals, as the program's boxes type them.
-    const std::string password = PasswordFile("password", "other\nsecond line\n");
+    // Only the first line counts; case matters.
+    const std::string passphrase = PasswordFile("passphrase", "Gulls over the harbour\nsecond line\n");
 
-    const Result encrypt = RunCli("encrypt " + diary + " --password-file " + password, "2>&1");
+    const Result encrypt = RunCli("encrypt " + diary + " --password-file " + passphrase, "2>&1");
     ASSERT_EQ(encrypt.status, 0) << encrypt.out;
     const std::string sealed = Slurp(diary);
     EXPECT_TRUE(vault::HasSignature(sealed));
@@ -75,7 +75,7 @@ TEST(CliEncryption, EncryptsInPlaceAndEveryReaderThenNeedsThePassword) {
 
     const std::string out = Temp("out.brd");
     for (const std::string& command : {"dump " + diary, "resave " + diary + " " + out, "search " + diary + " ''",
-                                       "add-image " + diary + " 4 " + password}) {
+                                       "add-image " + diary + " 4 " + passphrase}) {
         const Result refused = RunCli(command, "2>&1");
         EXPECT_EQ(refused.status, 1) << command;
         EXPECT_EQ(refused.out, kPasswordNeeded) << command;
@@ -83,46 +83,78 @@ TEST(CliEncryption, EncryptsInPlaceAndEveryReaderThenNeedsThePassword) {
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(Slurp(diary), sealed);
 
-    const Result opened = RunCli("dump --password-file " + password + " " + diary);
+    const Result opened = RunCli("dump --password-file " + passphrase + " " + diary);
     EXPECT_EQ(opened.status, 0);
-    // Only the password record differs: encrypting set the password.
-    EXPECT_EQ(opened.out.substr(0, opened.out.find('\n')), plainDump.substr(0, plainDump.find('\n')));
-    EXPECT_NE(opened.out.find("\t-1\t\\x18\\x8c"), std::string::npos) << opened.out;
-    const Result found = RunCli("search " + diary + " --password-file " + password + " Walk*");
+    // The password record holds no digest, only the marker.
+    EXPECT_NE(opened.out.find(kEncryptedDiaryMarker), std::string::npos) << opened.out;
+    const Result found = RunCli("search " + diary + " --password-file " + passphrase + " Walk*");
     EXPECT_EQ(found.status, 0);
     EXPECT_NE(found.out.find("Walk by the harbour"), std::string::npos);
 
-    const Result wrong = RunCli("dump " + diary + " --password-file " + PasswordFile("wrong", "otter\n"), "2>&1");
-    EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.out.find("The password is not correct."), std::string::npos) << wrong.out;
-    EXPECT_EQ(wrong.out.find("bad file"), std::string::npos) << wrong.out;  // the file is sound
+    for (const char* wrongText : {"gulls over the harbour\n", "GULLS OVER THE HARBOUR\n", "Gulls\n"}) {
+        const Result wrong = RunCli("dump " + diary + " --password-file " + PasswordFile("wrong", wrongText), "2>&1");
+        EXPECT_EQ(wrong.status, 1);
+        EXPECT_NE(wrong.out.find("The password is not correct."), std::string::npos) << wrong.out;
+        EXPECT_EQ(wrong.out.find("bad file"), std::string::npos) << wrong.out;  // the file is sound
+    }
 
     // A resave keeps the diary encrypted.
-    ASSERT_EQ(RunCli("resave " + diary + " " + out + " --password-file " + password).status, 0);
+    ASSERT_EQ(RunCli("resave " + diary + " " + out + " --password-file " + passphrase).status, 0);
     EXPECT_TRUE(vault::HasSignature(Slurp(out)));
-    EXPECT_EQ(RunCli("dump " + out + " --password-file " + password).out, opened.out);
+    EXPECT_EQ(RunCli("dump " + out + " --password-file " + passphrase).out, opened.out);
 
-    ASSERT_EQ(RunCli("decrypt " + diary + " --password-file " + password).status, 0);
+    // Decrypted, the diary has no password a person could not type.
+    ASSERT_EQ(RunCli("decrypt " + diary + " --password-file " + passphrase).status, 0);
     EXPECT_TRUE(HoldsDiaryText(Slurp(diary)));
-    EXPECT_EQ(RunCli("dump " + diary).out, opened.out);
+    DiaryTable plain;
+    plain.ReadFromFile(diary);
+    EXPECT_EQ(ReadPasswordDigest(plain), "");
 }
 
-TEST(CliEncryption, PasswordMustMatchTheOneSet) {
+TEST(CliEncryption, PassphraseIsLongNewAndAnyText) {
     const std::string diary = Temp("guarded.brd");
-    Diary(PasswordDigest("OTHER")).WriteToFile(diary);
+    Diary(PasswordDigest("HARBOURMAN")).WriteToFile(diary);
     const std::string before = Slurp(diary);
-    const Result mismatch = RunCli("encrypt " + diary + " --password-file " + PasswordFile("p1", "WRONG\n"), "2>&1");
-    EXPECT_EQ(mismatch.status, 1);
-    EXPECT_NE(mismatch.out.find("not the diary's password"), std::string::npos) << mismatch.out;
-    EXPECT_EQ(Slurp(diary), before);
+    const struct {
+        const char* text;
+        const char* message;
+    } refusals[] = {
+        {"short\n", "8 to 256 characters"},
+        {"harbourman sails at dawn\n", "starts with the diary's password"},
+    };
+    for (const auto& refusal : refusals) {
+        const Result refused =
+            RunCli("encrypt " + diary + " --password-file " + PasswordFile("p1", refusal.text), "2>&1");
+        EXPECT_EQ(refused.status, 1) << refusal.text;
+        EXPECT_NE(refused.out.find(refusal.message), std::string::npos) << refused.out;
+        EXPECT_EQ(Slurp(diary), before);
+    }
 
-    const std::string right = PasswordFile("p2", "OTHER\r\n");
-    ASSERT_EQ(RunCli("encrypt " + diary + " --password-file " + right).status, 0);
+    // Typed decomposed ("o" and a combining acute), opened composed.
+    const std::string decomposed = PasswordFile("p2", "Zo\xCC\x81\xC5\x82w nad zatok\xC4\x85\r\n");
+    const std::string composed = PasswordFile("p3", "Z\xC3\xB3\xC5\x82w nad zatok\xC4\x85\n");
+    ASSERT_EQ(RunCli("encrypt " + diary + " --password-file " + decomposed).status, 0);
     EXPECT_TRUE(vault::HasSignature(Slurp(diary)));
+    EXPECT_EQ(RunCli("dump " + diary + " --password-file " + composed).status, 0);
     // Once more changes nothing.
     const std::string sealed = Slurp(diary);
-    EXPECT_EQ(RunCli("encrypt " + diary + " --password-file " + right).status, 0);
+    EXPECT_EQ(RunCli("encrypt " + diary + " --password-file " + composed).status, 0);
     EXPECT_EQ(Slurp(diary), sealed);
+}
+
+// A diary encrypted by the earlier Dovrel, whose key came from the
+// 10-character password in capitals, opens with that password typed in any
+// case.
+TEST(CliEncryption, DiaryOfTheFirstVersionOpensWithItsPassword) {
+    const std::string diary = Temp("first-version.brd");
+    DiaryTable table = Diary(PasswordDigest("ROSE"));
+    table.SetEncryption(std::make_shared<const vault::DiaryKey>(
+        vault::DiaryKey::Derive("ROSE", vault::LowestLimits(), vault::kPasswordFormatVersion)));
+    table.WriteToFile(diary);
+    const Result opened = RunCli("dump " + diary + " --password-file " + PasswordFile("old", "rose\n"));
+    EXPECT_EQ(opened.status, 0);
+    EXPECT_NE(opened.out.find("Walk by the harbour"), std::string::npos);
+    EXPECT_EQ(RunCli("dump " + diary + " --password-file " + PasswordFile("old2", "tulip\n")).status, 1);
 }
 
 TEST(CliEncryption, PasswordFileIsCheckedBeforeAnythingIsRead) {
@@ -137,11 +169,13 @@ TEST(CliEncryption, PasswordFileIsCheckedBeforeAnythingIsRead) {
         {"decrypt " + diary, 2},
         {"encrypt " + diary + " --password-file", 2},
         {"encrypt " + diary + " --password-file " + Temp("absent"), 1},
-        {"encrypt " + diary + " --password-file " + PasswordFile("empty", "\nOTHER\n"), 1},
-        {"encrypt " + diary + " --password-file " + PasswordFile("long", "ABCDEFGHIJK\n"), 1},
-        {"encrypt " + diary + " --password-file " + PasswordFile("wide", "CAF\xC3\x89\n"), 1},
-        // Its digest starts with a zero byte, which the diary stores as "no password".
-        {"encrypt " + diary + " --password-file " + PasswordFile("nodigest", "SECRET\n"), 1},
+        {"encrypt " + diary + " --password-file " + PasswordFile("empty", "\nlong enough phrase\n"), 1},
+        {"encrypt " + diary + " --password-file " + PasswordFile("long", std::string(300, 'a') + "\n"), 1},
+        {"encrypt " + diary + " --password-file " + PasswordFile("huge", std::string(2000, 'a') + "\n"), 1},
+        {"encrypt " + diary + " --password-file " + PasswordFile("latin1", "caf\xE9 au lait\n"), 1},
+        // Never read to its end: refused at once rather than read for ever.
+        {"encrypt " + diary + " --password-file /dev/zero", 1},
+        {"dump " + diary + " --password-file /dev/zero", 1},
         {"encrypt " + diary + " --password-file " + PasswordFile("a", "A") + " --password-file " +
              PasswordFile("b", "B"),
          2},

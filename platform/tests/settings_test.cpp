@@ -95,9 +95,15 @@ TEST_F(SettingsTest, RecentListOrderReplacementAndLimit) {
     settings_.TopRecentList(QStringLiteral("a\\/D/A.brd"));
     EXPECT_EQ(settings_.ListRecent(), (QStringList{"a\\/D/A.brd", "B\\/d/b.brd", "C\\/d/c.brd"}));
     // Only a to z fold: accented letters stay different.
-    settings_.TopRecentList(QStringLiteral("\u00E9\\/x"));
-    settings_.TopRecentList(QStringLiteral("\u00C9\\/x"));
-    EXPECT_EQ(settings_.ListRecent().mid(0, 2), (QStringList{"\u00C9\\/x", "\u00E9\\/x"}));
+    settings_.TopRecentList(QStringLiteral("\u00E9\\/\u00E9"));
+    settings_.TopRecentList(QStringLiteral("\u00C9\\/\u00C9"));
+    EXPECT_EQ(settings_.ListRecent().mid(0, 2), (QStringList{"\u00C9\\/\u00C9", "\u00E9\\/\u00E9"}));
+    // One line per file: a new title (an encrypted diary's file name, say)
+    // replaces the old one, which is not left behind in the file.
+    settings_.TopRecentList(QStringLiteral("c\\/d/c.brd"));
+    EXPECT_EQ(settings_.ListRecent(),
+              (QStringList{"c\\/d/c.brd", "\u00C9\\/\u00C9", "\u00E9\\/\u00E9", "a\\/D/A.brd", "B\\/d/b.brd"}));
+    EXPECT_EQ(StoredRecent().filter(QStringLiteral("C\\/d/c.brd")), QStringList());
 
     for (int i = 0; i < 6; ++i) {
         settings_.TopRecentList(QStringLiteral("N%1\\/n%1").arg(i));

@@ -11,8 +11,17 @@
 #include "shell/control_panel.h"
 #include "shell/password_prompt.h"
 #include "shell/tests/shell_fixture.h"
+#include "store/diary_records.h"
 #include "store/diary_table.h"
+#include "store/errors.h"
+#include "store/password_digest.h"
+#include "tests/support/passphrase_answers.h"
 #include "vault/vault.h"
+#include "workspace/workspace_window.h"
+
+#include <sodium.h>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace dovrel {
 
@@ -21,43 +30,51 @@ using testing::ShellFixture;
 namespace {
 
 constexpr char kTitle[] = "Harbour journal";
+const QString kPhrase = QStringLiteral("harbour lights at dusk");
 
-// A protected diary, encrypted with its password.
-QString WriteEncryptedDiary(ShellFixture& fx, const QString& name, const char* password = "ROSE") {
-    const QString path = fx.WriteDiary(name, QString::fromLatin1(kTitle), QString::fromLatin1(password));
+// An encrypted diary: its key made from the passphrase, its password record
+// holding the marker. With `firstVersion`, as an earlier Dovrel wrote it:
+// the key from the 10-character password in capitals, its digest inside.
+QString WriteEncryptedDiary(ShellFixture& fx, const QString& name, bool firstVersion = false) {
+    const QString path = fx.WriteDiary(name, QString::fromLatin1(kTitle), QStringLiteral("ROSE"));
     DiaryTable table;
     table.ReadFromFile(PathBytes(path));
-    table.SetEncryption(
-        std::make_shared<const vault::DiaryKey>(vault::DiaryKey::Derive(password, vault::LowestLimits())));
+    if (firstVersion) {
+        table.SetEncryption(std::make_shared<const vault::DiaryKey>(
+            vault::DiaryKey::Derive("ROSE", vault::LowestLimits(), vault::kPasswordFormatVersion)));
+    } else {
+        StorePasswordDigest(table, kEncryptedDiaryMarker, 45000.0);
+        table.SetEncryption(std::make_shared<const vault::DiaryKey>(
+            vault::DiaryKey::Derive(kPhrase.toStdString(), vault::LowestLimits())));
+    }
     table.WriteToFile(PathBytes(path));
     QFile::remove(path + QStringLiteral(".bak"));
     return path;
 }
 
-// Answers every password prompt that comes while it lives: types `password`
-// and presses Enter, or closes the prompt when `password` is null.
+// Answers `count` passphrase prompts with `passphrase` (a null one closes
+// them), and counts the password prompts, which must not come.
 struct PromptAnswers {
-    explicit PromptAnswers(QString password) : password_(std::move(password)) { Watch(); }
-    int prompts = 0;
+    explicit PromptAnswers(const QString& passphrase, int count = 1) {
+        for (int i = 0; i < count; ++i) answers.QueuePrompt(passphrase);
+        WatchPasswordPrompt();
+    }
+    int Prompts() const { return answers.prompted; }
+    testing::PassphraseAnswers answers;
+    int passwordPrompts = 0;
 
 private:
-    void Watch() {
+    void WatchPasswordPrompt() {
         testing::WhenModal(
             [this](QWidget* modal) {
                 if (auto* prompt = qobject_cast<TForm5*>(modal)) {
-                    ++prompts;
-                    if (password_.isNull()) {
-                        prompt->reject();
-                    } else {
-                        QTest::keyClicks(prompt->Edit1, password_);
-                        QTest::keyClick(prompt->Edit1, Qt::Key_Return);
-                    }
+                    ++passwordPrompts;
+                    prompt->reject();
                 }
-                Watch();
+                WatchPasswordPrompt();
             },
-            &owner_, 2000);
+            &owner_, 20000);
     }
-    QString password_;
     QObject owner_;
 };
 
@@ -72,15 +89,17 @@ private Q_SLOTS:
     void recentListAndLoadPageAsk();
     void refusals_data();
     void refusals();
+    void firstVersionOpensWithItsPasswordAndOffersAPassphrase();
+    void limitsOverTheCapsAreDamageAtOnce();
 };
 
 void EncryptedOpeningTest::lastDiaryIsNotReadAtStart() {
     ShellFixture fx;
     const QString path = WriteEncryptedDiary(fx, QStringLiteral("private.brd"));
     fx.settings.WriteLastDiary(path);
-    PromptAnswers answers(QStringLiteral("rose"));
+    PromptAnswers answers(kPhrase);
     auto panel = fx.MakeControlPanel();
-    QCOMPARE(answers.prompts, 0);
+    QCOMPARE(answers.Prompts(), 0);
     QVERIFY(fx.dialogs.infos.empty());
     QCOMPARE(panel->Table1.RecordCount(), 0);
 }
@@ -88,11 +107,12 @@ void EncryptedOpeningTest::lastDiaryIsNotReadAtStart() {
 void EncryptedOpeningTest::commandLineAsksOnceAndListsTheFileName() {
     ShellFixture fx;
     const QString path = WriteEncryptedDiary(fx, QStringLiteral("private.brd"));
-    PromptAnswers answers(QStringLiteral("rose"));
+    PromptAnswers answers(kPhrase);
     auto panel = fx.MakeControlPanel(path);
     panel->show();
     QTRY_COMPARE(fx.opened.size(), size_t(1));
-    QCOMPARE(answers.prompts, 1);
+    QCOMPARE(answers.Prompts(), 1);
+    QCOMPARE(answers.passwordPrompts, 0);
     QCOMPARE(fx.opened[0].caption, QString::fromLatin1(kTitle));
     QVERIFY(fx.opened[0].passwordBox);
     QVERIFY(fx.dialogs.infos.empty());
@@ -106,18 +126,21 @@ void EncryptedOpeningTest::commandLineAsksOnceAndListsTheFileName() {
 void EncryptedOpeningTest::recentListAndLoadPageAsk() {
     ShellFixture fx;
     const QString path = WriteEncryptedDiary(fx, QStringLiteral("private.brd"));
+    // Listed under its title before it was encrypted: the line goes.
+    fx.settings.TopRecentList(QString::fromLatin1(kTitle) + u'\\' + path);
     fx.settings.TopRecentList("private\\" + path);
-    PromptAnswers answers(QStringLiteral("rose"));
+    QCOMPARE(fx.StoredRecent(), QStringList{"private\\" + path});
+    PromptAnswers answers(kPhrase, 2);
     auto panel = fx.MakeControlPanel();
     QCOMPARE(panel->ListView1->item(0)->text(), QStringLiteral("private"));
     QTest::mouseClick(panel->Button8, Qt::LeftButton);
     QCOMPARE(fx.opened.size(), size_t(1));
-    QCOMPARE(answers.prompts, 1);
+    QCOMPARE(answers.Prompts(), 1);
 
     panel->Edit1->setText(path);
     QTest::mouseClick(panel->Button13, Qt::LeftButton);
     QCOMPARE(fx.opened.size(), size_t(2));
-    QCOMPARE(answers.prompts, 2);
+    QCOMPARE(answers.Prompts(), 2);
     QVERIFY(fx.dialogs.infos.empty());
 }
 
@@ -125,11 +148,15 @@ void EncryptedOpeningTest::refusals_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("damaged");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("wrong password") << QStringLiteral("tulip") << false
-                                    << QStringList{QString::fromLatin1(kWrongPasswordMessage)};
+    QTest::newRow("wrong passphrase") << QStringLiteral("harbour lights at dawn") << false
+                                      << QStringList{QString::fromLatin1(kWrongPasswordMessage)};
+    QTest::newRow("in capitals") << kPhrase.toUpper() << false
+                                 << QStringList{QString::fromLatin1(kWrongPasswordMessage)};
+    QTest::newRow("the program's password")
+        << QStringLiteral("ROSE") << false << QStringList{QString::fromLatin1(kWrongPasswordMessage)};
     QTest::newRow("empty box") << QString("") << false << QStringList{QString::fromLatin1(kWrongPasswordMessage)};
     QTest::newRow("prompt closed") << QString() << false << QStringList();
-    QTest::newRow("damaged file") << QStringLiteral("rose") << true
+    QTest::newRow("damaged file") << kPhrase << true
                                   << QStringList{QString::fromLatin1(kLoadErrorMessage) + QStringLiteral("\r\n") +
                                                  QString::fromLatin1(vault::kDamagedText)};
 }
@@ -151,11 +178,71 @@ void EncryptedOpeningTest::refusals() {
     auto panel = fx.MakeControlPanel();
     panel->Edit1->setText(path);
     QTest::mouseClick(panel->Button13, Qt::LeftButton);
-    QCOMPARE(answers.prompts, 1);
+    QCOMPARE(answers.Prompts(), 1);
     QVERIFY(fx.opened.empty());
     QCOMPARE(fx.dialogs.InfoTexts(), messages);
     QVERIFY(!panel->Table1.Encrypted());
     QCOMPARE(testing::FileBytes(path), before);
+}
+
+void EncryptedOpeningTest::firstVersionOpensWithItsPasswordAndOffersAPassphrase() {
+    ShellFixture fx;
+    const QString path = WriteEncryptedDiary(fx, QStringLiteral("old.brd"), true);
+    // Typed in small letters, as the old box would have made capitals.
+    PromptAnswers answers(QStringLiteral("rose"));
+    answers.answers.QueueNewPassphrase(kPhrase);
+    // The offer to choose a passphrase, then no recovery question.
+    fx.dialogs.QueueInfoAnswer(mrYes);
+    auto panel = fx.MakeControlPanel();
+    bool upgraded = false;
+    QObject::connect(panel.get(), &TForm1::WorkspaceOpening, panel.get(), [&](TForm2* workspace) {
+        // The offer comes once the window is shown; the fixture closes the
+        // window at once, so it is asked for here.
+        workspace->OfferRecovery();
+        upgraded = true;
+        // The fixture's close ran inside the dialogs' own loops; close again.
+        QTimer::singleShot(0, workspace, [workspace] { workspace->close(); });
+    });
+    panel->Edit1->setText(path);
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    QCOMPARE(fx.opened.size(), size_t(1));
+    QCOMPARE(answers.Prompts(), 1);
+    QCOMPARE(answers.passwordPrompts, 0);
+    QVERIFY(upgraded);
+    QCOMPARE(answers.answers.newAsked, 1);
+    // Now a diary of passphrases: the old password no longer opens it.
+    DiaryTable table;
+    table.ReadFromFile(PathBytes(path), kPhrase.toStdString());
+    QCOMPARE(ReadPasswordDigest(table), std::string(kEncryptedDiaryMarker));
+    QVERIFY_THROWS_EXCEPTION(WrongPasswordError, table.ReadFromFile(PathBytes(path), "ROSE"));
+}
+
+// A header asking for more work than a reader spends is refused before any
+// key is made: no wait, no memory taken.
+void EncryptedOpeningTest::limitsOverTheCapsAreDamageAtOnce() {
+    ShellFixture fx;
+    const QString path = WriteEncryptedDiary(fx, QStringLiteral("costly.brd"));
+    QByteArray bytes = testing::FileBytes(path);
+    for (int i = 0; i < 8; ++i) {
+        bytes[12 + i] = static_cast<char>((std::uint64_t{64} >> (8 * i)) & 0xFF);
+        bytes[20 + i] = static_cast<char>(((std::uint64_t{2} << 30) >> (8 * i)) & 0xFF);
+    }
+    crypto_generichash(reinterpret_cast<unsigned char*>(bytes.data()) + vault::kHeaderSize - 32, 32,
+                       reinterpret_cast<const unsigned char*>(bytes.constData()), vault::kHeaderSize - 32, nullptr, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    PromptAnswers answers(kPhrase);
+    auto panel = fx.MakeControlPanel();
+    panel->Edit1->setText(path);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(panel->Button13, Qt::LeftButton);
+    QVERIFY(fx.opened.empty());
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage) + QStringLiteral("\r\n") +
+                                                 QString::fromLatin1(vault::kDamagedText)});
+    QVERIFY(timer.elapsed() < 2000);
 }
 
 }  // namespace dovrel

@@ -22,6 +22,8 @@ public:
     void WorkspaceClosing(const QString& recentItem) override { closedWith.append(recentItem); }
     SpellingService& Spelling() override { return spelling ? *spelling : WorkspaceHost::Spelling(); }
     QString BackupsFolder() const override { return backupsFolder; }
+    // Keys as cheap as the derivation allows: tests make many.
+    vault::KdfLimits NewKeyLimits() const override { return vault::LowestLimits(); }
 
     DiaryTable table{DiaryLocale::English()};
     ScriptedDialogs dialogs;

@@ -1,6 +1,7 @@
 // Envelopes written with fixed limits, salt and nonce must stay readable and
 // be written byte for byte the same, so that no change of the code strands
-// the diaries already encrypted.
+// the diaries already encrypted. The known envelope is of the first version,
+// whose key came from the program's 10-character password.
 #include "vault/vault.h"
 
 #include <sodium.h>
@@ -64,7 +65,7 @@ TEST(VaultKnownAnswer, KeyOfFixedPasswordSaltAndLimits) {
 TEST(VaultKnownAnswer, FixedSaltAndNonceGiveTheKnownEnvelope) {
     ASSERT_EQ(installed, 0);
     counter = 0;
-    const DiaryKey key = DiaryKey::Derive("SECRET", LowestLimits());
+    const DiaryKey key = DiaryKey::Derive("SECRET", LowestLimits(), kPasswordFormatVersion);
     EXPECT_EQ(Hex(Encrypt(key, kPlain)), kKnownEnvelope);
 }
 

@@ -1,6 +1,9 @@
 #include "vault/vault.h"
 
+#include <sodium.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <random>
 #include <string>
@@ -136,15 +139,52 @@ TEST(Vault, ChunksMovedAddedOrDroppedAreDamage) {
 TEST(Vault, LimitsOutsideTheSaneRangeAreRefused) {
     EXPECT_TRUE(LimitsAreSane(DefaultLimits()));
     EXPECT_TRUE(LimitsAreSane(LowestLimits()));
-    const KdfLimits insane[] = {{0, LowestLimits().memory},
-                                {65, LowestLimits().memory},
-                                {1, 1024},
-                                {1, std::uint64_t{1} << 40},
-                                {~std::uint64_t{0}, ~std::uint64_t{0}}};
+    const KdfLimits insane[] = {
+        {0, LowestLimits().memory},   {kMaxOperations + 1, LowestLimits().memory}, {1, 1024}, {1, kMaxMemory + 1},
+        {64, std::uint64_t{2} << 30}, {~std::uint64_t{0}, ~std::uint64_t{0}}};
     for (const KdfLimits& limits : insane) {
         EXPECT_FALSE(LimitsAreSane(limits)) << limits.operations << " " << limits.memory;
         EXPECT_THROW(DiaryKey::Derive("SECRET", limits), VaultError);
     }
+}
+
+// A header asking for more than a reader spends is refused as damage when
+// it is read, before any key is derived from it.
+TEST(Vault, HeaderWithLimitsOverTheCapsIsDamageBeforeAnyDerivation) {
+    std::string envelope = Encrypt(TestKey(), "words");
+    const auto put = [&envelope](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) envelope[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(12, 64);
+    put(20, std::uint64_t{2} << 30);
+    // The checksum is made right again, as a crafted file would have it.
+    crypto_generichash(reinterpret_cast<unsigned char*>(envelope.data()) + kHeaderSize - 32, 32,
+                       reinterpret_cast<const unsigned char*>(envelope.data()), kHeaderSize - 32, nullptr, 0);
+    std::string_view rest = envelope;
+    EXPECT_THROW(Decryptor([&rest](char* buffer, std::size_t size) {
+                     const std::size_t n = std::min(size, rest.size());
+                     std::memcpy(buffer, rest.data(), n);
+                     rest.remove_prefix(n);
+                     return n;
+                 }),
+                 DamagedError);
+}
+
+TEST(Vault, EnvelopeKeepsTheVersionItsKeyWasMadeFor) {
+    const DiaryKey old = DiaryKey::Derive("SECRET", LowestLimits(), kPasswordFormatVersion);
+    const std::string envelope = Encrypt(old, "words");
+    EXPECT_EQ(Decrypt(envelope, "SECRET"), "words");
+    // A key made for the other version does not open it, whatever its bytes.
+    const DiaryKey current = DiaryKey::Derive("SECRET", old.Limits(), old.SaltBytes());
+    EXPECT_FALSE(current.SameAs(old));
+    EXPECT_TRUE(DiaryKey::Derive("SECRET", old.Limits(), old.SaltBytes(), kPasswordFormatVersion).SameAs(old));
+    EXPECT_EQ(Decrypt(Encrypt(current, "words"), "SECRET"), "words");
+}
+
+TEST(Vault, CalibratedLimitsAreWithinTheCaps) {
+    const KdfLimits limits = CalibratedLimits(0.05);
+    EXPECT_TRUE(LimitsAreSane(limits));
+    EXPECT_GE(limits.memory, std::uint64_t{64} << 20);
 }
 
 TEST(Vault, KeyOfTheSamePasswordAndSaltIsTheSame) {

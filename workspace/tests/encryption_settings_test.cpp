@@ -1,13 +1,22 @@
-// Encrypting the diary file from the Settings page: the box, its questions,
-// the encrypted file, reopening it through the control panel, a new password
-// and the question before an HTML export.
+// Encrypting the diary file from the Settings page: a passphrase of its
+// own, no plain copy left anywhere whatever the answer about the old ones,
+// modes, turning it off (passphrase, then a password), changing the
+// passphrase, and the question before an HTML export.
+#include <sys/stat.h>
+
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
-#include <QSettings>
+#include <QPushButton>
 
+#include "controls/passphrase_dialogs.h"
 #include "shell/password_prompt.h"
 #include "shell/tests/shell_fixture.h"
+#include "store/daily_backup.h"
+#include "store/diary_records.h"
 #include "store/encrypted_file.h"
+#include "store/recovery_file.h"
+#include "tests/support/passphrase_answers.h"
 #include "vault/vault.h"
 #include "workspace/export_group.h"
 #include "workspace/settings_page.h"
@@ -16,11 +25,15 @@
 namespace dovrel {
 
 using testing::FileBytes;
+using testing::PassphraseAnswers;
 using testing::WorkspaceFixture;
 
 namespace {
 
 constexpr char kTitle[] = "Harbour journal";
+const QString kPhrase = QStringLiteral("gulls over the grey harbour");
+// Not ASCII, and not in Unicode's composed form: stored composed.
+const QString kOtherPhrase = QStringLiteral("Z\u0301o\u0142w nad zatok\u0105 \u2014 \u6D77");
 
 std::vector<testing::Record> GuardedDiary(const char* password = "ROSE") {
     std::vector<testing::Record> records = testing::NewDiary(PasswordDigest(password), kTitle);
@@ -34,17 +47,31 @@ void ShowSettings(WorkspaceFixture& fx) {
     if (fx.Page() != TForm2::kSettingsPage) fx.Click(fx.Fixed(1));
 }
 
-// Clicks the encryption box, answering its question with `answer`.
-void ClickEncryptBox(WorkspaceFixture& fx, int answer) {
+void ClickEncryptBox(WorkspaceFixture& fx) {
     ShowSettings(fx);
-    fx.host.dialogs.Clear();
-    fx.host.dialogs.QueueInfoAnswer(answer);
     WorkspaceFixture::Press(EncryptBox(fx));
 }
 
 bool Encrypted(const QString& path) { return IsEncryptedDiaryFile(PathBytes(path)); }
 
-bool HoldsDiaryText(const QByteArray& bytes) { return bytes.contains(kTitle) || bytes.contains("Gulls"); }
+bool HoldsDiaryText(const QByteArray& bytes) {
+    return bytes.contains(kTitle) || bytes.contains("Gulls") || bytes.contains("Walk by the harbour") ||
+           bytes.contains("kept words");
+}
+
+// Every file under `folder`, hidden ones too.
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.append(it.next());
+    return files;
+}
+
+unsigned Mode(const QString& path) {
+    struct stat st {};
+    ::stat(PathBytes(path).c_str(), &st);
+    return st.st_mode & 07777;
+}
 
 struct Opening {
     bool opened = false;
@@ -52,12 +79,14 @@ struct Opening {
     QStringList messages;
 };
 
-// Opens the diary through the control panel, typing `password` at every
-// prompt.
-Opening OpenThroughControlPanel(const QString& path, const QString& password) {
+// Opens the diary through the control panel, typing `passphrase` at the
+// passphrase prompt (and `password` at the password prompt of a plain one).
+Opening OpenThroughControlPanel(const QString& path, const QString& passphrase, const QString& password = {}) {
     testing::ShellFixture shell;
     auto panel = shell.MakeControlPanel();
     Opening result;
+    PassphraseAnswers answers;
+    answers.QueuePrompt(passphrase);
     testing::WhenModal([&](QWidget* modal) {
         if (auto* prompt = qobject_cast<TForm5*>(modal)) {
             ++result.prompts;
@@ -66,6 +95,7 @@ Opening OpenThroughControlPanel(const QString& path, const QString& password) {
         }
     });
     if (panel->LoadDiary(path)) panel->StartDiary();
+    result.prompts += answers.prompted;
     result.opened = shell.opened.size() == 1;
     result.messages = shell.dialogs.InfoTexts();
     // The recent list is a plain file too.
@@ -80,153 +110,204 @@ class EncryptionSettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void boxNeedsAPassword();
-    void turnedOnReopenedAndTurnedOff();
-    void declinedQuestionsChangeNothing();
-    void newPasswordReencryptsWithANewSalt();
-    void removingThePasswordAsksAndDecrypts();
+    void turnedOnLeavesNoPlainCopy_data();
+    void turnedOnLeavesNoPlainCopy();
+    void passphraseMustBeNewAndLongEnough();
+    void turnedOffAsksThePassphraseThenAPassword();
+    void changingThePassphraseNeverWritesPlain();
     void exportAsksFirst();
 };
 
-void EncryptionSettingsTest::boxNeedsAPassword() {
-    WorkspaceFixture fx;
-    ShowSettings(fx);
-    QVERIFY(!EncryptBox(fx)->isEnabled());
-    QVERIFY(!EncryptBox(fx)->Checked());
-    // "Set" makes it usable.
-    WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
-    QTest::keyClicks(fx.Box("Edit5"), QStringLiteral("rose"));
-    QTest::keyClicks(fx.Box("Edit6"), QStringLiteral("rose"));
-    WorkspaceFixture::Press(fx.Button("dsButton7"));
-    QVERIFY(EncryptBox(fx)->isEnabled());
-    QVERIFY(!Encrypted(fx.path));
-
-    // A protected diary opened without its password (not through the
-    // prompt) has nothing to make a key from.
-    WorkspaceFixture guarded(GuardedDiary());
-    QVERIFY(!EncryptBox(guarded)->isEnabled());
-    guarded.Open(QStringLiteral("ROSE"));
-    QVERIFY(EncryptBox(guarded)->isEnabled());
+void EncryptionSettingsTest::turnedOnLeavesNoPlainCopy_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("plainLeft");
+    QTest::newRow("encrypt them") << QString::fromLatin1(kEncryptThemChoice) << false;
+    QTest::newRow("delete them") << QString::fromLatin1(kDeleteThemChoice) << false;
+    QTest::newRow("keep them") << QString::fromLatin1(kKeepThemChoice) << true;
 }
 
-void EncryptionSettingsTest::turnedOnReopenedAndTurnedOff() {
+void EncryptionSettingsTest::turnedOnLeavesNoPlainCopy() {
+    QFETCH(QString, answer);
+    QFETCH(bool, plainLeft);
     WorkspaceFixture fx(GuardedDiary());
-    fx.Open(QStringLiteral("ROSE"));
+    const QString backups = fx.dir.filePath(QStringLiteral("data/Backups"));
+    fx.host.backupsFolder = backups;
+    fx.host.SetBackupDays(14);
+    // Whatever the diary's own permission bits, its copies get the same.
+    QFile::setPermissions(fx.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    fx.Open();
     fx.window->AddEntry(QStringLiteral("Walk by the harbour"));
+    // Yesterday's and today's backups, and a plain .bak.
+    fx.host.today = QDate::currentDate().addDays(-1);
     fx.window->SaveDiaryFile();
-    fx.window->SaveDiaryFile();  // a plain .bak beside it
+    fx.host.today = QDate::currentDate();
+    fx.window->SaveDiaryFile();
+    fx.window->SaveDiaryFile();
+    // A backup from before backups had folders of their own, and edits set
+    // aside at the restore question.
+    const std::string diary = PathBytes(fx.path);
+    const QString oldFolder = QString::fromStdString(OldBackupFolderFor(PathBytes(backups), diary));
+    QDir().mkpath(oldFolder);
+    QFile::copy(fx.path, oldFolder + QStringLiteral("/diary 2020-01-01.brd"));
+    RecoveredEdits edits;
+    edits.title = "Walk by the harbour";
+    edits.body = "{\\rtf1 kept words}";
+    WriteRecoveryFile(diary, edits, nullptr);
+    SetAsideRecoveryFile(diary, 1000);
+    const QStringList folders{fx.dir.path(), backups};
     QVERIFY(HoldsDiaryText(FileBytes(fx.path + QStringLiteral(".bak"))));
+    QCOMPARE(QDir(QString::fromStdString(BackupFolderFor(PathBytes(backups), diary))).entryList(QDir::Files).size(), 2);
 
-    ClickEncryptBox(fx, mrYes);
-    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QString::fromLatin1(kEncryptWarning)}));
+    PassphraseAnswers answers;
+    answers.QueueNewPassphrase(kPhrase);
+    fx.host.dialogs.Clear();
+    fx.host.dialogs.QueueChoice(answer);
+    ClickEncryptBox(fx);
+    QCOMPARE(answers.newAsked, 1);
     QVERIFY(EncryptBox(fx)->Checked());
     QVERIFY(Encrypted(fx.path));
-    // Neither the diary nor anything beside it holds the plain text.
-    for (const QString& name : QDir(fx.dir.path()).entryList(QDir::Files | QDir::Hidden)) {
-        const QByteArray bytes = FileBytes(fx.dir.filePath(name));
-        QVERIFY2(!HoldsDiaryText(bytes) && !bytes.contains("Walk by the harbour"), qPrintable(name));
-    }
+    // Backups, the .bak, the set-aside edits: four plain copies.
+    QCOMPARE(fx.host.dialogs.choices, QStringList({QString::fromLatin1(kPlainCopiesQuestion).arg(4)}));
 
-    // Opening asks once; the right password opens, a wrong one is refused.
-    Opening right = OpenThroughControlPanel(fx.path, QStringLiteral("rose"));
-    QVERIFY(right.opened);
+    QStringList plain;
+    for (const QString& folder : folders) {
+        for (const QString& file : FilesUnder(folder)) {
+            if (HoldsDiaryText(FileBytes(file))) plain.append(file);
+        }
+    }
+    QVERIFY2(plain.isEmpty() != plainLeft, qPrintable(plain.join(u' ')));
+    QVERIFY(!Encrypted(oldFolder + QStringLiteral("/diary 2020-01-01.brd")) == plainLeft ||
+            !QFile::exists(oldFolder + QStringLiteral("/diary 2020-01-01.brd")));
+
+    // The password record inside holds no digest of anything.
+    DiaryTable reread;
+    reread.ReadFromFile(diary, kPhrase.toStdString());
+    QCOMPARE(ReadPasswordDigest(reread), std::string(kEncryptedDiaryMarker));
+    // The password box belongs to the passphrase now.
+    QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->Checked());
+    QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->isEnabled());
+
+    // Files about a private diary are as private as the diary.
+    QCOMPARE(Mode(fx.path), 0640u);
+    for (const QString& file : FilesUnder(backups)) {
+        if (file.startsWith(oldFolder)) continue;  // copied here by the test
+        QCOMPARE(Mode(file), 0640u);
+    }
+    QCOMPARE(Mode(backups), 0700u);
+    QCOMPARE(Mode(QString::fromStdString(BackupFolderFor(PathBytes(backups), diary))), 0700u);
+
+    // Opening asks for the passphrase once; the program's old password does
+    // not open it, nor does the passphrase in capitals.
+    const Opening right = OpenThroughControlPanel(fx.path, kPhrase);
+    QVERIFY2(right.opened, qPrintable(right.messages.join(u'|')));
     QCOMPARE(right.prompts, 1);
     QCOMPARE(right.messages, QStringList());
-    Opening wrong = OpenThroughControlPanel(fx.path, QStringLiteral("tulip"));
-    QVERIFY(!wrong.opened);
-    QCOMPARE(wrong.prompts, 1);
-    QCOMPARE(wrong.messages, QStringList({QStringLiteral("Password incorrect.")}));
-
-    // Reopened, the box shows it; turning it off asks, then writes the plain
-    // file, byte for byte what a plain save writes.
-    fx.Open(QStringLiteral("ROSE"));
-    QVERIFY(EncryptBox(fx)->Checked());
-    QVERIFY(fx.host.table.Encrypted());
-    ClickEncryptBox(fx, mrYes);
-    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QString::fromLatin1(kDecryptQuestion)}));
-    QVERIFY(!EncryptBox(fx)->Checked());
-    QVERIFY(!Encrypted(fx.path));
-    QVERIFY(HoldsDiaryText(FileBytes(fx.path)));
-    Opening plain = OpenThroughControlPanel(fx.path, QStringLiteral("rose"));
-    QVERIFY(plain.opened);
-    QCOMPARE(plain.prompts, 1);
+    for (const QString& wrong : {QStringLiteral("ROSE"), kPhrase.toUpper()}) {
+        const Opening refused = OpenThroughControlPanel(fx.path, wrong);
+        QVERIFY(!refused.opened);
+        QCOMPARE(refused.messages, QStringList({QStringLiteral("Password incorrect.")}));
+    }
 }
 
-void EncryptionSettingsTest::declinedQuestionsChangeNothing() {
-    WorkspaceFixture fx(GuardedDiary());
-    fx.Open(QStringLiteral("ROSE"));
+void EncryptionSettingsTest::passphraseMustBeNewAndLongEnough() {
+    WorkspaceFixture fx(GuardedDiary("HARBOURMAN"));
+    fx.Open();
     const QByteArray before = FileBytes(fx.path);
-    ClickEncryptBox(fx, mrNo);
+    PassphraseAnswers answers;
+    answers.QueueNewPassphrase(QStringLiteral("short"));
+    answers.QueueNewPassphrase(kPhrase, kPhrase + u'!');
+    // The first ten characters are the program's password, whose digest a
+    // plain copy may hold.
+    answers.QueueNewPassphrase(QStringLiteral("harbourman and his boat"));
+    ClickEncryptBox(fx);
+    QCOMPARE(answers.problems,
+             QStringList({QString::fromLatin1(kPassphraseTooShort), QString::fromLatin1(kPassphrasesDiffer),
+                          QString::fromLatin1(kPassphraseReusesPassword)}));
     QVERIFY(!EncryptBox(fx)->Checked());
     QCOMPARE(FileBytes(fx.path), before);
 
-    ClickEncryptBox(fx, mrYes);
-    const QByteArray sealed = FileBytes(fx.path);
-    ClickEncryptBox(fx, mrNo);
-    QVERIFY(EncryptBox(fx)->Checked());
-    QCOMPARE(FileBytes(fx.path), sealed);
-    // The next click asks again.
-    ClickEncryptBox(fx, mrNo);
-    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QString::fromLatin1(kDecryptQuestion)}));
+    // A passphrase in any language, composed or not, opens the file as typed.
+    answers.QueueNewPassphrase(kOtherPhrase);
+    ClickEncryptBox(fx);
+    QVERIFY(Encrypted(fx.path));
+    DiaryTable reread;
+    reread.ReadFromFile(PathBytes(fx.path), kOtherPhrase.normalized(QString::NormalizationForm_C).toStdString());
+    QVERIFY(OpenThroughControlPanel(fx.path, kOtherPhrase).opened);
 }
 
-void EncryptionSettingsTest::newPasswordReencryptsWithANewSalt() {
-    // While the password group is open, "Set" changes the password of the
-    // encrypted diary.
-    WorkspaceFixture fresh;
-    ShowSettings(fresh);
-    WorkspaceFixture::Press(fresh.Get<TbrCheckV2>("checkbox2"));
-    QTest::keyClicks(fresh.Box("Edit5"), QStringLiteral("rose"));
-    QTest::keyClicks(fresh.Box("Edit6"), QStringLiteral("rose"));
-    WorkspaceFixture::Press(fresh.Button("dsButton7"));
-    ClickEncryptBox(fresh, mrYes);
-    const QByteArray first = FileBytes(fresh.path);
-    QVERIFY(vault::HasSignature(first.toStdString()));
+void EncryptionSettingsTest::turnedOffAsksThePassphraseThenAPassword() {
+    WorkspaceFixture fx(GuardedDiary());
+    fx.Open();
+    PassphraseAnswers answers;
+    answers.QueueNewPassphrase(kPhrase);
+    ClickEncryptBox(fx);
+    QVERIFY(Encrypted(fx.path));
+    fx.Open(kPhrase);
+    QVERIFY(EncryptBox(fx)->Checked());
+    const QByteArray sealed = FileBytes(fx.path);
 
-    fresh.Box("Edit5")->clear();
-    fresh.Box("Edit6")->clear();
-    QTest::keyClicks(fresh.Box("Edit5"), QStringLiteral("tulip"));
-    QTest::keyClicks(fresh.Box("Edit6"), QStringLiteral("tulip"));
-    WorkspaceFixture::Press(fresh.Button("dsButton7"));
-    const QByteArray second = FileBytes(fresh.path);
-    QVERIFY(vault::HasSignature(second.toStdString()));
-    // The salt sits after the signature, version and limits.
-    QVERIFY(first.mid(28, 16) != second.mid(28, 16));
-    QVERIFY(!OpenThroughControlPanel(fresh.path, QStringLiteral("rose")).opened);
-    const Opening opened = OpenThroughControlPanel(fresh.path, QStringLiteral("tulip"));
+    // Declined question, wrong passphrase, cancelled password: nothing changes.
+    fx.host.dialogs.Clear();
+    fx.host.dialogs.QueueInfoAnswer(mrNo);
+    ClickEncryptBox(fx);
+    answers.QueuePrompt(QStringLiteral("gulls over the grey harbor"));
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    fx.host.dialogs.QueueInfoAnswer(mrOk);
+    ClickEncryptBox(fx);
+    QCOMPARE(fx.host.dialogs.InfoTexts(),
+             QStringList({QString::fromLatin1(kDecryptQuestion), QString::fromLatin1(kDecryptQuestion),
+                          QString::fromLatin1(kWrongPassphrase)}));
+    answers.QueuePrompt(kPhrase);
+    answers.QueueProgramPassword(QString());
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    ClickEncryptBox(fx);
+    QVERIFY(EncryptBox(fx)->Checked());
+    QCOMPARE(FileBytes(fx.path), sealed);
+
+    // Then the plain file, guarded by the new password.
+    answers.QueuePrompt(kPhrase);
+    answers.QueueProgramPassword(QStringLiteral("tulip"));
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    ClickEncryptBox(fx);
+    QVERIFY(!EncryptBox(fx)->Checked());
+    QVERIFY(!Encrypted(fx.path));
+    QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->isEnabled());
+    QVERIFY(!OpenThroughControlPanel(fx.path, {}, QStringLiteral("rose")).opened);
+    const Opening opened = OpenThroughControlPanel(fx.path, {}, QStringLiteral("tulip"));
     QVERIFY(opened.opened);
     QCOMPARE(opened.prompts, 1);
 }
 
-void EncryptionSettingsTest::removingThePasswordAsksAndDecrypts() {
+void EncryptionSettingsTest::changingThePassphraseNeverWritesPlain() {
     WorkspaceFixture fx(GuardedDiary());
-    fx.Open(QStringLiteral("ROSE"));
-    ClickEncryptBox(fx, mrYes);
-    const QByteArray sealed = FileBytes(fx.path);
+    fx.Open();
+    PassphraseAnswers answers;
+    answers.QueueNewPassphrase(kPhrase);
+    ClickEncryptBox(fx);
+    const QByteArray first = FileBytes(fx.path);
+    auto* change = fx.Get<QPushButton>("ChangePassphrase");
+    QVERIFY(change->isVisible());
 
+    answers.QueuePrompt(kPhrase);
+    answers.QueueNewPassphrase(kOtherPhrase);
     fx.host.dialogs.Clear();
-    fx.host.dialogs.QueueInfoAnswer(mrNo);
-    WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
-    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QString::fromLatin1(kRemovePasswordDecrypts)}));
-    QVERIFY(fx.Get<TbrCheckV2>("checkbox2")->Checked());
-    QCOMPARE(FileBytes(fx.path), sealed);
-
-    fx.host.dialogs.Clear();
-    fx.host.dialogs.QueueInfoAnswer(mrYes);
-    WorkspaceFixture::Press(fx.Get<TbrCheckV2>("checkbox2"));
-    QVERIFY(!fx.Get<TbrCheckV2>("checkbox2")->Checked());
-    QVERIFY(!EncryptBox(fx)->Checked());
-    QVERIFY(!EncryptBox(fx)->isEnabled());
-    QVERIFY(!Encrypted(fx.path));
-    const Opening opened = OpenThroughControlPanel(fx.path, {});
-    QVERIFY(opened.opened);
-    QCOMPARE(opened.prompts, 0);
+    change->click();
+    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QString::fromLatin1(kPassphraseChanged)}));
+    const QByteArray second = FileBytes(fx.path);
+    QVERIFY(vault::HasSignature(second.toStdString()));
+    // The salt sits after the signature, version and limits.
+    QVERIFY(first.mid(28, 16) != second.mid(28, 16));
+    // The old file kept as the .bak is the encrypted one.
+    QVERIFY(!HoldsDiaryText(FileBytes(fx.path + QStringLiteral(".bak"))));
+    QVERIFY(!OpenThroughControlPanel(fx.path, kPhrase).opened);
+    QVERIFY(OpenThroughControlPanel(fx.path, kOtherPhrase).opened);
 }
 
 void EncryptionSettingsTest::exportAsksFirst() {
     WorkspaceFixture fx(GuardedDiary());
-    fx.Open(QStringLiteral("ROSE"));
-    ClickEncryptBox(fx, mrYes);
+    PassphraseAnswers answers;
+    answers.QueueNewPassphrase(kPhrase);
+    ClickEncryptBox(fx);
     const QString site = fx.dir.filePath(QStringLiteral("site"));
     QDir().mkpath(site);
     fx.host.SetOutputFolder(site);

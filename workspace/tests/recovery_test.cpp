@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QProcess>
 #include <QTextEdit>
 #include <QTimer>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void restoredPictureAndDescription();
     void editsOfARecordNoLongerThereBecomeANewEntry();
     void anEncryptedDiarysEditsAreKeptEncrypted();
+    void setAsideEditsComeBackFromSettings();
     void whenTheFileGoes_data();
     void whenTheFileGoes();
     void killedWhileTyping();
@@ -242,6 +244,59 @@ void RecoveryTest::anEncryptedDiarysEditsAreKeptEncrypted() {
     fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
     fx.Reopen(QStringLiteral("ROSE"));
     QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("secret words Type here"));
+    fx.Crash();
+
+    // A plain recovery file planted beside the encrypted diary is never
+    // offered: it is moved aside, and the user told.
+    RecoveredEdits planted;
+    planted.key = kFirstText;
+    planted.title = "Entry 1 text";
+    planted.body = "{\\rtf1 planted words}";
+    WriteRecoveryFile(PathBytes(fx.path), planted, nullptr);
+    fx.host.dialogs.Clear();
+    fx.Reopen(QStringLiteral("ROSE"));
+    QCOMPARE(fx.host.dialogs.questions.size(), 0);
+    QCOMPARE(fx.host.dialogs.errors.size(), 1);
+    QVERIFY(fx.host.dialogs.errors.front().contains(QStringLiteral("not encrypted")));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(fx.Recovery() + ".damaged")));
+}
+
+// Edits declined at the restore question stay, each set aside under its
+// own name, and come back from the Settings page as a new entry.
+void RecoveryTest::setAsideEditsComeBackFromSettings() {
+    RecoveryFixture fx;
+    for (const QString& words : {QStringLiteral("first lost "), QStringLiteral("second lost ")}) {
+        fx.Click(kFirstText);
+        fx.Type(words);
+        fx.Keep();
+        fx.Crash();
+        fx.host.dialogs.Clear();
+        fx.host.dialogs.QueueQuestionAnswer(Answer::No);
+        fx.Reopen();
+    }
+    QCOMPARE(SetAsideRecoveryFiles(PathBytes(fx.path)).size(), std::size_t{2});
+    fx.Click(fx.Fixed(1));
+    QVERIFY(fx.Get<GroupFrame>("SetAsideGroup")->isVisible());
+    auto* list = fx.Get<QListWidget>("SetAsideList");
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Entry 1 text (")));
+
+    // The newest comes back, unsaved, in an entry of its own.
+    WorkspaceFixture::Press(fx.Button("RestoreSetAside"));
+    QCOMPARE(fx.Page(), static_cast<int>(TForm2::kTextPage));
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("second lost Type here"));
+    QVERIFY(!fx.TreeTexts().filter(QStringLiteral("Recovered: Entry 1 text")).isEmpty());
+    QVERIFY(fx.window->HasUnsavedChanges());
+    QCOMPARE(fx.Plain(kFirstText), std::string("Type here"));
+    QCOMPARE(SetAsideRecoveryFiles(PathBytes(fx.path)).size(), std::size_t{1});
+
+    // "Delete" asks, then removes the other.
+    fx.Click(fx.Fixed(1));
+    fx.host.dialogs.Clear();
+    fx.host.dialogs.QueueInfoAnswer(mrYes);
+    WorkspaceFixture::Press(fx.Button("DeleteSetAside"));
+    QCOMPARE(SetAsideRecoveryFiles(PathBytes(fx.path)).size(), std::size_t{0});
+    QVERIFY(!fx.Get<GroupFrame>("SetAsideGroup")->isVisible());
 }
 
 // Exactly when the recovery file goes and when it stays.
@@ -278,7 +333,7 @@ void RecoveryTest::whenTheFileGoes() {
         fx.Reopen();
         QCOMPARE(fx.host.dialogs.questions.size(), 1);
         // Set aside, not deleted: a stray Escape answers "No" too.
-        QVERIFY(QFileInfo::exists(QString::fromStdString(fx.Recovery() + ".discarded")));
+        QCOMPARE(SetAsideRecoveryFiles(PathBytes(fx.path)).size(), std::size_t{1});
         QCOMPARE(fx.Plain(kFirstText), std::string("Type here"));
     } else if (step.startsWith(QLatin1String("close, "))) {
         const Answer answer = step.endsWith(QLatin1String("No"))    ? Answer::No

@@ -11,6 +11,7 @@
 
 #include "shell/password_prompt.h"
 #include "shell/tests/shell_fixture.h"
+#include "store/daily_backup.h"
 #include "workspace/group_frame.h"
 #include "workspace/settings_page.h"
 #include "workspace/tests/workspace_fixture.h"
@@ -276,7 +277,9 @@ void SettingsPageTest::dailyBackupsOnTheFirstSaveOfADay() {
     fx.host.today = QDate(2026, 12, 1);
     fx.Open();
     fx.Click(fx.Fixed(1));
-    const QString folder = fx.dir.filePath(QStringLiteral("Backups/diary"));
+    const QString folder =
+        QString::fromStdString(BackupFolderFor(PathBytes(fx.host.backupsFolder), PathBytes(fx.path)));
+    QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("diary ")));
     QVERIFY(fx.Get<QLabel>("BackupFolder")->text().contains(QDir::toNativeSeparators(folder)));
     QCOMPARE(fx.Get<QSpinBox>("BackupDays")->value(), 2);
     const auto backup = [&](const char* day) {
@@ -290,6 +293,23 @@ void SettingsPageTest::dailyBackupsOnTheFirstSaveOfADay() {
     fx.Get<QSlider>("TrackBar1")->setValue(40);
     WorkspaceFixture::Press(fx.Button("Button5"));
     QCOMPARE(FileBytes(backup("2026-12-01")), before);
+    // Another diary of the same file name, in another folder, saved the same
+    // day, gets a backup of its own, and leaves this one's alone.
+    {
+        WorkspaceFixture other(testing::NewDiary({}, "Another diary"));
+        other.host.backupsFolder = fx.host.backupsFolder;
+        other.host.SetBackupDays(2);
+        other.host.today = fx.host.today;
+        other.Open();
+        const QByteArray otherBefore = FileBytes(other.path);
+        other.Click(other.Fixed(1));
+        WorkspaceFixture::Press(other.Button("Button5"));
+        const QString otherFolder =
+            QString::fromStdString(BackupFolderFor(PathBytes(other.host.backupsFolder), PathBytes(other.path)));
+        QVERIFY(otherFolder != folder);
+        QCOMPARE(FileBytes(otherFolder + QStringLiteral("/diary 2026-12-01.brd")), otherBefore);
+        QCOMPARE(FileBytes(backup("2026-12-01")), before);
+    }
     // Two days kept: on the 3rd, the 1st goes.
     fx.host.today = QDate(2026, 12, 3);
     const QByteArray third = FileBytes(fx.path);

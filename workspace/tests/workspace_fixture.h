@@ -47,12 +47,11 @@ struct WorkspaceFixture {
     void Write(const std::vector<Record>& records) { WriteDiaryFile(path, records); }
 
     // Reads the file and opens the window on it as the control panel does,
-    // with the password the diary was unlocked with, if any.
-    void Open(const QString& password = {}) {
+    // an encrypted diary with its passphrase.
+    void Open(const QString& passphrase = {}) {
         window.reset();
-        if (password.isEmpty()) host.table.ReadFromFile(PathBytes(path));
-        else host.table.ReadFromFile(PathBytes(path), ToCodePage(password));
-        host.SetDiaryPassword(password);
+        if (passphrase.isEmpty()) host.table.ReadFromFile(PathBytes(path));
+        else host.table.ReadFromFile(PathBytes(path), passphrase.toUtf8().toStdString());
         window = std::make_unique<TForm2>(host);
         window->OpenDiary(path);
         window->show();
