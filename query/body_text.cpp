@@ -127,6 +127,7 @@ WordInfo Classify(std::string_view name) {
         {"footerf", {W::kSkipDest}},
         {"footnote", {W::kNeedsReader}},
         {"chftn", {W::kNeedsReader}},
+        {"picprop", {W::kSkipDest}},
         {"sn", {W::kSkipDest}},
         {"sv", {W::kSkipDest}},
         {"annotation", {W::kSkipDest}},

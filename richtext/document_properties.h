@@ -15,5 +15,11 @@ constexpr int kListBulletProperty = QTextFormat::UserProperty + 0x4c02;
 // list's length to add to it): the same number on each, so the numbers of
 // the next one go on from the last.
 constexpr int kListChainProperty = QTextFormat::UserProperty + 0x4c03;
+// On the list of a document's footnotes, which the reader puts after the
+// text: true.
+constexpr int kFootnoteListProperty = QTextFormat::UserProperty + 0x4c04;
+// On a footnote's mark in the text: the number of its note, the item of
+// the footnotes' list it stands for.
+constexpr int kFootnoteMarkProperty = QTextFormat::UserProperty + 0x4c05;
 
 }  // namespace dovrel::richtext

@@ -85,6 +85,7 @@ struct CharState {
     bool strike = false;
     bool hidden = false;
     std::int8_t vertical = 0;  // 1 superscript, -1 subscript
+    int footnote = 0;          // a footnote's mark: the note's number
 
     bool operator==(const CharState&) const = default;
     auto operator<=>(const CharState&) const = default;
@@ -141,6 +142,7 @@ struct ListItem {
     QString before, after;
     // \ls lists: the override and level; 0 for the old kind of numbering.
     std::int64_t key = 0;
+    bool footnotes = false;  // the list of the document's footnotes
 };
 
 struct Keyword {
@@ -540,6 +542,9 @@ public:
     virtual void MoveToCell(int row, int column) = 0;
     // Takes off the rows after lastRow and puts the cursor after the table.
     virtual void EndTable(int lastRow) = 0;
+    // Whether InsertPicture uses the picture: a turned one is decoded and
+    // encoded again only for a sink that keeps it.
+    virtual bool WantsPictures() const = 0;
     virtual void InsertPicture(const QByteArray& data, qreal width, qreal height) = 0;
 };
 
@@ -562,6 +567,7 @@ public:
     void AppendColumn() override { table_->appendColumns(1); }
     void MoveToCell(int row, int column) override { cursor_ = table_->cellAt(row, column).firstCursorPosition(); }
     void EndTable(int lastRow) override;
+    bool WantsPictures() const override { return true; }
     void InsertPicture(const QByteArray& data, qreal width, qreal height) override;
 
 private:
@@ -622,6 +628,7 @@ public:
         CurrentTable().rows.resize(static_cast<std::size_t>(lastRow) + 1);
         inCell_ = false;
     }
+    bool WantsPictures() const override { return false; }
     void InsertPicture(const QByteArray&, qreal, qreal) override {}
 
     QString Text() const;
@@ -1210,6 +1217,7 @@ void Reader::AppendNotes() {
     item.style = QTextListFormat::ListDecimal;
     item.start = 1;
     item.key = std::int64_t{1} << 40;  // a list of its own
+    item.footnotes = true;
     for (const QString& note : footnotes_) {
         sink_.InsertBlock();
         if (!note.isEmpty()) sink_.InsertText(note, wantsFormats_ ? FormatOf(plain) : kNoFormat);
@@ -1560,11 +1568,13 @@ void Reader::EndCapture() {
 // follows, raised.
 void Reader::FootnoteMark() {
     FlushBytes();
-    const std::int8_t vertical = Top().chars.vertical;
+    const CharState chars = Top().chars;
+    const int note = static_cast<int>(std::min<std::size_t>(footnotes_.size() + 1, INT32_MAX));
     Top().chars.vertical = 1;
-    for (const QChar c : QString::number(static_cast<qulonglong>(footnotes_.size() + 1))) AddCharacter(c.unicode());
+    Top().chars.footnote = note;
+    for (const QChar c : QString::number(note)) AddCharacter(c.unicode());
     FlushBytes();
-    Top().chars.vertical = vertical;
+    Top().chars = chars;
 }
 
 // \u and \uc, read in the body and in a font name.
@@ -1850,6 +1860,7 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
     if (chars.strike) format.setFontStrikeOut(true);
     if (chars.vertical > 0) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (chars.vertical < 0) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (chars.footnote > 0) format.setProperty(kFootnoteMarkProperty, chars.footnote);
     const auto colour = [this](int index) {
         return index > 0 && static_cast<std::size_t>(index) < colourTable_.colours.size()
                    ? colourTable_.colours[static_cast<std::size_t>(index)]
@@ -2057,7 +2068,7 @@ void Reader::InsertPicture() {
     FlushText();
     PrepareContent(outer.par);
     const auto [width, height] = picture_.DisplaySize();
-    sink_.InsertPicture(picture_.Data(), width, height);
+    sink_.InsertPicture(sink_.WantsPictures() ? picture_.Data() : QByteArray(), width, height);
     picture_.data.clear();
 }
 
@@ -2068,6 +2079,7 @@ QTextListFormat ListFormatOf(const ListItem& item) {
     if (!item.bullet.isEmpty()) format.setProperty(kListBulletProperty, item.bullet);
     if (!item.before.isEmpty()) format.setNumberPrefix(item.before);
     if (!item.after.isEmpty() && item.after != QLatin1String(".")) format.setNumberSuffix(item.after);
+    if (item.footnotes) format.setProperty(kFootnoteListProperty, true);
     return format;
 }
 

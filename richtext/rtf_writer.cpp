@@ -164,6 +164,8 @@ private:
     void AppendEscapedName(std::string& out, const QString& text);
     void AppendText(std::string& out, QStringView text);
     void WriteGroupText(std::string_view word, const QString& text);
+    void FindFootnotes();
+    bool WriteFootnote(const QTextFragment& fragment);
 
     const QTextDocument& document_;
     std::string body_;
@@ -188,6 +190,11 @@ private:
     };
     std::unordered_map<const QTextList*, ListRun> listRuns_;
     std::unordered_map<int, std::pair<int, int>> chains_;  // chain: its entry and next number
+    // The items of the footnotes' list, by note number from 1, and whether
+    // each was written as a footnote at its mark.
+    std::vector<QTextBlock> notes_;
+    std::vector<bool> notesWritten_;
+    std::unordered_map<int, int> noteOfBlock_;  // by block number
     RunState run_;
     std::vector<std::optional<RunState>> runStates_;  // by the document's format index
     RunState scratch_;
@@ -218,6 +225,7 @@ std::size_t EstimatedSize(const QTextDocument& document) {
 
 std::string Writer::Write() {
     body_.reserve(EstimatedSize(document_));
+    FindFootnotes();
     WriteFrame(document_.rootFrame(), false);
 
     // The tables before the body, which names their entries.
@@ -259,7 +267,10 @@ void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {
                 WriteFrame(child, inTable);  // other frames: their paragraphs in place
             }
         } else {
-            WriteBlock(it.currentBlock(), inTable, "\\par\r\n");
+            const QTextBlock block = it.currentBlock();
+            const auto note = noteOfBlock_.find(block.blockNumber());
+            if (note != noteOfBlock_.end() && notesWritten_[static_cast<std::size_t>(note->second)]) continue;
+            WriteBlock(block, inTable, "\\par\r\n");
         }
     }
 }
@@ -366,9 +377,9 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         if (state.alignment == 3) body_ += "\\qj";
     }
     if (state.list != nullptr) {
-        // The number or bullet as text for readers without lists, then (at
-        // the list's start) the list in the old words and as an entry of
-        // the list table.
+        // At the list's start the list in the old words and as an entry of
+        // the list table, then the number or bullet as text for readers
+        // without lists.
         const QTextListFormat format = state.list->format();
         const QTextListFormat::Style style = format.style();
         const int number = ItemNumber(state.list, block);
@@ -380,25 +391,8 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
             // HTML converter) then has the item's level before its number.
             AppendWord(body_, "fi", -360);
             AppendWord(body_, "li", 360 * level);
-            AppendWord(body_, "ls", listRuns_[state.list].ls);
-            AppendWord(body_, "ilvl", level - 1);
-        }
-        // The number in the format of the item's text, not in the one the
-        // paragraph before ended with.
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isImageFormat() || !WritesText(fragment.text())) continue;
-            WriteRun(StateOf(fragment));
-            break;
-        }
-        body_ += "{\\pntext\\f0 ";
-        if (bullet) {
-            WriteText(BulletText(format));
-        } else {
-            WriteText(ItemText(*state.list, block, number));
-        }
-        body_ += "\\tab}";
-        if (!sameList) {
+            // The list in the old words before \\ls: word processors take
+            // the list table's entry then, as they do in their own files.
             if (bullet) {
                 body_ += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0";
                 WriteGroupText("pntxtb", BulletText(format));
@@ -421,7 +415,24 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
                                                                                            : QStringLiteral("."));
                 body_ += '}';
             }
+            AppendWord(body_, "ls", listRuns_[state.list].ls);
+            AppendWord(body_, "ilvl", level - 1);
         }
+        // The number in the format of the item's text, not in the one the
+        // paragraph before ended with.
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat() || !WritesText(fragment.text())) continue;
+            WriteRun(StateOf(fragment));
+            break;
+        }
+        body_ += "{\\pntext\\f0 ";
+        if (bullet) {
+            WriteText(BulletText(format));
+        } else {
+            WriteText(ItemText(*state.list, block, number));
+        }
+        body_ += "\\tab}";
     }
     if (!sameList) {
         if (state.leftIndent != 0) AppendWord(body_, "li", state.leftIndent);
@@ -450,8 +461,15 @@ void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view 
         }
         const QString text = fragment.text();
         if (!WritesText(text)) continue;  // its format would have no text to go with
+        if (WriteFootnote(fragment)) continue;
         WriteRun(StateOf(fragment));
         WriteText(text);
+    }
+    // Raised or lowered text ends before the break: some word processors
+    // take a paragraph that ends raised for a note's and join it to the next.
+    if (run_.vertical != 0) {
+        body_ += "\\nosupersub";
+        run_.vertical = 0;
     }
     body_ += end;
 }
@@ -755,6 +773,43 @@ void Writer::WriteGroupText(std::string_view word, const QString& text) {
     }
     WriteText(text);
     body_ += '}';
+}
+
+// The footnotes the reader put after the text, the items of a list of
+// their own.
+void Writer::FindFootnotes() {
+    for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        if (list == nullptr || !list->format().boolProperty(kFootnoteListProperty)) continue;
+        noteOfBlock_.emplace(block.blockNumber(), static_cast<int>(notes_.size()));
+        notes_.push_back(block);
+    }
+    notesWritten_.assign(notes_.size(), false);
+}
+
+// A footnote's mark, followed by its note as a footnote group (the text
+// alone, as a reader keeps it), where the note is still after the mark.
+// Other readers then show it as a note, not as a list item of the text.
+bool Writer::WriteFootnote(const QTextFragment& fragment) {
+    const QTextCharFormat format = fragment.charFormat();
+    const int number = format.intProperty(kFootnoteMarkProperty);
+    if (number <= 0 || static_cast<std::size_t>(number) > notes_.size()) return false;
+    const auto index = static_cast<std::size_t>(number - 1);
+    if (notesWritten_[index] || fragment.text() != QString::number(number) ||
+        notes_[index].position() < fragment.position()) {
+        return false;
+    }
+    notesWritten_[index] = true;
+    RunState outside = StateOf(fragment);
+    outside.vertical = 0;
+    WriteRun(outside);
+    body_ += "{\\super\\chftn}{\\*\\footnote\\pard\\plain{\\super\\chftn} ";
+    QString note = notes_[index].text();
+    note.remove(QChar::ObjectReplacementCharacter);
+    WriteText(note);
+    body_ += '}';
+    afterWord_ = false;
+    return true;
 }
 
 // Text written as into the body, into another string.

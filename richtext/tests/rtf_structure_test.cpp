@@ -249,10 +249,35 @@ TEST(RtfStructure, FootnotesAreKept) {
     EXPECT_EQ(notes->count(), 2);
     EXPECT_EQ(BlockWith(document, "End.").textList(), nullptr);
 
+    // Written back as footnotes at their marks, not as a list of the text.
     const std::string once = WriteRtf(document);
-    EXPECT_EQ(once.find("footnote"), std::string::npos);
+    EXPECT_NE(
+        once.find("Body text{\\super\\chftn}{\\*\\footnote\\pard\\plain{\\super\\chftn} First note. second line}"),
+        std::string::npos)
+        << once;
+    EXPECT_NE(once.find("and more{\\super\\chftn}{\\*\\footnote"), std::string::npos) << once;
+    EXPECT_EQ(once.find("listtable"), std::string::npos);
     EXPECT_EQ(RtfToPlainText(once), text);
     EXPECT_EQ(Resave(once), once);
+}
+
+// Word processors take the old list words that follow \\ls over the list
+// table, and a paragraph that ends raised for a note's, joining it to the
+// next: the writer gives the old words before \\ls and ends raised text
+// before the break.
+TEST(RtfStructure, WrittenAsWordProcessorsReadIt) {
+    const std::string written = Resave(
+        Rtf(ListTable("\\'b7") + "\\pard\\ls1 one\\par\\pard\\ls2 dot\\par\\pard x\\super 2\\par\\pard next\\par"));
+    for (const char* item : {"one", "dot"}) {
+        SCOPED_TRACE(item);
+        const std::size_t end = written.find(std::string("\\tab}") + item);
+        const std::size_t start = written.rfind("\\pard", end);
+        ASSERT_NE(end, std::string::npos);
+        const std::string paragraph = written.substr(start, end - start);
+        EXPECT_LT(paragraph.find("{\\*\\pn"), paragraph.find("\\ls")) << paragraph;
+        EXPECT_EQ(paragraph.find("\\ls", paragraph.find("\\ls") + 1), std::string::npos) << paragraph;
+    }
+    EXPECT_NE(written.find("x\\super 2\\nosupersub\\par"), std::string::npos) << written;
 }
 
 struct TableLookCase {

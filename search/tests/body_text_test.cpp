@@ -73,6 +73,8 @@ constexpr Case kCases[] = {
     {"empty", ""},
     {"section and page", "{\\rtf1 a\\sect b\\page c}"},
     {"shape properties are no text", "{\\rtf1 a{\\sp{\\sn fFlipH}{\\sv 1}}b\\par}"},
+    {"picture properties without a star", "{\\rtf1{\\picprop a}}"},
+    {"picture properties hold no picture data", "{\\rtf1\\par{\\pict\\pngblip{\\picprop 01}}}"},
     {"a footnote outside the body", "{\\rtf1 {\\fonttbl{\\f0{\\footnote x} A;}}a\\par}"},
 };
 
