@@ -102,10 +102,11 @@ struct ParState {
     // Numbering of the old kind ({\*\pn}) and of the list table (\ls).
     ListKind oldListKind = ListKind::kNone;
     int oldListLevel = 1;
-    int oldListStart = 0;   // \pnstart; 0 when not given
-    int oldListFont = -1;   // \pnf
-    QString oldListBefore;  // {\pntxtb}
-    QString oldListAfter;   // {\pntxta}
+    int oldListStart = 0;         // \pnstart; 0 when not given
+    int oldListFont = -1;         // \pnf
+    bool oldListOutline = false;  // \pnlvlN and no numbering named yet
+    QString oldListBefore;        // {\pntxtb}
+    QString oldListAfter;         // {\pntxta}
     int listOverride = 0;
     int listLevel = 0;
 };
@@ -120,6 +121,7 @@ struct Group {
 struct Font {
     QString name;
     int codePage = 0;
+    bool symbol = false;  // \fcharset2: its bytes are the font's own symbols
 };
 
 struct ListLevel {
@@ -681,7 +683,10 @@ public:
             fonts[parameter] = Font{};
             return true;
         case Keyword::kFontCharset:
-            if (number >= 0) fonts[number].codePage = CodePageOfCharset(parameter);
+            if (number >= 0) {
+                fonts[number].codePage = CodePageOfCharset(parameter);
+                fonts[number].symbol = parameter == 2;
+            }
             return true;
         case Keyword::kFontCodePage:
             if (number >= 0) fonts[number].codePage = parameter;
@@ -1005,6 +1010,7 @@ void StartOldList(ParState& par) {
     par.oldListLevel = 1;
     par.oldListStart = 0;
     par.oldListFont = -1;
+    par.oldListOutline = false;
     par.oldListBefore.clear();
     par.oldListAfter.clear();
 }
@@ -1014,15 +1020,21 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
     case Keyword::kPnLevelBullet:
         par.oldListKind = ListKind::kBullet;
         par.oldListLevel = 1;
+        par.oldListOutline = false;
         return;
     case Keyword::kPnLevelBody:
         if (par.oldListKind == ListKind::kBullet) par.oldListKind = ListKind::kDecimal;
         par.oldListLevel = 1;
+        par.oldListOutline = false;
         return;
     case Keyword::kPnLevelCont: par.oldListKind = ListKind::kNone; return;
     case Keyword::kPnLevel:
         par.oldListLevel = std::clamp(parameter, 1, 9);
-        if (par.oldListKind == ListKind::kBullet && parameter < 10) par.oldListKind = ListKind::kDecimal;
+        // A level of an outline: numbered, unless the group names no
+        // numbering and gives only the text before the number, which is
+        // then the bullet (as word processors of the StarWriter kind write
+        // bullets); decided when the group ends.
+        if (par.oldListKind == ListKind::kBullet && parameter < 10) par.oldListOutline = true;
         return;
     case Keyword::kPnDecimal: par.oldListKind = ListKind::kDecimal; return;
     case Keyword::kPnLowerLetter: par.oldListKind = ListKind::kLowerAlpha; return;
@@ -1267,6 +1279,11 @@ void Reader::CloseGroup() {
             par.oldListFont = closing.par.oldListFont;
             par.oldListBefore = closing.par.oldListBefore;
             par.oldListAfter = closing.par.oldListAfter;
+            if (closing.par.oldListOutline && par.oldListKind == ListKind::kBullet &&
+                (par.oldListBefore.isEmpty() || !par.oldListAfter.isEmpty())) {
+                par.oldListKind = ListKind::kDecimal;
+            }
+            par.oldListOutline = false;
             break;
         }
         case Dest::kCapture: EndCapture(); break;
@@ -1523,6 +1540,18 @@ void Reader::StartCapture(Capture capture) {
 
 void Reader::FlushCapture() {
     if (captureBytes_.empty()) return;
+    // A list's marker in a symbol font (\\pnf) is that font's symbol, not
+    // a character of the text's code page: a Japanese text's bytes would
+    // make nothing of a check mark's.
+    if (capture_ == Capture::kMarkerBefore || capture_ == Capture::kMarkerAfter) {
+        const auto font = fontTable_.fonts.find(Top().par.oldListFont);
+        if (font != fontTable_.fonts.end() && font->second.symbol) {
+            for (const char byte : captureBytes_)
+                captureText_ += QChar(char16_t{0xF000} | static_cast<unsigned char>(byte));
+            captureBytes_.clear();
+            return;
+        }
+    }
     decoder_.Append(CodePageOfCurrentFont(), captureBytes_, captureText_);
     captureBytes_.clear();
 }

@@ -130,6 +130,21 @@ TEST(RtfStructure, ListsKeepTheirNumbers) {
          Rtf("{\\*\\listtable{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid1}}"
              "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 Heading\\par"),
          {"Heading"}},
+        // A Japanese text's lists of the old words, as word processors of
+        // the StarWriter kind write them: the marker's byte is the symbol
+        // font's, not the text's code page's; a level that names no
+        // numbering and gives only the text before is a bullet.
+        {"a symbol font's check mark in a Japanese text",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset2 Wingdings;}}\\f0 "
+         "\\pard{\\*\\pn\\pnlvlblt\\pnf1\\pnindent283{\\pntxtb\\'fc}}\\'8a\\'6d\\par}",
+         {"\xe7\xa2\xba: \\u10003?"}},
+        {"an outline level's bullet",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset2 Wingdings;}}\\f0 "
+         "\\pard{\\*\\pn\\pnlvl1\\pnf1\\pnindent283\\pnhang{\\pntxtb \\'fc}}tick\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pnf0{\\pntxtb \\u9702\\'81\\'9b}}ring\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pndec\\pnf0\\pnstart1{\\pntxta \\'81\\'44}}one\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pnf0{\\pntxtb (}{\\pntxta )}}two\\par}",
+         {"tick: \\u10003?", "ring: o", "one: 1\\u-242?", "two: (1)"}},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
