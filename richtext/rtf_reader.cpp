@@ -248,7 +248,16 @@ struct Keyword {
         kCellPadUnitLeft,
         kRowCentre,
         kRowRight,
-        kBorderSide,
+        kCellBorderTop,
+        kCellBorderLeft,
+        kCellBorderBottom,
+        kCellBorderRight,
+        kRowBorderTop,
+        kRowBorderLeft,
+        kRowBorderBottom,
+        kRowBorderRight,
+        kRowBorderInside,   // between the rows
+        kRowBorderBetween,  // between the cells
         kBorderStyle,
         kBorderNone,
         // Lists.
@@ -414,16 +423,16 @@ Keyword::Kind Classify(std::string_view word) {
         {"clpadfl", K::kCellPadUnitLeft},
         {"trqc", K::kRowCentre},
         {"trqr", K::kRowRight},
-        {"clbrdrt", K::kBorderSide},
-        {"clbrdrl", K::kBorderSide},
-        {"clbrdrb", K::kBorderSide},
-        {"clbrdrr", K::kBorderSide},
-        {"trbrdrt", K::kBorderSide},
-        {"trbrdrl", K::kBorderSide},
-        {"trbrdrb", K::kBorderSide},
-        {"trbrdrr", K::kBorderSide},
-        {"trbrdrh", K::kBorderSide},
-        {"trbrdrv", K::kBorderSide},
+        {"clbrdrt", K::kCellBorderTop},
+        {"clbrdrl", K::kCellBorderLeft},
+        {"clbrdrb", K::kCellBorderBottom},
+        {"clbrdrr", K::kCellBorderRight},
+        {"trbrdrt", K::kRowBorderTop},
+        {"trbrdrl", K::kRowBorderLeft},
+        {"trbrdrb", K::kRowBorderBottom},
+        {"trbrdrr", K::kRowBorderRight},
+        {"trbrdrh", K::kRowBorderInside},
+        {"trbrdrv", K::kRowBorderBetween},
         {"brdrs", K::kBorderStyle},
         {"brdrth", K::kBorderStyle},
         {"brdrsh", K::kBorderStyle},
@@ -525,6 +534,9 @@ struct TableLook {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
+// The sides of a cell that have a line: a bit for each.
+enum CellSide : std::uint8_t { kSideTop = 1, kSideLeft = 2, kSideBottom = 4, kSideRight = 8 };
+
 // Where the reader puts what it reads: a document, or only its text.
 class Sink {
 public:
@@ -544,6 +556,9 @@ public:
     virtual void MoveToCell(int row, int column) = 0;
     // Takes off the rows after lastRow and puts the cursor after the table.
     virtual void EndTable(int lastRow) = 0;
+    // The lines of a row's cells, by column (CellSide bits); for the rows of
+    // a table that has lines.
+    virtual void SetCellSides(int row, const std::vector<std::uint8_t>& sides) = 0;
     // Whether InsertPicture uses the picture: a turned one is decoded and
     // encoded again only for a sink that keeps it.
     virtual bool WantsPictures() const = 0;
@@ -569,6 +584,7 @@ public:
     void AppendColumn() override { table_->appendColumns(1); }
     void MoveToCell(int row, int column) override { cursor_ = table_->cellAt(row, column).firstCursorPosition(); }
     void EndTable(int lastRow) override;
+    void SetCellSides(int row, const std::vector<std::uint8_t>& sides) override;
     bool WantsPictures() const override { return true; }
     void InsertPicture(const QByteArray& data, qreal width, qreal height) override;
 
@@ -630,6 +646,7 @@ public:
         CurrentTable().rows.resize(static_cast<std::size_t>(lastRow) + 1);
         inCell_ = false;
     }
+    void SetCellSides(int, const std::vector<std::uint8_t>&) override {}
     bool WantsPictures() const override { return false; }
     void InsertPicture(const QByteArray&, qreal, qreal) override {}
 
@@ -1069,6 +1086,8 @@ private:
     bool SpecialWord(Keyword::Kind kind);
     bool ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter);
     bool TableWord(Keyword::Kind kind, int parameter);
+    void BorderStyle();
+    std::vector<std::uint8_t> RowSides() const;
     void CaptureWord(Keyword::Kind kind, bool hasParameter, int parameter);
     void StartCapture(Capture capture);
     void FlushCapture();
@@ -1144,8 +1163,17 @@ private:
     bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
     bool tablesOff_ = false;
     std::vector<int> cellRights_;
-    TableLook look_;           // of the row being defined
-    bool borderSide_ = false;  // a cell's or row's border side named, its style to come
+    TableLook look_;  // of the row being defined
+    // The lines of the row being defined: the side named last (its style
+    // to come), the sides of the cell before the next \\cellx, each cell's
+    // so far, and the row's own (trbrdr: CellSide bits and the two inner).
+    Keyword::Kind borderSide_ = Keyword::kUnknown;
+    std::uint8_t cellSides_ = 0;
+    std::vector<std::uint8_t> rowCellSides_;
+    std::uint8_t rowSides_ = 0;
+    bool rowInside_ = false, rowBetween_ = false;
+    bool tableLines_ = false;        // the table being read has lines somewhere
+    std::size_t parGroupDepth_ = 0;  // the group depth of the last \\par
     int rowGap_ = -1;
     int rowPadLeft_ = -1;
     int rowPadUnit_ = 0;
@@ -1742,7 +1770,11 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
         cellRights_.clear();
         rowOpen_ = true;
         look_ = TableLook{};
-        borderSide_ = false;
+        borderSide_ = K::kUnknown;
+        cellSides_ = 0;
+        rowCellSides_.clear();
+        rowSides_ = 0;
+        rowInside_ = rowBetween_ = false;
         rowGap_ = rowPadLeft_ = cellPadLeft_ = -1;
         rowPadUnit_ = cellPadUnit_ = 0;
         return true;
@@ -1759,14 +1791,25 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
         return true;
     case K::kRowCentre: look_.alignment = Qt::AlignHCenter; return true;
     case K::kRowRight: look_.alignment = Qt::AlignRight; return true;
-    case K::kBorderSide: borderSide_ = true; return true;
-    case K::kBorderStyle:
-        if (borderSide_) look_.borders = true;
-        borderSide_ = false;
-        return true;
-    case K::kBorderNone: borderSide_ = false; return true;
+    case K::kCellBorderTop:
+    case K::kCellBorderLeft:
+    case K::kCellBorderBottom:
+    case K::kCellBorderRight:
+    case K::kRowBorderTop:
+    case K::kRowBorderLeft:
+    case K::kRowBorderBottom:
+    case K::kRowBorderRight:
+    case K::kRowBorderInside:
+    case K::kRowBorderBetween: borderSide_ = kind; return true;
+    case K::kBorderStyle: BorderStyle(); return true;
+    case K::kBorderNone: borderSide_ = K::kUnknown; return true;
     case K::kCellX:
-        if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
+        if (cellRights_.size() < kMaxTableColumns) {
+            cellRights_.push_back(parameter);
+            rowCellSides_.push_back(cellSides_);
+        }
+        cellSides_ = 0;
+        borderSide_ = K::kUnknown;
         return true;
     case K::kCell: EndCell(); return true;
     case K::kRow: EndRow(); return true;
@@ -1931,6 +1974,7 @@ void Reader::EndParagraph() {
     }
     ApplyParagraph();
     paragraphPending_ = true;
+    parGroupDepth_ = groups_.size();
 }
 
 // Gives the paragraph that ends its format and list.
@@ -2058,11 +2102,17 @@ void Reader::EndCell() {
         EndParagraph();
         return;
     }
-    if (paragraphPending_) {
+    if (paragraphPending_ && groups_.size() < parGroupDepth_) {
+        // The cell's last paragraph ended in a group of its own ("{\\pard
+        // text\\par}\\cell"): the cell's end opens no other after it.
         paragraphPending_ = false;
-        sink_.InsertBlock();
+    } else {
+        if (paragraphPending_) {
+            paragraphPending_ = false;
+            sink_.InsertBlock();
+        }
+        ApplyParagraph();
     }
-    ApplyParagraph();
     paragraphPending_ = false;
     if (column_ + 1 < kMaxTableColumns) {
         ++column_;
@@ -2074,13 +2124,54 @@ void Reader::EndCell() {
 void Reader::EndRow() {
     FlushText();
     if (!haveTable_ || tablesOff_) return;
+    const std::vector<std::uint8_t> sides = RowSides();
+    tableLines_ = tableLines_ || std::any_of(sides.begin(), sides.end(), [](std::uint8_t s) { return s != 0; });
+    if (tableLines_) sink_.SetCellSides(row_, sides);
     rowPending_ = true;
     rowOpen_ = false;
+}
+
+// A border's style after the side it is for: that side has a line.
+void Reader::BorderStyle() {
+    using K = Keyword;
+    switch (std::exchange(borderSide_, K::kUnknown)) {
+    case K::kCellBorderTop: cellSides_ |= kSideTop; break;
+    case K::kCellBorderLeft: cellSides_ |= kSideLeft; break;
+    case K::kCellBorderBottom: cellSides_ |= kSideBottom; break;
+    case K::kCellBorderRight: cellSides_ |= kSideRight; break;
+    case K::kRowBorderTop: rowSides_ |= kSideTop; break;
+    case K::kRowBorderLeft: rowSides_ |= kSideLeft; break;
+    case K::kRowBorderBottom: rowSides_ |= kSideBottom; break;
+    case K::kRowBorderRight: rowSides_ |= kSideRight; break;
+    case K::kRowBorderInside: rowInside_ = true; break;
+    case K::kRowBorderBetween: rowBetween_ = true; break;
+    default: return;
+    }
+    look_.borders = true;
+}
+
+// The lines of each cell of the row defined: the cell's own sides, and the
+// row's lines on the sides of the cells they run along.
+std::vector<std::uint8_t> Reader::RowSides() const {
+    std::vector<std::uint8_t> sides = rowCellSides_;
+    const std::size_t count = sides.size();
+    for (std::size_t column = 0; column < count; ++column) {
+        std::uint8_t& cell = sides[column];
+        cell |= rowSides_ & (kSideTop | kSideBottom);
+        if (rowInside_) cell |= kSideTop | kSideBottom;
+        if ((rowSides_ & kSideLeft) && column == 0) cell |= kSideLeft;
+        if ((rowSides_ & kSideRight) && column + 1 == count) cell |= kSideRight;
+        if (rowBetween_ && column > 0) cell |= kSideLeft;
+        if (rowBetween_ && column + 1 < count) cell |= kSideRight;
+    }
+    return sides;
 }
 
 void Reader::EndTable() {
     FlushText();
     if (!haveTable_) return;
+    if (!rowPending_ && tableLines_) sink_.SetCellSides(row_, RowSides());  // a last row without \row
+    tableLines_ = false;
     sink_.EndTable(row_);
     haveTable_ = false;
     rowPending_ = false;
@@ -2215,6 +2306,26 @@ void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights, 
     }
     table_ = cursor_.insertTable(1, columns, format);
     oldList_.list = nullptr;
+}
+
+void DocumentSink::SetCellSides(int row, const std::vector<std::uint8_t>& sides) {
+    if (row >= table_->rows()) return;
+    const int columns = std::min<int>(table_->columns(), static_cast<int>(sides.size()));
+    for (int column = 0; column < table_->columns(); ++column) {
+        QTextTableCell cell = table_->cellAt(row, column);
+        if (cell.row() != row || cell.column() != column) continue;
+        const std::uint8_t side = column < columns ? sides[static_cast<std::size_t>(column)] : 0;
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+        const auto set = [&](std::uint8_t bit, auto width, auto style) {
+            (format.*width)(side & bit ? 1 : 0);
+            (format.*style)(side & bit ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        };
+        set(kSideTop, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle);
+        set(kSideLeft, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle);
+        set(kSideBottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle);
+        set(kSideRight, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle);
+        cell.setFormat(format);
+    }
 }
 
 void DocumentSink::EndTable(int lastRow) {

@@ -290,21 +290,45 @@ void Writer::WriteTable(const QTextTable* table) {
     if (alignment & Qt::AlignHCenter) definition += "\\trqc";
     if (alignment & Qt::AlignRight) definition += "\\trqr";
     const bool borders = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    std::vector<int> rights;
     int right = 0;
     for (int column = 0; column < columns; ++column) {
-        if (borders) {
-            definition +=
-                "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-        }
         const bool fixed = column < widths.size() && widths[column].type() == QTextLength::FixedLength;
         // Widths beyond a page's (22 inches) are written as that.
         right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)), 15, 31680)
                        : 9000 / columns;
-        AppendWord(definition, "cellx", right);
+        rights.push_back(right);
     }
     for (int row = 0; row < rows; ++row) {
+        // Each cell's lines: the sides its own format names, else all four
+        // where the table has lines.
+        std::string cells;
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCellFormat cell = table->cellAt(row, column).format().toTableCellFormat();
+            const auto side = [&](std::string_view word, int width, int style,
+                                  qreal (QTextTableCellFormat::*own)() const,
+                                  QTextFrameFormat::BorderStyle (QTextTableCellFormat::*ownStyle)() const) {
+                const bool line = cell.hasProperty(width)
+                                      ? (cell.*own)() > 0 && (!cell.hasProperty(style) ||
+                                                              (cell.*ownStyle)() != QTextFrameFormat::BorderStyle_None)
+                                      : borders;
+                if (!line) return;
+                cells += '\\';
+                cells += word;
+                cells += "\\brdrs\\brdrw10";
+            };
+            side("clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+                 &QTextTableCellFormat::topBorder, &QTextTableCellFormat::topBorderStyle);
+            side("clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+                 &QTextTableCellFormat::leftBorder, &QTextTableCellFormat::leftBorderStyle);
+            side("clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+                 &QTextTableCellFormat::bottomBorder, &QTextTableCellFormat::bottomBorderStyle);
+            side("clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+                 &QTextTableCellFormat::rightBorder, &QTextTableCellFormat::rightBorderStyle);
+            AppendWord(cells, "cellx", rights[static_cast<std::size_t>(column)]);
+        }
         body_ += definition;
+        body_ += cells;
         paragraphWritten_ = false;  // every row starts with \pard\intbl
         for (int column = 0; column < columns; ++column) {
             const QTextTableCell cell = table->cellAt(row, column);

@@ -301,22 +301,45 @@ struct TableLookCase {
     int border;
     qreal padding;
     Qt::Alignment alignment;
+    const char* sides;  // the lines of the row's cells, "tlbr" each, "|" between
 };
+
+// The sides of a row's cells that have lines, as TableLookCase::sides: the
+// sides the cell's format names, else all four where the table has lines.
+std::string CellSides(const QTextTable& table, int row) {
+    std::string sides;
+    const bool all = table.format().border() > 0;
+    for (int column = 0; column < table.columns(); ++column) {
+        if (column > 0) sides += '|';
+        const QTextTableCellFormat cell = table.cellAt(row, column).format().toTableCellFormat();
+        const auto line = [&](int property, qreal width) { return cell.hasProperty(property) ? width > 0 : all; };
+        if (line(QTextFormat::TableCellTopBorder, cell.topBorder())) sides += 't';
+        if (line(QTextFormat::TableCellLeftBorder, cell.leftBorder())) sides += 'l';
+        if (line(QTextFormat::TableCellBottomBorder, cell.bottomBorder())) sides += 'b';
+        if (line(QTextFormat::TableCellRightBorder, cell.rightBorder())) sides += 'r';
+    }
+    return sides;
+}
 
 // A table has lines only where the document draws them, the room it leaves
 // beside a cell's text, and its alignment; a save keeps each.
 TEST(RtfStructure, TablesLookAsTheDocumentSays) {
     const TableLookCase cases[] = {
-        {"no borders", "\\trowd\\trgaph108\\cellx2000\\cellx4000", 0, 7.2, Qt::AlignLeft},
+        {"no borders", "\\trowd\\trgaph108\\cellx2000\\cellx4000", 0, 7.2, Qt::AlignLeft, "|"},
         {"cell borders", "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx2000\\clbrdrt\\brdrs\\cellx4000", 1, 7.2,
-         Qt::AlignLeft},
+         Qt::AlignLeft, "t|t"},
         {"borders named none", "\\trowd\\clbrdrt\\brdrnone\\clbrdrl\\brdrnil\\cellx2000\\cellx4000", 0, 2,
-         Qt::AlignLeft},
-        {"row borders, centred", "\\trowd\\trqc\\trbrdrt\\brdrs\\cellx2000\\cellx4000", 1, 2, Qt::AlignHCenter},
-        {"right", "\\trowd\\trqr\\cellx2000\\cellx4000", 0, 2, Qt::AlignRight},
-        {"cell padding", "\\trowd\\trgaph108\\clpadfl3\\clpadl60\\cellx2000\\cellx4000", 0, 4, Qt::AlignLeft},
-        {"row padding", "\\trowd\\trgaph108\\trpaddfl3\\trpaddl30\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft},
-        {"a paragraph's border is not the table's", "\\trowd\\brdrt\\brdrs\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft},
+         Qt::AlignLeft, "|"},
+        {"row borders, centred", "\\trowd\\trqc\\trbrdrt\\brdrs\\cellx2000\\cellx4000", 1, 2, Qt::AlignHCenter, "t|t"},
+        {"right", "\\trowd\\trqr\\cellx2000\\cellx4000", 0, 2, Qt::AlignRight, "|"},
+        {"cell padding", "\\trowd\\trgaph108\\clpadfl3\\clpadl60\\cellx2000\\cellx4000", 0, 4, Qt::AlignLeft, "|"},
+        {"row padding", "\\trowd\\trgaph108\\trpaddfl3\\trpaddl30\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft, "|"},
+        {"a paragraph's border is not the table's", "\\trowd\\brdrt\\brdrs\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft,
+         "|"},
+        {"only the sides named", "\\trowd\\clbrdrb\\brdrs\\cellx2000\\clbrdrl\\brdrs\\clbrdrr\\brdrdb\\cellx4000", 1, 2,
+         Qt::AlignLeft, "b|lr"},
+        {"the row's outer and inner lines",
+         "\\trowd\\trbrdrl\\brdrs\\trbrdrr\\brdrs\\trbrdrv\\brdrs\\cellx2000\\cellx4000", 1, 2, Qt::AlignLeft, "lr|lr"},
     };
     for (const TableLookCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,8 +352,44 @@ TEST(RtfStructure, TablesLookAsTheDocumentSays) {
             EXPECT_EQ(table->format().border(), c.border);
             EXPECT_NEAR(table->format().cellPadding(), c.padding, 0.1);
             EXPECT_EQ(AlignmentOf(*table), c.alignment);
+            EXPECT_EQ(CellSides(*table, 0), c.sides);
         }
     }
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(RICHTEXT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A table whose header row alone has a line under it (as pandoc writes
+// one), each cell's paragraph in a group of its own ending in \par: the
+// other rows get no lines and no cell an empty paragraph, before and after
+// a save.
+TEST(RtfStructure, TableCellsKeepTheirOwnLinesAndParagraphs) {
+    const std::string rtf = ReadFixture("structure-pandoc.rtf");
+    const std::string saved = Resave(rtf);
+    for (const std::string& version : {rtf, saved}) {
+        QTextDocument document;
+        LoadRtf(version, document);
+        const QTextTable* table = QTextCursor(BlockWith(document, "Name")).currentTable();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rows(), 3);
+        EXPECT_EQ(CellSides(*table, 0), "b|b");
+        EXPECT_EQ(CellSides(*table, 1), "|");
+        EXPECT_EQ(CellSides(*table, 2), "|");
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                EXPECT_EQ(cell.lastPosition() - cell.firstPosition(), cell.firstCursorPosition().block().length() - 1)
+                    << row << "," << column << ": one paragraph";
+            }
+        }
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = saved.find("\\clbrdr", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 2u) << saved;
 }
 
 QByteArray Png(const QImage& image) {
@@ -393,12 +452,6 @@ TEST(RtfStructure, PicturesKeepTheirSizeAndTurn) {
             EXPECT_EQ(read.pixel(c.red), qRgb(255, 0, 0));
         }
     }
-}
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(RICHTEXT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Random documents of what the reader keeps: nested, restarted and adjacent

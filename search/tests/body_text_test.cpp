@@ -51,6 +51,9 @@ constexpr Case kCases[] = {
     {"table with empty cells and short row",
      "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\intbl \\cell x\\cell\\row\\trowd\\cellx1\\intbl y\\cell\\row\\pard z}"},
     {"cell paragraphs", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\par b\\cell\\par\\cell\\row}"},
+    {"cell paragraphs in groups of their own",
+     "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl{{\\pard\\intbl a\\par}\\cell}{{\\pard\\intbl\\par}\\cell}{\\intbl b\\par}"
+     "\\par\\cell\\row}"},
     {"row wider than its cellx", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell b\\cell c\\cell\\row\\pard d\\par}"},
     {"table to the end", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\cell b\\cell\\row}"},
     {"table without row end", "{\\rtf1 x\\par\\intbl a\\cell b\\par\\pard c}"},
