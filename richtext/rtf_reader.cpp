@@ -102,11 +102,12 @@ struct ParState {
     // Numbering of the old kind ({\*\pn}) and of the list table (\ls).
     ListKind oldListKind = ListKind::kNone;
     int oldListLevel = 1;
-    int oldListStart = 0;         // \pnstart; 0 when not given
-    int oldListFont = -1;         // \pnf
-    bool oldListOutline = false;  // \pnlvlN and no numbering named yet
-    QString oldListBefore;        // {\pntxtb}
-    QString oldListAfter;         // {\pntxta}
+    int oldListStart = 0;          // \pnstart; 0 when not given
+    int oldListFont = -1;          // \pnf
+    bool oldListOutline = false;   // \pnlvlN and no numbering named yet
+    bool oldListLevelled = false;  // \pnlvlN: its paragraphs number on
+    QString oldListBefore;         // {\pntxtb}
+    QString oldListAfter;          // {\pntxta}
     int listOverride = 0;
     int listLevel = 0;
 };
@@ -145,6 +146,7 @@ struct ListItem {
     // \ls lists: the override and level; 0 for the old kind of numbering.
     std::int64_t key = 0;
     bool footnotes = false;  // the list of the document's footnotes
+    bool goesOn = false;     // numbers on from the paragraph before whatever its start
 };
 
 struct Keyword {
@@ -1028,6 +1030,7 @@ void StartOldList(ParState& par) {
     par.oldListStart = 0;
     par.oldListFont = -1;
     par.oldListOutline = false;
+    par.oldListLevelled = false;
     par.oldListBefore.clear();
     par.oldListAfter.clear();
 }
@@ -1037,12 +1040,12 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
     case Keyword::kPnLevelBullet:
         par.oldListKind = ListKind::kBullet;
         par.oldListLevel = 1;
-        par.oldListOutline = false;
+        par.oldListOutline = par.oldListLevelled = false;
         return;
     case Keyword::kPnLevelBody:
         if (par.oldListKind == ListKind::kBullet) par.oldListKind = ListKind::kDecimal;
         par.oldListLevel = 1;
-        par.oldListOutline = false;
+        par.oldListOutline = par.oldListLevelled = false;
         return;
     case Keyword::kPnLevelCont: par.oldListKind = ListKind::kNone; return;
     case Keyword::kPnLevel:
@@ -1052,6 +1055,8 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
         // then the bullet (as word processors of the StarWriter kind write
         // bullets); decided when the group ends.
         if (par.oldListKind == ListKind::kBullet && parameter < 10) par.oldListOutline = true;
+        // Each paragraph of an outline level repeats the level's start.
+        par.oldListLevelled = parameter < 10;
         return;
     case Keyword::kPnDecimal: par.oldListKind = ListKind::kDecimal; return;
     case Keyword::kPnLowerLetter: par.oldListKind = ListKind::kLowerAlpha; return;
@@ -1312,6 +1317,7 @@ void Reader::CloseGroup() {
                 par.oldListKind = ListKind::kDecimal;
             }
             par.oldListOutline = false;
+            par.oldListLevelled = closing.par.oldListLevelled;
             break;
         }
         case Dest::kCapture: EndCapture(); break;
@@ -2027,6 +2033,7 @@ std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
     if (par.oldListKind == ListKind::kNone) return std::nullopt;
     item.level = par.oldListLevel;
     item.start = par.oldListStart > 0 ? par.oldListStart : -1;
+    item.goesOn = par.oldListLevelled;
     ReadMarker(par.oldListKind, par.oldListBefore, par.oldListAfter, FontName(par.oldListFont), item);
     return item;
 }
@@ -2238,8 +2245,8 @@ void DocumentSink::FormatParagraph(const QTextBlockFormat& format, const ListIte
     // The old kind goes on while paragraphs keep its format, unless one
     // gives a start other than the next number: a list of its own (two
     // lists in a row differ only in that).
-    const bool goesOn =
-        oldList_.list != nullptr && oldList_.format == listFormat && (item->start < 0 || item->start == oldList_.next);
+    const bool goesOn = oldList_.list != nullptr && oldList_.format == listFormat &&
+                        (item->start < 0 || item->start == oldList_.next || item->goesOn);
     if (goesOn) {
         AddToList(oldList_);
     } else {

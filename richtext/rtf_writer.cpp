@@ -200,6 +200,7 @@ private:
     RunState scratch_;
     ParagraphState paragraph_;
     bool paragraphWritten_ = false;
+    bool inCell_ = false;  // the paragraph being written is a table cell's
     bool afterWord_ = false;
     bool restate_ = false;
     bool afterTable_ = false;  // the last thing written is a table  // the next run writes its whole format  // the
@@ -377,6 +378,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         state.alignment = 3;
     }
     state.inTable = inTable;
+    inCell_ = inTable;
     state.list = block.textList();
     if (state.list == nullptr) {
         state.leftIndent = PixelsToTwips(format.leftMargin());
@@ -486,14 +488,24 @@ void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view 
         const QString text = fragment.text();
         if (!WritesText(text)) continue;  // its format would have no text to go with
         if (WriteFootnote(fragment)) continue;
-        WriteRun(StateOf(fragment));
+        const RunState& state = StateOf(fragment);
+        if (state.vertical == 0) {
+            WriteRun(state);
+            WriteText(text);
+            continue;
+        }
+        // Raised and lowered text in a group of its own: readers that know
+        // no \\nosupersub, or take a paragraph that ends raised for a
+        // note's and join it to the next, then read it as meant.
+        RunState outside = state;
+        outside.vertical = 0;
+        WriteRun(outside);
+        body_ += '{';
+        WriteRun(state);
         WriteText(text);
-    }
-    // Raised or lowered text ends before the break: some word processors
-    // take a paragraph that ends raised for a note's and join it to the next.
-    if (run_.vertical != 0) {
-        body_ += "\\nosupersub";
-        run_.vertical = 0;
+        body_ += '}';
+        run_ = outside;
+        afterWord_ = false;
     }
     body_ += end;
 }
@@ -546,7 +558,9 @@ void Writer::WriteRun(const RunState& state) {
     restate_ = false;
     const std::size_t before = body_.size();
     if (all) {
-        body_ += "\\plain";
+        // In a cell \\intbl again: some readers take \\plain for the end
+        // of the table as well.
+        body_ += inCell_ ? "\\plain\\intbl" : "\\plain";
         run_ = RunState{};
     }
     if (all || state.font != run_.font) AppendWord(body_, "f", state.font);
@@ -827,7 +841,7 @@ bool Writer::WriteFootnote(const QTextFragment& fragment) {
     RunState outside = StateOf(fragment);
     outside.vertical = 0;
     WriteRun(outside);
-    body_ += "{\\super\\chftn}{\\*\\footnote\\pard\\plain{\\super\\chftn} ";
+    body_ += "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ";
     QString note = notes_[index].text();
     note.remove(QChar::ObjectReplacementCharacter);
     WriteText(note);

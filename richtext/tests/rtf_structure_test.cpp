@@ -143,8 +143,9 @@ TEST(RtfStructure, ListsKeepTheirNumbers) {
          "\\pard{\\*\\pn\\pnlvl1\\pnf1\\pnindent283\\pnhang{\\pntxtb \\'fc}}tick\\par"
          "\\pard{\\*\\pn\\pnlvl1\\pnf0{\\pntxtb \\u9702\\'81\\'9b}}ring\\par"
          "\\pard{\\*\\pn\\pnlvl1\\pndec\\pnf0\\pnstart1{\\pntxta \\'81\\'44}}one\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pndec\\pnf0\\pnstart1{\\pntxta \\'81\\'44}}one more\\par"
          "\\pard{\\*\\pn\\pnlvl1\\pnf0{\\pntxtb (}{\\pntxta )}}two\\par}",
-         {"tick: \\u10003?", "ring: o", "one: 1\\u-242?", "two: (1)"}},
+         {"tick: \\u10003?", "ring: o", "one: 1\\u-242?", "one more: 2\\u-242?", "two: (1)"}},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,11 +267,10 @@ TEST(RtfStructure, FootnotesAreKept) {
 
     // Written back as footnotes at their marks, not as a list of the text.
     const std::string once = WriteRtf(document);
-    EXPECT_NE(
-        once.find("Body text{\\super\\chftn}{\\*\\footnote\\pard\\plain{\\super\\chftn} First note. second line}"),
-        std::string::npos)
+    EXPECT_NE(once.find("Body text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} First note. second line}"),
+              std::string::npos)
         << once;
-    EXPECT_NE(once.find("and more{\\super\\chftn}{\\*\\footnote"), std::string::npos) << once;
+    EXPECT_NE(once.find("and more{\\super\\chftn}{\\footnote"), std::string::npos) << once;
     EXPECT_EQ(once.find("listtable"), std::string::npos);
     EXPECT_EQ(RtfToPlainText(once), text);
     EXPECT_EQ(Resave(once), once);
@@ -278,8 +278,8 @@ TEST(RtfStructure, FootnotesAreKept) {
 
 // Word processors take the old list words that follow \\ls over the list
 // table, and a paragraph that ends raised for a note's, joining it to the
-// next: the writer gives the old words before \\ls and ends raised text
-// before the break.
+// next: the writer gives the old words before \\ls and raised text in a
+// group of its own.
 TEST(RtfStructure, WrittenAsWordProcessorsReadIt) {
     const std::string written = Resave(
         Rtf(ListTable("\\'b7") + "\\pard\\ls1 one\\par\\pard\\ls2 dot\\par\\pard x\\super 2\\par\\pard next\\par"));
@@ -292,7 +292,7 @@ TEST(RtfStructure, WrittenAsWordProcessorsReadIt) {
         EXPECT_LT(paragraph.find("{\\*\\pn"), paragraph.find("\\ls")) << paragraph;
         EXPECT_EQ(paragraph.find("\\ls", paragraph.find("\\ls") + 1), std::string::npos) << paragraph;
     }
-    EXPECT_NE(written.find("x\\super 2\\nosupersub\\par"), std::string::npos) << written;
+    EXPECT_NE(written.find("x{\\super 2}\\par"), std::string::npos) << written;
 }
 
 struct TableLookCase {
