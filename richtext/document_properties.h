@@ -21,5 +21,9 @@ constexpr int kFootnoteListProperty = QTextFormat::UserProperty + 0x4c04;
 // On a footnote's mark in the text: the number of its note, the item of
 // the footnotes' list it stands for.
 constexpr int kFootnoteMarkProperty = QTextFormat::UserProperty + 0x4c05;
+// On a list whose numbers show those of the levels above it ("1.2."): the
+// list level's text, its characters below 9 standing for the number of
+// that level (0 the first).
+constexpr int kListLevelTextProperty = QTextFormat::UserProperty + 0x4c06;
 
 }  // namespace dovrel::richtext

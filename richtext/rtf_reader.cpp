@@ -143,6 +143,7 @@ struct ListItem {
     int start = -1;  // the number the document gives the item or its list; -1 when none
     QString bullet;  // a bullet's own character
     QString before, after;
+    QString levelText;  // where the number shows those of the levels above it
     // \ls lists: the override and level; 0 for the old kind of numbering.
     std::int64_t key = 0;
     bool footnotes = false;  // the list of the document's footnotes
@@ -901,6 +902,19 @@ std::pair<QString, QString> LevelTextParts(const QString& text) {
     }
     if (first < 0) return {characters, QString()};
     return {characters.left(first), characters.mid(last + 1)};
+}
+
+// The characters of a list level's \leveltext where its number shows the
+// numbers of levels above it (placeholders below the level's own), else
+// nothing.
+QString OutlineLevelText(const QString& text, int level) {
+    const QString characters = text.isEmpty() ? QString() : text.mid(1, text[0].unicode());
+    bool above = false;
+    for (const QChar c : characters) {
+        if (c.unicode() < 9 && c.unicode() > level) return {};  // a level below: not a number it can show
+        above = above || c.unicode() < level;
+    }
+    return above ? characters.left(32) : QString();
 }
 
 // A list marker's text as a prefix or suffix: no control characters, short.
@@ -2028,6 +2042,7 @@ std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
         item.key = static_cast<std::int64_t>(par.listOverride) * 16 + par.listLevel;
         const auto [before, after] = LevelTextParts(level.text);
         ReadMarker(level.kind, before, after, FontName(level.font), item);
+        if (level.kind != ListKind::kBullet) item.levelText = OutlineLevelText(level.text, par.listLevel);
         return item;
     }
     if (par.oldListKind == ListKind::kNone) return std::nullopt;
@@ -2207,6 +2222,7 @@ QTextListFormat ListFormatOf(const ListItem& item) {
     if (!item.before.isEmpty()) format.setNumberPrefix(item.before);
     if (!item.after.isEmpty() && item.after != QLatin1String(".")) format.setNumberSuffix(item.after);
     if (item.footnotes) format.setProperty(kFootnoteListProperty, true);
+    if (!item.levelText.isEmpty()) format.setProperty(kListLevelTextProperty, item.levelText);
     return format;
 }
 

@@ -14,6 +14,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -92,8 +93,9 @@ QString Roman(int number, bool upper) {
 // QTextList::itemText for the item with the given number (from 1), which Qt
 // finds by looking the paragraph up in the list: that made writing a long
 // list quadratic.
-QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
-    const QTextListFormat format = list.format();
+// The number alone, in the list's numbering; empty for a numbering that
+// has no such text.
+QString NumberText(const QTextListFormat& format, int number) {
     QString text;
     switch (format.style()) {
     case QTextListFormat::ListDecimal: text = QString::number(number); break;
@@ -110,8 +112,15 @@ QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
     case QTextListFormat::ListUpperRoman:
         text = number < 5000 ? Roman(number, format.style() == QTextListFormat::ListUpperRoman) : QStringLiteral("?");
         break;
-    default: return list.itemText(block);
+    default: break;
     }
+    return text;
+}
+
+QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
+    const QTextListFormat format = list.format();
+    const QString text = NumberText(format, number);
+    if (text.isEmpty()) return list.itemText(block);
     const QString prefix = format.hasProperty(QTextFormat::ListNumberPrefix) ? format.numberPrefix() : QString();
     const QString suffix =
         format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
@@ -160,6 +169,8 @@ private:
     int ColourIndex(const QColor& colour);
     int ItemIndex(const QTextList* list, const QTextBlock& block);
     int ItemNumber(const QTextList* list, const QTextBlock& block);
+    int NestedEntry(const QTextListFormat& format, int start);
+    QString MarkerText(const QTextList& list, const QTextBlock& block, int number);
     void WriteListTables(std::string& rtf);
     void AppendEscapedName(std::string& out, const QString& text);
     void AppendText(std::string& out, QStringView text);
@@ -178,10 +189,20 @@ private:
     // How many paragraphs of each list were written.
     std::unordered_map<const QTextList*, int> listItems_;
     // The lists of the list table, one for each list of the document (the
-    // lists one long list is held as are one); their \ls is their place + 1.
-    struct ListEntry {
+    // lists one long list is held as are one, and a list whose numbers show
+    // those of the list it is nested in is a level of that one); their \ls
+    // is their place + 1.
+    struct ListLevel {
         QTextListFormat format;
         int start = 1;
+        bool set = false;  // else a decimal level above the lists'
+    };
+    struct ListEntry {
+        std::array<ListLevel, 9> levels;
+        int deepest = 1;
+        // The number a reader of the table has reached at each level: its
+        // level's numbers start again after an item of a level above.
+        std::array<int, 9> counters{};
     };
     std::vector<ListEntry> listEntries_;
     struct ListRun {
@@ -190,6 +211,8 @@ private:
     };
     std::unordered_map<const QTextList*, ListRun> listRuns_;
     std::unordered_map<int, std::pair<int, int>> chains_;  // chain: its entry and next number
+    int lastEntry_ = 0;                                    // the entry of the paragraph before, when a list item
+    std::array<QString, 9> numberAt_;                      // the last number written at each level
     // The items of the footnotes' list, by note number from 1, and whether
     // each was written as a footnote at its mark.
     std::vector<QTextBlock> notes_;
@@ -277,6 +300,7 @@ void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {
 }
 
 void Writer::WriteTable(const QTextTable* table) {
+    lastEntry_ = 0;
     const int rows = table->rows();
     const int columns = table->columns();
     const QTextTableFormat format = table->format();
@@ -381,6 +405,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
     inCell_ = inTable;
     state.list = block.textList();
     if (state.list == nullptr) {
+        lastEntry_ = 0;
         state.leftIndent = PixelsToTwips(format.leftMargin());
         state.rightIndent = PixelsToTwips(format.rightMargin());
         state.firstIndent = PixelsToTwips(format.textIndent());
@@ -456,7 +481,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         if (bullet) {
             WriteText(BulletText(format));
         } else {
-            WriteText(ItemText(*state.list, block, number));
+            WriteText(MarkerText(*state.list, block, number));
         }
         body_ += "\\tab}";
     }
@@ -682,6 +707,27 @@ int Writer::FontIndex(const QString& family) {
     return index;
 }
 
+// An item's number as text, with the numbers of the levels above where its
+// list shows them; each item's number is kept for the levels below.
+QString Writer::MarkerText(const QTextList& list, const QTextBlock& block, int number) {
+    const QTextListFormat format = list.format();
+    const auto level = static_cast<std::size_t>(std::clamp(format.indent(), 1, 9) - 1);
+    numberAt_[level] = NumberText(format, number);
+    std::fill(numberAt_.begin() + static_cast<std::ptrdiff_t>(level) + 1, numberAt_.end(), QString());
+    const QString outline = format.stringProperty(kListLevelTextProperty);
+    if (outline.isEmpty() || numberAt_[level].isEmpty()) return ItemText(list, block, number);
+    QString text;
+    for (const QChar c : outline) {
+        if (c.unicode() >= 9) {
+            text += c;
+        } else {
+            const QString& above = numberAt_[c.unicode()];
+            text += above.isEmpty() ? QStringLiteral("1") : above;
+        }
+    }
+    return text;
+}
+
 // The paragraph's place in its list: paragraphs are written in the order of
 // the document, which is the list's order.
 int Writer::ItemIndex(const QTextList* list, const QTextBlock& block) {
@@ -707,14 +753,44 @@ int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
             fresh.base = format.hasProperty(kListStartProperty) ? format.intProperty(kListStartProperty) : 1;
             QTextListFormat entry = format;
             entry.clearProperty(kListChainProperty);
-            listEntries_.push_back({entry, fresh.base});
-            fresh.ls = static_cast<int>(listEntries_.size());
+            fresh.ls = NestedEntry(entry, fresh.base);
+            if (fresh.ls == 0) {
+                ListEntry added;
+                const int level = std::clamp(entry.indent(), 1, 9);
+                added.levels[static_cast<std::size_t>(level - 1)] = {entry, fresh.base, true};
+                added.deepest = level;
+                listEntries_.push_back(added);
+                fresh.ls = static_cast<int>(listEntries_.size());
+            }
         }
         run = listRuns_.emplace(list, fresh).first;
     }
     const int number = run->second.base + ItemIndex(list, block);
     if (chain > 0) chains_[chain] = {run->second.ls, number + 1};
+    const auto level = static_cast<std::size_t>(std::clamp(format.indent(), 1, 9) - 1);
+    std::array<int, 9>& counters = listEntries_[static_cast<std::size_t>(run->second.ls - 1)].counters;
+    counters[level] = number;
+    std::fill(counters.begin() + static_cast<std::ptrdiff_t>(level) + 1, counters.end(), 0);
+    lastEntry_ = run->second.ls;
     return number;
+}
+
+// The entry a list whose numbers show those of the levels above it joins:
+// that of the list item before it, when that entry has the level above and
+// a reader of the table numbers the list's first item as the list does;
+// else 0.
+int Writer::NestedEntry(const QTextListFormat& format, int start) {
+    const int level = std::clamp(format.indent(), 1, 9);
+    if (!format.hasProperty(kListLevelTextProperty) || level < 2 || lastEntry_ == 0) return 0;
+    ListEntry& entry = listEntries_[static_cast<std::size_t>(lastEntry_ - 1)];
+    ListLevel& slot = entry.levels[static_cast<std::size_t>(level - 1)];
+    if (!entry.levels[static_cast<std::size_t>(level - 2)].set) return 0;
+    if (slot.set && (slot.format != format || slot.start != start)) return 0;
+    const int reached = entry.counters[static_cast<std::size_t>(level - 1)];
+    if ((reached == 0 ? start : reached + 1) != start) return 0;
+    slot = {format, start, true};
+    entry.deepest = std::max(entry.deepest, level);
+    return lastEntry_;
 }
 
 // The list table and its overrides: one list for each of the document's,
@@ -725,13 +801,13 @@ void Writer::WriteListTables(std::string& rtf) {
     for (std::size_t i = 0; i < listEntries_.size(); ++i) {
         const ListEntry& entry = listEntries_[i];
         const int id = static_cast<int>(i) + 1;
-        const int levels = std::clamp(entry.format.indent(), 1, 9);
         rtf += "\r\n{\\list\\listtemplateid";
         AppendNumber(rtf, id);
         rtf += "\\listhybrid";
-        for (int level = 1; level <= levels; ++level) {
-            const bool own = level == levels;
-            const QTextListFormat::Style style = own ? entry.format.style() : QTextListFormat::ListDecimal;
+        for (int level = 1; level <= entry.deepest; ++level) {
+            const ListLevel& own = entry.levels[static_cast<std::size_t>(level - 1)];
+            const QTextListFormat& format = own.format;
+            const QTextListFormat::Style style = own.set ? format.style() : QTextListFormat::ListDecimal;
             int nfc = 0;
             if (style == QTextListFormat::ListUpperRoman) nfc = 1;
             if (style == QTextListFormat::ListLowerRoman) nfc = 2;
@@ -743,20 +819,37 @@ void Writer::WriteListTables(std::string& rtf) {
             rtf += "{\\listlevel";
             AppendWord(rtf, "levelnfc", nfc);
             rtf += "\\leveljc0\\levelfollow0";
-            AppendWord(rtf, "levelstartat", own ? entry.start : 1);
+            AppendWord(rtf, "levelstartat", own.set ? own.start : 1);
             rtf += "{\\leveltext";
+            const QString outline = own.set ? format.stringProperty(kListLevelTextProperty) : QString();
             if (bullet) {
-                const QString text = BulletText(entry.format);
+                const QString text = BulletText(format);
                 rtf += "\\'";
                 AppendHexByte(rtf, static_cast<int>(text.size()));
                 AppendText(rtf, text);
                 rtf += ";}{\\levelnumbers;}";
+            } else if (!outline.isEmpty()) {
+                // The numbers of the levels above, as the level's own text.
+                std::string numbers;
+                rtf += "\\'";
+                AppendHexByte(rtf, static_cast<int>(outline.size()));
+                for (qsizetype at = 0; at < outline.size(); ++at) {
+                    const char16_t c = outline[at].unicode();
+                    if (c < 9) {
+                        rtf += "\\'";
+                        AppendHexByte(rtf, c);
+                        numbers += "\\'";
+                        AppendHexByte(numbers, static_cast<int>(at) + 1);
+                    } else {
+                        AppendText(rtf, outline.mid(at, 1));
+                    }
+                }
+                rtf += ";}{\\levelnumbers" + numbers + ";}";
             } else {
-                const QString before = own && entry.format.hasProperty(QTextFormat::ListNumberPrefix)
-                                           ? entry.format.numberPrefix()
-                                           : QString();
-                const QString after = own && entry.format.hasProperty(QTextFormat::ListNumberSuffix)
-                                          ? entry.format.numberSuffix()
+                const QString before =
+                    own.set && format.hasProperty(QTextFormat::ListNumberPrefix) ? format.numberPrefix() : QString();
+                const QString after = own.set && format.hasProperty(QTextFormat::ListNumberSuffix)
+                                          ? format.numberSuffix()
                                           : QStringLiteral(".");
                 rtf += "\\'";
                 AppendHexByte(rtf, static_cast<int>(before.size() + 1 + after.size()));
