@@ -40,6 +40,8 @@ struct RunState {
     bool underline = false;
     bool strike = false;
     int vertical = 0;
+
+    bool operator==(const RunState&) const = default;
 };
 
 struct ParagraphState {
@@ -176,7 +178,8 @@ private:
     void AppendText(std::string& out, QStringView text);
     void WriteGroupText(std::string_view word, const QString& text);
     void FindFootnotes();
-    bool WriteFootnote(const QTextFragment& fragment);
+    int NoteOf(const QTextFragment& fragment) const;
+    void WriteFootnote(const QTextFragment& fragment, int note);
 
     const QTextDocument& document_;
     std::string body_;
@@ -501,37 +504,57 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
 
 void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view end) {
     WriteParagraphStart(block, inTable);
+    // Raised and lowered text goes in a group of its own (readers that know
+    // no \\nosupersub, or take a paragraph that ends raised for a note's and
+    // join it to the next, then read it as meant); runs of one format in a
+    // row share the group, as a reader joins them.
+    std::optional<RunState> raised;
+    const auto closeRaised = [&] {
+        if (!raised) return;
+        body_ += '}';
+        run_ = *raised;
+        run_.vertical = 0;
+        afterWord_ = false;
+        raised.reset();
+    };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid()) continue;
         const QTextCharFormat format = fragment.charFormat();
         if (format.isImageFormat()) {
+            closeRaised();
             const QTextImageFormat image = format.toImageFormat();
             for (int i = 0; i < fragment.length(); ++i) WritePicture(image);
             continue;
         }
         const QString text = fragment.text();
         if (!WritesText(text)) continue;  // its format would have no text to go with
-        if (WriteFootnote(fragment)) continue;
+        const int note = NoteOf(fragment);
+        if (note >= 0) {
+            closeRaised();
+            WriteFootnote(fragment, note);
+            continue;
+        }
         const RunState& state = StateOf(fragment);
+        if (raised && *raised == state) {
+            WriteText(text);
+            continue;
+        }
+        closeRaised();
         if (state.vertical == 0) {
             WriteRun(state);
             WriteText(text);
             continue;
         }
-        // Raised and lowered text in a group of its own: readers that know
-        // no \\nosupersub, or take a paragraph that ends raised for a
-        // note's and join it to the next, then read it as meant.
         RunState outside = state;
         outside.vertical = 0;
         WriteRun(outside);
         body_ += '{';
         WriteRun(state);
         WriteText(text);
-        body_ += '}';
-        run_ = outside;
-        afterWord_ = false;
+        raised = state;
     }
+    closeRaised();
     body_ += end;
 }
 
@@ -743,6 +766,7 @@ int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
     const QTextListFormat format = list->format();
     const int chain = format.intProperty(kListChainProperty);
     auto run = listRuns_.find(list);
+    const int index = ItemIndex(list, block);
     if (run == listRuns_.end()) {
         ListRun fresh;
         const auto known = chain > 0 ? chains_.find(chain) : chains_.end();
@@ -753,11 +777,14 @@ int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
             fresh.base = format.hasProperty(kListStartProperty) ? format.intProperty(kListStartProperty) : 1;
             QTextListFormat entry = format;
             entry.clearProperty(kListChainProperty);
-            fresh.ls = NestedEntry(entry, fresh.base);
+            // The list's entry starts at the first item written (the items
+            // of the footnotes' list written as footnotes are left out).
+            const int first = fresh.base + index;
+            fresh.ls = NestedEntry(entry, first);
             if (fresh.ls == 0) {
                 ListEntry added;
                 const int level = std::clamp(entry.indent(), 1, 9);
-                added.levels[static_cast<std::size_t>(level - 1)] = {entry, fresh.base, true};
+                added.levels[static_cast<std::size_t>(level - 1)] = {entry, first, true};
                 added.deepest = level;
                 listEntries_.push_back(added);
                 fresh.ls = static_cast<int>(listEntries_.size());
@@ -765,7 +792,7 @@ int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
         }
         run = listRuns_.emplace(list, fresh).first;
     }
-    const int number = run->second.base + ItemIndex(list, block);
+    const int number = run->second.base + index;
     if (chain > 0) chains_[chain] = {run->second.ls, number + 1};
     const auto level = static_cast<std::size_t>(std::clamp(format.indent(), 1, 9) - 1);
     std::array<int, 9>& counters = listEntries_[static_cast<std::size_t>(run->second.ls - 1)].counters;
@@ -915,32 +942,57 @@ void Writer::FindFootnotes() {
         noteOfBlock_.emplace(block.blockNumber(), static_cast<int>(notes_.size()));
         notes_.push_back(block);
     }
+    // Only when the text holds each note's mark once, in order, before
+    // them: a note without its mark stays with the others in the list, so
+    // the notes read back in the order they were in.
+    int next = 1;
+    bool inOrder = true;
+    const int notesStart = notes_.empty() ? 0 : notes_.front().position();
+    for (QTextBlock block = document_.begin(); inOrder && block.isValid() && block.position() < notesStart;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int number = it.fragment().charFormat().intProperty(kFootnoteMarkProperty);
+            if (number == 0) continue;
+            inOrder = number == next && it.fragment().text() == QString::number(number);
+            if (!inOrder) break;
+            ++next;
+        }
+    }
+    if (!inOrder || static_cast<std::size_t>(next - 1) != notes_.size()) {
+        notes_.clear();
+        noteOfBlock_.clear();
+    }
     notesWritten_.assign(notes_.size(), false);
 }
 
-// A footnote's mark, followed by its note as a footnote group (the text
-// alone, as a reader keeps it), where the note is still after the mark.
-// Other readers then show it as a note, not as a list item of the text.
-bool Writer::WriteFootnote(const QTextFragment& fragment) {
-    const QTextCharFormat format = fragment.charFormat();
-    const int number = format.intProperty(kFootnoteMarkProperty);
-    if (number <= 0 || static_cast<std::size_t>(number) > notes_.size()) return false;
+// The note (from 0) a fragment is the mark of and that is written at it:
+// one not yet written and still after the mark; else -1.
+int Writer::NoteOf(const QTextFragment& fragment) const {
+    const int number = fragment.charFormat().intProperty(kFootnoteMarkProperty);
+    if (number <= 0 || static_cast<std::size_t>(number) > notes_.size()) return -1;
     const auto index = static_cast<std::size_t>(number - 1);
     if (notesWritten_[index] || fragment.text() != QString::number(number) ||
         notes_[index].position() < fragment.position()) {
-        return false;
+        return -1;
     }
+    return number - 1;
+}
+
+// A footnote's mark, followed by its note as a footnote group (the text
+// alone, as a reader keeps it). Other readers then show it as a note, not
+// as a list item of the text.
+void Writer::WriteFootnote(const QTextFragment& fragment, int note) {
+    const auto index = static_cast<std::size_t>(note);
     notesWritten_[index] = true;
     RunState outside = StateOf(fragment);
     outside.vertical = 0;
     WriteRun(outside);
     body_ += "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ";
-    QString note = notes_[index].text();
-    note.remove(QChar::ObjectReplacementCharacter);
-    WriteText(note);
+    QString text = notes_[index].text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    WriteText(text);
     body_ += '}';
     afterWord_ = false;
-    return true;
 }
 
 // Text written as into the body, into another string.

@@ -295,6 +295,31 @@ TEST(RtfStructure, WrittenAsWordProcessorsReadIt) {
     EXPECT_NE(written.find("x{\\super 2}\\par"), std::string::npos) << written;
 }
 
+// Shapes of notes and raised text whose save must read back as the same
+// text and save the same again: a note without a mark of its own keeps all
+// notes in the list after the text, in their order; a mark without a note
+// and raised text beside it are one run of raised text.
+TEST(RtfStructure, NotesAndRaisedTextSaveTheSameTwice) {
+    const struct {
+        const char* name;
+        std::string rtf;
+        bool footnotes;  // written back as footnote groups
+    } cases[] = {
+        {"marks in order", Rtf("a{\\super\\chftn}{\\footnote n1}b{\\super\\chftn}{\\footnote n2}\\par"), true},
+        {"a note without its mark", Rtf("a{\\footnote n1}b{\\super\\chftn}{\\footnote n2}\\par"), false},
+        {"a mark without its note", Rtf("a\\chftn{\\super 2}\\par"), false},
+        {"raised runs side by side", Rtf("a{\\super 2}\\chftn\\par"), false},
+        {"a mark in a cell", Rtf("\\trowd\\cellx100\\intbl{\\super\\chftn}{\\footnote n}\\cell\\row"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string once = Resave(c.rtf);
+        EXPECT_EQ(Resave(once), once);
+        EXPECT_EQ(RtfToPlainText(once), RtfToPlainText(c.rtf));
+        EXPECT_EQ(once.find("\\footnote") != std::string::npos, c.footnotes) << once;
+    }
+}
+
 struct TableLookCase {
     const char* name;
     std::string row;  // the row's definition
