@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -99,6 +100,9 @@ struct ParState {
     int spaceBefore = 0;
     int spaceAfter = 0;
     bool inTable = false;
+    // Tab stops (\tx), and the kind of the next one (\tqr, \tqc, \tqdec).
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType nextTab = QTextOption::LeftTab;
     // Numbering of the old kind ({\*\pn}) and of the list table (\ls).
     ListKind oldListKind = ListKind::kNone;
     int oldListLevel = 1;
@@ -234,6 +238,10 @@ struct Keyword {
         kFirstIndent,
         kSpaceBefore,
         kSpaceAfter,
+        kTabStop,
+        kTabRight,
+        kTabCentre,
+        kTabDecimal,
         // Tables.
         kInTable,
         kRowDefaults,
@@ -410,6 +418,10 @@ Keyword::Kind Classify(std::string_view word) {
         {"fi", K::kFirstIndent},
         {"sb", K::kSpaceBefore},
         {"sa", K::kSpaceAfter},
+        {"tx", K::kTabStop},
+        {"tqr", K::kTabRight},
+        {"tqc", K::kTabCentre},
+        {"tqdec", K::kTabDecimal},
         {"intbl", K::kInTable},
         {"trowd", K::kRowDefaults},
         {"cellx", K::kCellX},
@@ -1775,6 +1787,19 @@ bool Reader::ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter)
     case K::kFirstIndent: par.firstIndent = parameter; return true;
     case K::kSpaceBefore: par.spaceBefore = parameter; return true;
     case K::kSpaceAfter: par.spaceAfter = parameter; return true;
+    case K::kTabRight: par.nextTab = QTextOption::RightTab; return true;
+    case K::kTabCentre: par.nextTab = QTextOption::CenterTab; return true;
+    case K::kTabDecimal: par.nextTab = QTextOption::DelimiterTab; return true;
+    case K::kTabStop:
+        // Stops keep their order on the line; a page holds no more than a
+        // few dozen.
+        if (par.tabs.size() < 64 && parameter > 0 && parameter <= 31680 &&
+            (par.tabs.isEmpty() || TwipsToPixels(parameter) > par.tabs.back().position)) {
+            par.tabs.append(QTextOption::Tab(TwipsToPixels(parameter), par.nextTab,
+                                             par.nextTab == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
+        }
+        par.nextTab = QTextOption::LeftTab;
+        return true;
     case K::kInTable: par.inTable = !hasParameter || parameter != 0; return true;
     case K::kListOverrideNumber: par.listOverride = parameter; return true;
     case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return true;
@@ -2014,6 +2039,7 @@ void Reader::ApplyParagraph() {
     }
     if (par.spaceBefore != 0) format.setTopMargin(TwipsToPixels(par.spaceBefore));
     if (par.spaceAfter != 0) format.setBottomMargin(TwipsToPixels(par.spaceAfter));
+    if (!par.tabs.isEmpty()) format.setTabPositions(par.tabs);
     sink_.FormatParagraph(format, item ? &*item : nullptr);
     // A start given with the old kind of numbering is its paragraph's: the
     // paragraphs that take over its format go on counting.

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -53,6 +54,7 @@ struct ParagraphState {
     int spaceAfter = 0;
     bool inTable = false;
     const QTextList* list = nullptr;
+    QList<QTextOption::Tab> tabs;
 
     bool operator==(const ParagraphState&) const = default;
 };
@@ -415,6 +417,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
     }
     state.spaceBefore = PixelsToTwips(format.topMargin());
     state.spaceAfter = PixelsToTwips(format.bottomMargin());
+    state.tabs = format.tabPositions();
 
     const bool sameList = paragraphWritten_ && state == paragraph_;
     if (!sameList) {
@@ -494,6 +497,12 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         if (state.firstIndent != 0) AppendWord(body_, "fi", state.firstIndent);
         if (state.spaceBefore != 0) AppendWord(body_, "sb", state.spaceBefore);
         if (state.spaceAfter != 0) AppendWord(body_, "sa", state.spaceAfter);
+        for (const QTextOption::Tab& tab : state.tabs) {
+            if (tab.type == QTextOption::RightTab) body_ += "\\tqr";
+            if (tab.type == QTextOption::CenterTab) body_ += "\\tqc";
+            if (tab.type == QTextOption::DelimiterTab) body_ += "\\tqdec";
+            AppendWord(body_, "tx", std::max(PixelsToTwips(tab.position), 1));
+        }
     }
     paragraph_ = state;
     paragraphWritten_ = true;

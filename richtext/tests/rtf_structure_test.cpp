@@ -320,6 +320,27 @@ TEST(RtfStructure, NotesAndRaisedTextSaveTheSameTwice) {
     }
 }
 
+// A paragraph's tab stops, of each kind, stay where the document sets them:
+// text after a tab lines up as it did.
+TEST(RtfStructure, TabStopsStay) {
+    const std::string rtf =
+        Rtf("\\pard\\tx2000\\tqr\\tx6000\\tqc\\tx7000 Ex_num_robot_1 :\\tab a\\tab b\\par\\pard c\\tab d\\par");
+    const std::string once = Resave(rtf);
+    for (const std::string& version : {rtf, once}) {
+        QTextDocument document;
+        LoadRtf(version, document);
+        const QList<QTextOption::Tab> tabs = BlockWith(document, "Ex_num_robot_1 :\ta\tb").blockFormat().tabPositions();
+        ASSERT_EQ(tabs.size(), 3);
+        EXPECT_NEAR(tabs[0].position, 2000 / 15.0, 0.01);
+        EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+        EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+        EXPECT_EQ(tabs[2].type, QTextOption::CenterTab);
+        EXPECT_TRUE(BlockWith(document, "c\td").blockFormat().tabPositions().isEmpty());
+    }
+    EXPECT_NE(once.find("\\tx2000\\tqr\\tx6000\\tqc\\tx7000"), std::string::npos) << once;
+    EXPECT_EQ(Resave(once), once);
+}
+
 struct TableLookCase {
     const char* name;
     std::string row;  // the row's definition
