@@ -180,7 +180,7 @@ private:
     void AppendText(std::string& out, QStringView text);
     void WriteGroupText(std::string_view word, const QString& text);
     void FindFootnotes();
-    int NoteOf(const QTextFragment& fragment) const;
+    int NoteOf(const QTextFragment& fragment, const QTextCharFormat& format) const;
     void WriteFootnote(const QTextFragment& fragment, int note);
 
     const QTextDocument& document_;
@@ -417,7 +417,7 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
     }
     state.spaceBefore = PixelsToTwips(format.topMargin());
     state.spaceAfter = PixelsToTwips(format.bottomMargin());
-    state.tabs = format.tabPositions();
+    if (format.hasProperty(QTextFormat::TabPositions)) state.tabs = format.tabPositions();
 
     const bool sameList = paragraphWritten_ && state == paragraph_;
     if (!sameList) {
@@ -538,7 +538,7 @@ void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view 
         }
         const QString text = fragment.text();
         if (!WritesText(text)) continue;  // its format would have no text to go with
-        const int note = NoteOf(fragment);
+        const int note = NoteOf(fragment, format);
         if (note >= 0) {
             closeRaised();
             WriteFootnote(fragment, note);
@@ -976,8 +976,9 @@ void Writer::FindFootnotes() {
 
 // The note (from 0) a fragment is the mark of and that is written at it:
 // one not yet written and still after the mark; else -1.
-int Writer::NoteOf(const QTextFragment& fragment) const {
-    const int number = fragment.charFormat().intProperty(kFootnoteMarkProperty);
+int Writer::NoteOf(const QTextFragment& fragment, const QTextCharFormat& format) const {
+    if (notes_.empty()) return -1;
+    const int number = format.intProperty(kFootnoteMarkProperty);
     if (number <= 0 || static_cast<std::size_t>(number) > notes_.size()) return -1;
     const auto index = static_cast<std::size_t>(number - 1);
     if (notesWritten_[index] || fragment.text() != QString::number(number) ||
