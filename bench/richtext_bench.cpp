@@ -2,8 +2,13 @@
 // 1 MB and 10 MB, with Qt's own QTextDocument::setHtml on the same
 // document's HTML side by side. Prints the best of some rounds (CPU time)
 // and the ratios: 10 MB / 1 MB
-// (linear: at most 12) and reading / setHtml (target: at most 3).
+// (linear: at most 12) and reading / setHtml (target: at most 3). Then the
+// text alone of a 73 kB body with a 1500 x 1500 PNG, upright and turned
+// by its shape (target: the turned one in at most twice the time: the text
+// needs no picture decoded).
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +72,22 @@ Figures Measure(std::size_t megabytes, int rounds) {
     return figures;
 }
 
+// A body of about 73 kB of text with a white 1500 x 1500 PNG at its end,
+// turned across by its shape's properties or not.
+std::string BodyWithPicture(bool turned) {
+    QImage image(1500, 1500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const std::string hex = png.toHex().toStdString();
+    std::string rtf = "{\\rtf1 ";
+    while (rtf.size() + hex.size() < 73000) rtf += "Some words of the day's text\\par ";
+    rtf += turned ? "{\\pict{\\*\\picprop{\\sp{\\sn fFlipH}{\\sv 1}}}\\pngblip " : "{\\pict\\pngblip ";
+    return rtf + hex + "}}";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,8 +110,13 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9.1f ms %9.1f ms %10.2f\n", "RtfToPlainText", ms(small.plainText), ms(large.plainText),
                 large.plainText / small.plainText);
     std::printf("%-28s %12.2f %12.2f\n", "LoadRtf / setHtml", small.read / small.setHtml, large.read / large.setHtml);
+    const std::string upright = BodyWithPicture(false);
+    const std::string turned = BodyWithPicture(true);
+    const double uprightText = BestSeconds(rounds * 10, [&] { dovrel::richtext::RtfToPlainText(upright); });
+    const double turnedText = BestSeconds(rounds * 10, [&] { dovrel::richtext::RtfToPlainText(turned); });
+    std::printf("%-28s %9.2f ms %9.2f ms (turned)\n", "RtfToPlainText, picture", ms(uprightText), ms(turnedText));
     const bool ok = large.read / small.read <= 12 && large.write / small.write <= 12 &&
-                    small.read / small.setHtml <= 3 && large.read / large.setHtml <= 3;
+                    small.read / small.setHtml <= 3 && large.read / large.setHtml <= 3 && turnedText <= 2 * uprightText;
     std::printf("%s\n", ok ? "within the targets" : "OUTSIDE the targets");
     return ok ? 0 : 1;
 }

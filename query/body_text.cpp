@@ -127,6 +127,7 @@ WordInfo Classify(std::string_view name) {
         {"footerf", {W::kSkipDest}},
         {"footnote", {W::kNeedsReader}},
         {"chftn", {W::kNeedsReader}},
+        {"picprop", {W::kSkipDest}},
         {"sn", {W::kSkipDest}},
         {"sv", {W::kSkipDest}},
         {"annotation", {W::kSkipDest}},
@@ -446,6 +447,7 @@ private:
     CharState textChars_;
 
     bool paragraphPending_ = false;
+    std::size_t parGroupDepth_ = 0;  // the group depth of the last \\par
 
     bool haveTable_ = false;
     int row_ = 0;
@@ -886,6 +888,7 @@ void TextPass::EndParagraph() {
         out_.InsertBlock();
     }
     paragraphPending_ = true;
+    parGroupDepth_ = groups_.size();
 }
 
 void TextPass::EnsureCell() {
@@ -941,10 +944,9 @@ void TextPass::EndCell() {
         EndParagraph();
         return;
     }
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        out_.InsertBlock();
-    }
+    // A cell's last paragraph that ended in a group of its own: the cell's
+    // end opens no other after it, as in the editor's reader.
+    if (paragraphPending_ && groups_.size() >= parGroupDepth_) out_.InsertBlock();
     paragraphPending_ = false;
     if (column_ + 1 < kMaxTableColumns) {
         ++column_;

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -85,6 +86,7 @@ struct CharState {
     bool strike = false;
     bool hidden = false;
     std::int8_t vertical = 0;  // 1 superscript, -1 subscript
+    int footnote = 0;          // a footnote's mark: the note's number
 
     bool operator==(const CharState&) const = default;
     auto operator<=>(const CharState&) const = default;
@@ -98,13 +100,18 @@ struct ParState {
     int spaceBefore = 0;
     int spaceAfter = 0;
     bool inTable = false;
+    // Tab stops (\tx), and the kind of the next one (\tqr, \tqc, \tqdec).
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType nextTab = QTextOption::LeftTab;
     // Numbering of the old kind ({\*\pn}) and of the list table (\ls).
     ListKind oldListKind = ListKind::kNone;
     int oldListLevel = 1;
-    int oldListStart = 0;   // \pnstart; 0 when not given
-    int oldListFont = -1;   // \pnf
-    QString oldListBefore;  // {\pntxtb}
-    QString oldListAfter;   // {\pntxta}
+    int oldListStart = 0;          // \pnstart; 0 when not given
+    int oldListFont = -1;          // \pnf
+    bool oldListOutline = false;   // \pnlvlN and no numbering named yet
+    bool oldListLevelled = false;  // \pnlvlN: its paragraphs number on
+    QString oldListBefore;         // {\pntxtb}
+    QString oldListAfter;          // {\pntxta}
     int listOverride = 0;
     int listLevel = 0;
 };
@@ -119,6 +126,7 @@ struct Group {
 struct Font {
     QString name;
     int codePage = 0;
+    bool symbol = false;  // \fcharset2: its bytes are the font's own symbols
 };
 
 struct ListLevel {
@@ -139,8 +147,11 @@ struct ListItem {
     int start = -1;  // the number the document gives the item or its list; -1 when none
     QString bullet;  // a bullet's own character
     QString before, after;
+    QString levelText;  // where the number shows those of the levels above it
     // \ls lists: the override and level; 0 for the old kind of numbering.
     std::int64_t key = 0;
+    bool footnotes = false;  // the list of the document's footnotes
+    bool goesOn = false;     // numbers on from the paragraph before whatever its start
 };
 
 struct Keyword {
@@ -227,6 +238,10 @@ struct Keyword {
         kFirstIndent,
         kSpaceBefore,
         kSpaceAfter,
+        kTabStop,
+        kTabRight,
+        kTabCentre,
+        kTabDecimal,
         // Tables.
         kInTable,
         kRowDefaults,
@@ -244,7 +259,16 @@ struct Keyword {
         kCellPadUnitLeft,
         kRowCentre,
         kRowRight,
-        kBorderSide,
+        kCellBorderTop,
+        kCellBorderLeft,
+        kCellBorderBottom,
+        kCellBorderRight,
+        kRowBorderTop,
+        kRowBorderLeft,
+        kRowBorderBottom,
+        kRowBorderRight,
+        kRowBorderInside,   // between the rows
+        kRowBorderBetween,  // between the cells
         kBorderStyle,
         kBorderNone,
         // Lists.
@@ -394,6 +418,10 @@ Keyword::Kind Classify(std::string_view word) {
         {"fi", K::kFirstIndent},
         {"sb", K::kSpaceBefore},
         {"sa", K::kSpaceAfter},
+        {"tx", K::kTabStop},
+        {"tqr", K::kTabRight},
+        {"tqc", K::kTabCentre},
+        {"tqdec", K::kTabDecimal},
         {"intbl", K::kInTable},
         {"trowd", K::kRowDefaults},
         {"cellx", K::kCellX},
@@ -410,16 +438,16 @@ Keyword::Kind Classify(std::string_view word) {
         {"clpadfl", K::kCellPadUnitLeft},
         {"trqc", K::kRowCentre},
         {"trqr", K::kRowRight},
-        {"clbrdrt", K::kBorderSide},
-        {"clbrdrl", K::kBorderSide},
-        {"clbrdrb", K::kBorderSide},
-        {"clbrdrr", K::kBorderSide},
-        {"trbrdrt", K::kBorderSide},
-        {"trbrdrl", K::kBorderSide},
-        {"trbrdrb", K::kBorderSide},
-        {"trbrdrr", K::kBorderSide},
-        {"trbrdrh", K::kBorderSide},
-        {"trbrdrv", K::kBorderSide},
+        {"clbrdrt", K::kCellBorderTop},
+        {"clbrdrl", K::kCellBorderLeft},
+        {"clbrdrb", K::kCellBorderBottom},
+        {"clbrdrr", K::kCellBorderRight},
+        {"trbrdrt", K::kRowBorderTop},
+        {"trbrdrl", K::kRowBorderLeft},
+        {"trbrdrb", K::kRowBorderBottom},
+        {"trbrdrr", K::kRowBorderRight},
+        {"trbrdrh", K::kRowBorderInside},
+        {"trbrdrv", K::kRowBorderBetween},
         {"brdrs", K::kBorderStyle},
         {"brdrth", K::kBorderStyle},
         {"brdrsh", K::kBorderStyle},
@@ -521,6 +549,9 @@ struct TableLook {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
+// The sides of a cell that have a line: a bit for each.
+enum CellSide : std::uint8_t { kSideTop = 1, kSideLeft = 2, kSideBottom = 4, kSideRight = 8 };
+
 // Where the reader puts what it reads: a document, or only its text.
 class Sink {
 public:
@@ -540,6 +571,12 @@ public:
     virtual void MoveToCell(int row, int column) = 0;
     // Takes off the rows after lastRow and puts the cursor after the table.
     virtual void EndTable(int lastRow) = 0;
+    // The lines of a row's cells, by column (CellSide bits); for the rows of
+    // a table that has lines.
+    virtual void SetCellSides(int row, const std::vector<std::uint8_t>& sides) = 0;
+    // Whether InsertPicture uses the picture: a turned one is decoded and
+    // encoded again only for a sink that keeps it.
+    virtual bool WantsPictures() const = 0;
     virtual void InsertPicture(const QByteArray& data, qreal width, qreal height) = 0;
 };
 
@@ -562,6 +599,8 @@ public:
     void AppendColumn() override { table_->appendColumns(1); }
     void MoveToCell(int row, int column) override { cursor_ = table_->cellAt(row, column).firstCursorPosition(); }
     void EndTable(int lastRow) override;
+    void SetCellSides(int row, const std::vector<std::uint8_t>& sides) override;
+    bool WantsPictures() const override { return true; }
     void InsertPicture(const QByteArray& data, qreal width, qreal height) override;
 
 private:
@@ -622,6 +661,8 @@ public:
         CurrentTable().rows.resize(static_cast<std::size_t>(lastRow) + 1);
         inCell_ = false;
     }
+    void SetCellSides(int, const std::vector<std::uint8_t>&) override {}
+    bool WantsPictures() const override { return false; }
     void InsertPicture(const QByteArray&, qreal, qreal) override {}
 
     QString Text() const;
@@ -674,7 +715,10 @@ public:
             fonts[parameter] = Font{};
             return true;
         case Keyword::kFontCharset:
-            if (number >= 0) fonts[number].codePage = CodePageOfCharset(parameter);
+            if (number >= 0) {
+                fonts[number].codePage = CodePageOfCharset(parameter);
+                fonts[number].symbol = parameter == 2;
+            }
             return true;
         case Keyword::kFontCodePage:
             if (number >= 0) fonts[number].codePage = parameter;
@@ -872,6 +916,19 @@ std::pair<QString, QString> LevelTextParts(const QString& text) {
     return {characters.left(first), characters.mid(last + 1)};
 }
 
+// The characters of a list level's \leveltext where its number shows the
+// numbers of levels above it (placeholders below the level's own), else
+// nothing.
+QString OutlineLevelText(const QString& text, int level) {
+    const QString characters = text.isEmpty() ? QString() : text.mid(1, text[0].unicode());
+    bool above = false;
+    for (const QChar c : characters) {
+        if (c.unicode() < 9 && c.unicode() > level) return {};  // a level below: not a number it can show
+        above = above || c.unicode() < level;
+    }
+    return above ? characters.left(32) : QString();
+}
+
 // A list marker's text as a prefix or suffix: no control characters, short.
 QString MarkerText(const QString& text) {
     QString clean;
@@ -998,6 +1055,8 @@ void StartOldList(ParState& par) {
     par.oldListLevel = 1;
     par.oldListStart = 0;
     par.oldListFont = -1;
+    par.oldListOutline = false;
+    par.oldListLevelled = false;
     par.oldListBefore.clear();
     par.oldListAfter.clear();
 }
@@ -1007,15 +1066,23 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
     case Keyword::kPnLevelBullet:
         par.oldListKind = ListKind::kBullet;
         par.oldListLevel = 1;
+        par.oldListOutline = par.oldListLevelled = false;
         return;
     case Keyword::kPnLevelBody:
         if (par.oldListKind == ListKind::kBullet) par.oldListKind = ListKind::kDecimal;
         par.oldListLevel = 1;
+        par.oldListOutline = par.oldListLevelled = false;
         return;
     case Keyword::kPnLevelCont: par.oldListKind = ListKind::kNone; return;
     case Keyword::kPnLevel:
         par.oldListLevel = std::clamp(parameter, 1, 9);
-        if (par.oldListKind == ListKind::kBullet && parameter < 10) par.oldListKind = ListKind::kDecimal;
+        // A level of an outline: numbered, unless the group names no
+        // numbering and gives only the text before the number, which is
+        // then the bullet (as word processors of the StarWriter kind write
+        // bullets); decided when the group ends.
+        if (par.oldListKind == ListKind::kBullet && parameter < 10) par.oldListOutline = true;
+        // Each paragraph of an outline level repeats the level's start.
+        par.oldListLevelled = parameter < 10;
         return;
     case Keyword::kPnDecimal: par.oldListKind = ListKind::kDecimal; return;
     case Keyword::kPnLowerLetter: par.oldListKind = ListKind::kLowerAlpha; return;
@@ -1050,6 +1117,8 @@ private:
     bool SpecialWord(Keyword::Kind kind);
     bool ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter);
     bool TableWord(Keyword::Kind kind, int parameter);
+    void BorderStyle();
+    std::vector<std::uint8_t> RowSides() const;
     void CaptureWord(Keyword::Kind kind, bool hasParameter, int parameter);
     void StartCapture(Capture capture);
     void FlushCapture();
@@ -1125,8 +1194,17 @@ private:
     bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
     bool tablesOff_ = false;
     std::vector<int> cellRights_;
-    TableLook look_;           // of the row being defined
-    bool borderSide_ = false;  // a cell's or row's border side named, its style to come
+    TableLook look_;  // of the row being defined
+    // The lines of the row being defined: the side named last (its style
+    // to come), the sides of the cell before the next \\cellx, each cell's
+    // so far, and the row's own (trbrdr: CellSide bits and the two inner).
+    Keyword::Kind borderSide_ = Keyword::kUnknown;
+    std::uint8_t cellSides_ = 0;
+    std::vector<std::uint8_t> rowCellSides_;
+    std::uint8_t rowSides_ = 0;
+    bool rowInside_ = false, rowBetween_ = false;
+    bool tableLines_ = false;        // the table being read has lines somewhere
+    std::size_t parGroupDepth_ = 0;  // the group depth of the last \\par
     int rowGap_ = -1;
     int rowPadLeft_ = -1;
     int rowPadUnit_ = 0;
@@ -1210,6 +1288,7 @@ void Reader::AppendNotes() {
     item.style = QTextListFormat::ListDecimal;
     item.start = 1;
     item.key = std::int64_t{1} << 40;  // a list of its own
+    item.footnotes = true;
     for (const QString& note : footnotes_) {
         sink_.InsertBlock();
         if (!note.isEmpty()) sink_.InsertText(note, wantsFormats_ ? FormatOf(plain) : kNoFormat);
@@ -1259,6 +1338,12 @@ void Reader::CloseGroup() {
             par.oldListFont = closing.par.oldListFont;
             par.oldListBefore = closing.par.oldListBefore;
             par.oldListAfter = closing.par.oldListAfter;
+            if (closing.par.oldListOutline && par.oldListKind == ListKind::kBullet &&
+                (par.oldListBefore.isEmpty() || !par.oldListAfter.isEmpty())) {
+                par.oldListKind = ListKind::kDecimal;
+            }
+            par.oldListOutline = false;
+            par.oldListLevelled = closing.par.oldListLevelled;
             break;
         }
         case Dest::kCapture: EndCapture(); break;
@@ -1515,6 +1600,18 @@ void Reader::StartCapture(Capture capture) {
 
 void Reader::FlushCapture() {
     if (captureBytes_.empty()) return;
+    // A list's marker in a symbol font (\\pnf) is that font's symbol, not
+    // a character of the text's code page: a Japanese text's bytes would
+    // make nothing of a check mark's.
+    if (capture_ == Capture::kMarkerBefore || capture_ == Capture::kMarkerAfter) {
+        const auto font = fontTable_.fonts.find(Top().par.oldListFont);
+        if (font != fontTable_.fonts.end() && font->second.symbol) {
+            for (const char byte : captureBytes_)
+                captureText_ += QChar(char16_t{0xF000} | static_cast<unsigned char>(byte));
+            captureBytes_.clear();
+            return;
+        }
+    }
     decoder_.Append(CodePageOfCurrentFont(), captureBytes_, captureText_);
     captureBytes_.clear();
 }
@@ -1560,11 +1657,13 @@ void Reader::EndCapture() {
 // follows, raised.
 void Reader::FootnoteMark() {
     FlushBytes();
-    const std::int8_t vertical = Top().chars.vertical;
+    const CharState chars = Top().chars;
+    const int note = static_cast<int>(std::min<std::size_t>(footnotes_.size() + 1, INT32_MAX));
     Top().chars.vertical = 1;
-    for (const QChar c : QString::number(static_cast<qulonglong>(footnotes_.size() + 1))) AddCharacter(c.unicode());
+    Top().chars.footnote = note;
+    for (const QChar c : QString::number(note)) AddCharacter(c.unicode());
     FlushBytes();
-    Top().chars.vertical = vertical;
+    Top().chars = chars;
 }
 
 // \u and \uc, read in the body and in a font name.
@@ -1688,6 +1787,19 @@ bool Reader::ParagraphWord(Keyword::Kind kind, bool hasParameter, int parameter)
     case K::kFirstIndent: par.firstIndent = parameter; return true;
     case K::kSpaceBefore: par.spaceBefore = parameter; return true;
     case K::kSpaceAfter: par.spaceAfter = parameter; return true;
+    case K::kTabRight: par.nextTab = QTextOption::RightTab; return true;
+    case K::kTabCentre: par.nextTab = QTextOption::CenterTab; return true;
+    case K::kTabDecimal: par.nextTab = QTextOption::DelimiterTab; return true;
+    case K::kTabStop:
+        // Stops keep their order on the line; a page holds no more than a
+        // few dozen.
+        if (par.tabs.size() < 64 && parameter > 0 && parameter <= 31680 &&
+            (par.tabs.isEmpty() || TwipsToPixels(parameter) > par.tabs.back().position)) {
+            par.tabs.append(QTextOption::Tab(TwipsToPixels(parameter), par.nextTab,
+                                             par.nextTab == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
+        }
+        par.nextTab = QTextOption::LeftTab;
+        return true;
     case K::kInTable: par.inTable = !hasParameter || parameter != 0; return true;
     case K::kListOverrideNumber: par.listOverride = parameter; return true;
     case K::kListLevelNumber: par.listLevel = std::clamp(parameter, 0, 8); return true;
@@ -1703,7 +1815,11 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
         cellRights_.clear();
         rowOpen_ = true;
         look_ = TableLook{};
-        borderSide_ = false;
+        borderSide_ = K::kUnknown;
+        cellSides_ = 0;
+        rowCellSides_.clear();
+        rowSides_ = 0;
+        rowInside_ = rowBetween_ = false;
         rowGap_ = rowPadLeft_ = cellPadLeft_ = -1;
         rowPadUnit_ = cellPadUnit_ = 0;
         return true;
@@ -1720,14 +1836,25 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
         return true;
     case K::kRowCentre: look_.alignment = Qt::AlignHCenter; return true;
     case K::kRowRight: look_.alignment = Qt::AlignRight; return true;
-    case K::kBorderSide: borderSide_ = true; return true;
-    case K::kBorderStyle:
-        if (borderSide_) look_.borders = true;
-        borderSide_ = false;
-        return true;
-    case K::kBorderNone: borderSide_ = false; return true;
+    case K::kCellBorderTop:
+    case K::kCellBorderLeft:
+    case K::kCellBorderBottom:
+    case K::kCellBorderRight:
+    case K::kRowBorderTop:
+    case K::kRowBorderLeft:
+    case K::kRowBorderBottom:
+    case K::kRowBorderRight:
+    case K::kRowBorderInside:
+    case K::kRowBorderBetween: borderSide_ = kind; return true;
+    case K::kBorderStyle: BorderStyle(); return true;
+    case K::kBorderNone: borderSide_ = K::kUnknown; return true;
     case K::kCellX:
-        if (cellRights_.size() < kMaxTableColumns) cellRights_.push_back(parameter);
+        if (cellRights_.size() < kMaxTableColumns) {
+            cellRights_.push_back(parameter);
+            rowCellSides_.push_back(cellSides_);
+        }
+        cellSides_ = 0;
+        borderSide_ = K::kUnknown;
         return true;
     case K::kCell: EndCell(); return true;
     case K::kRow: EndRow(); return true;
@@ -1850,6 +1977,7 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
     if (chars.strike) format.setFontStrikeOut(true);
     if (chars.vertical > 0) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (chars.vertical < 0) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (chars.footnote > 0) format.setProperty(kFootnoteMarkProperty, chars.footnote);
     const auto colour = [this](int index) {
         return index > 0 && static_cast<std::size_t>(index) < colourTable_.colours.size()
                    ? colourTable_.colours[static_cast<std::size_t>(index)]
@@ -1891,6 +2019,7 @@ void Reader::EndParagraph() {
     }
     ApplyParagraph();
     paragraphPending_ = true;
+    parGroupDepth_ = groups_.size();
 }
 
 // Gives the paragraph that ends its format and list.
@@ -1910,6 +2039,7 @@ void Reader::ApplyParagraph() {
     }
     if (par.spaceBefore != 0) format.setTopMargin(TwipsToPixels(par.spaceBefore));
     if (par.spaceAfter != 0) format.setBottomMargin(TwipsToPixels(par.spaceAfter));
+    if (!par.tabs.isEmpty()) format.setTabPositions(par.tabs);
     sink_.FormatParagraph(format, item ? &*item : nullptr);
     // A start given with the old kind of numbering is its paragraph's: the
     // paragraphs that take over its format go on counting.
@@ -1938,11 +2068,13 @@ std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
         item.key = static_cast<std::int64_t>(par.listOverride) * 16 + par.listLevel;
         const auto [before, after] = LevelTextParts(level.text);
         ReadMarker(level.kind, before, after, FontName(level.font), item);
+        if (level.kind != ListKind::kBullet) item.levelText = OutlineLevelText(level.text, par.listLevel);
         return item;
     }
     if (par.oldListKind == ListKind::kNone) return std::nullopt;
     item.level = par.oldListLevel;
     item.start = par.oldListStart > 0 ? par.oldListStart : -1;
+    item.goesOn = par.oldListLevelled;
     ReadMarker(par.oldListKind, par.oldListBefore, par.oldListAfter, FontName(par.oldListFont), item);
     return item;
 }
@@ -2018,11 +2150,17 @@ void Reader::EndCell() {
         EndParagraph();
         return;
     }
-    if (paragraphPending_) {
+    if (paragraphPending_ && groups_.size() < parGroupDepth_) {
+        // The cell's last paragraph ended in a group of its own ("{\\pard
+        // text\\par}\\cell"): the cell's end opens no other after it.
         paragraphPending_ = false;
-        sink_.InsertBlock();
+    } else {
+        if (paragraphPending_) {
+            paragraphPending_ = false;
+            sink_.InsertBlock();
+        }
+        ApplyParagraph();
     }
-    ApplyParagraph();
     paragraphPending_ = false;
     if (column_ + 1 < kMaxTableColumns) {
         ++column_;
@@ -2034,13 +2172,54 @@ void Reader::EndCell() {
 void Reader::EndRow() {
     FlushText();
     if (!haveTable_ || tablesOff_) return;
+    const std::vector<std::uint8_t> sides = RowSides();
+    tableLines_ = tableLines_ || std::any_of(sides.begin(), sides.end(), [](std::uint8_t s) { return s != 0; });
+    if (tableLines_) sink_.SetCellSides(row_, sides);
     rowPending_ = true;
     rowOpen_ = false;
+}
+
+// A border's style after the side it is for: that side has a line.
+void Reader::BorderStyle() {
+    using K = Keyword;
+    switch (std::exchange(borderSide_, K::kUnknown)) {
+    case K::kCellBorderTop: cellSides_ |= kSideTop; break;
+    case K::kCellBorderLeft: cellSides_ |= kSideLeft; break;
+    case K::kCellBorderBottom: cellSides_ |= kSideBottom; break;
+    case K::kCellBorderRight: cellSides_ |= kSideRight; break;
+    case K::kRowBorderTop: rowSides_ |= kSideTop; break;
+    case K::kRowBorderLeft: rowSides_ |= kSideLeft; break;
+    case K::kRowBorderBottom: rowSides_ |= kSideBottom; break;
+    case K::kRowBorderRight: rowSides_ |= kSideRight; break;
+    case K::kRowBorderInside: rowInside_ = true; break;
+    case K::kRowBorderBetween: rowBetween_ = true; break;
+    default: return;
+    }
+    look_.borders = true;
+}
+
+// The lines of each cell of the row defined: the cell's own sides, and the
+// row's lines on the sides of the cells they run along.
+std::vector<std::uint8_t> Reader::RowSides() const {
+    std::vector<std::uint8_t> sides = rowCellSides_;
+    const std::size_t count = sides.size();
+    for (std::size_t column = 0; column < count; ++column) {
+        std::uint8_t& cell = sides[column];
+        cell |= rowSides_ & (kSideTop | kSideBottom);
+        if (rowInside_) cell |= kSideTop | kSideBottom;
+        if ((rowSides_ & kSideLeft) && column == 0) cell |= kSideLeft;
+        if ((rowSides_ & kSideRight) && column + 1 == count) cell |= kSideRight;
+        if (rowBetween_ && column > 0) cell |= kSideLeft;
+        if (rowBetween_ && column + 1 < count) cell |= kSideRight;
+    }
+    return sides;
 }
 
 void Reader::EndTable() {
     FlushText();
     if (!haveTable_) return;
+    if (!rowPending_ && tableLines_) sink_.SetCellSides(row_, RowSides());  // a last row without \row
+    tableLines_ = false;
     sink_.EndTable(row_);
     haveTable_ = false;
     rowPending_ = false;
@@ -2057,7 +2236,7 @@ void Reader::InsertPicture() {
     FlushText();
     PrepareContent(outer.par);
     const auto [width, height] = picture_.DisplaySize();
-    sink_.InsertPicture(picture_.Data(), width, height);
+    sink_.InsertPicture(sink_.WantsPictures() ? picture_.Data() : QByteArray(), width, height);
     picture_.data.clear();
 }
 
@@ -2068,6 +2247,8 @@ QTextListFormat ListFormatOf(const ListItem& item) {
     if (!item.bullet.isEmpty()) format.setProperty(kListBulletProperty, item.bullet);
     if (!item.before.isEmpty()) format.setNumberPrefix(item.before);
     if (!item.after.isEmpty() && item.after != QLatin1String(".")) format.setNumberSuffix(item.after);
+    if (item.footnotes) format.setProperty(kFootnoteListProperty, true);
+    if (!item.levelText.isEmpty()) format.setProperty(kListLevelTextProperty, item.levelText);
     return format;
 }
 
@@ -2106,8 +2287,8 @@ void DocumentSink::FormatParagraph(const QTextBlockFormat& format, const ListIte
     // The old kind goes on while paragraphs keep its format, unless one
     // gives a start other than the next number: a list of its own (two
     // lists in a row differ only in that).
-    const bool goesOn =
-        oldList_.list != nullptr && oldList_.format == listFormat && (item->start < 0 || item->start == oldList_.next);
+    const bool goesOn = oldList_.list != nullptr && oldList_.format == listFormat &&
+                        (item->start < 0 || item->start == oldList_.next || item->goesOn);
     if (goesOn) {
         AddToList(oldList_);
     } else {
@@ -2174,6 +2355,26 @@ void DocumentSink::InsertTable(int columns, const std::vector<int>& cellRights, 
     }
     table_ = cursor_.insertTable(1, columns, format);
     oldList_.list = nullptr;
+}
+
+void DocumentSink::SetCellSides(int row, const std::vector<std::uint8_t>& sides) {
+    if (row >= table_->rows()) return;
+    const int columns = std::min<int>(table_->columns(), static_cast<int>(sides.size()));
+    for (int column = 0; column < table_->columns(); ++column) {
+        QTextTableCell cell = table_->cellAt(row, column);
+        if (cell.row() != row || cell.column() != column) continue;
+        const std::uint8_t side = column < columns ? sides[static_cast<std::size_t>(column)] : 0;
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+        const auto set = [&](std::uint8_t bit, auto width, auto style) {
+            (format.*width)(side & bit ? 1 : 0);
+            (format.*style)(side & bit ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        };
+        set(kSideTop, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle);
+        set(kSideLeft, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle);
+        set(kSideBottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle);
+        set(kSideRight, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle);
+        cell.setFormat(format);
+    }
 }
 
 void DocumentSink::EndTable(int lastRow) {

@@ -11,9 +11,11 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -39,6 +41,8 @@ struct RunState {
     bool underline = false;
     bool strike = false;
     int vertical = 0;
+
+    bool operator==(const RunState&) const = default;
 };
 
 struct ParagraphState {
@@ -50,6 +54,7 @@ struct ParagraphState {
     int spaceAfter = 0;
     bool inTable = false;
     const QTextList* list = nullptr;
+    QList<QTextOption::Tab> tabs;
 
     bool operator==(const ParagraphState&) const = default;
 };
@@ -92,8 +97,9 @@ QString Roman(int number, bool upper) {
 // QTextList::itemText for the item with the given number (from 1), which Qt
 // finds by looking the paragraph up in the list: that made writing a long
 // list quadratic.
-QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
-    const QTextListFormat format = list.format();
+// The number alone, in the list's numbering; empty for a numbering that
+// has no such text.
+QString NumberText(const QTextListFormat& format, int number) {
     QString text;
     switch (format.style()) {
     case QTextListFormat::ListDecimal: text = QString::number(number); break;
@@ -110,8 +116,15 @@ QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
     case QTextListFormat::ListUpperRoman:
         text = number < 5000 ? Roman(number, format.style() == QTextListFormat::ListUpperRoman) : QStringLiteral("?");
         break;
-    default: return list.itemText(block);
+    default: break;
     }
+    return text;
+}
+
+QString ItemText(const QTextList& list, const QTextBlock& block, int number) {
+    const QTextListFormat format = list.format();
+    const QString text = NumberText(format, number);
+    if (text.isEmpty()) return list.itemText(block);
     const QString prefix = format.hasProperty(QTextFormat::ListNumberPrefix) ? format.numberPrefix() : QString();
     const QString suffix =
         format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
@@ -160,10 +173,15 @@ private:
     int ColourIndex(const QColor& colour);
     int ItemIndex(const QTextList* list, const QTextBlock& block);
     int ItemNumber(const QTextList* list, const QTextBlock& block);
+    int NestedEntry(const QTextListFormat& format, int start);
+    QString MarkerText(const QTextList& list, const QTextBlock& block, int number);
     void WriteListTables(std::string& rtf);
     void AppendEscapedName(std::string& out, const QString& text);
     void AppendText(std::string& out, QStringView text);
     void WriteGroupText(std::string_view word, const QString& text);
+    void FindFootnotes();
+    int NoteOf(const QTextFragment& fragment, const QTextCharFormat& format) const;
+    void WriteFootnote(const QTextFragment& fragment, int note);
 
     const QTextDocument& document_;
     std::string body_;
@@ -176,10 +194,20 @@ private:
     // How many paragraphs of each list were written.
     std::unordered_map<const QTextList*, int> listItems_;
     // The lists of the list table, one for each list of the document (the
-    // lists one long list is held as are one); their \ls is their place + 1.
-    struct ListEntry {
+    // lists one long list is held as are one, and a list whose numbers show
+    // those of the list it is nested in is a level of that one); their \ls
+    // is their place + 1.
+    struct ListLevel {
         QTextListFormat format;
         int start = 1;
+        bool set = false;  // else a decimal level above the lists'
+    };
+    struct ListEntry {
+        std::array<ListLevel, 9> levels;
+        int deepest = 1;
+        // The number a reader of the table has reached at each level: its
+        // level's numbers start again after an item of a level above.
+        std::array<int, 9> counters{};
     };
     std::vector<ListEntry> listEntries_;
     struct ListRun {
@@ -188,11 +216,19 @@ private:
     };
     std::unordered_map<const QTextList*, ListRun> listRuns_;
     std::unordered_map<int, std::pair<int, int>> chains_;  // chain: its entry and next number
+    int lastEntry_ = 0;                                    // the entry of the paragraph before, when a list item
+    std::array<QString, 9> numberAt_;                      // the last number written at each level
+    // The items of the footnotes' list, by note number from 1, and whether
+    // each was written as a footnote at its mark.
+    std::vector<QTextBlock> notes_;
+    std::vector<bool> notesWritten_;
+    std::unordered_map<int, int> noteOfBlock_;  // by block number
     RunState run_;
     std::vector<std::optional<RunState>> runStates_;  // by the document's format index
     RunState scratch_;
     ParagraphState paragraph_;
     bool paragraphWritten_ = false;
+    bool inCell_ = false;  // the paragraph being written is a table cell's
     bool afterWord_ = false;
     bool restate_ = false;
     bool afterTable_ = false;  // the last thing written is a table  // the next run writes its whole format  // the
@@ -218,6 +254,7 @@ std::size_t EstimatedSize(const QTextDocument& document) {
 
 std::string Writer::Write() {
     body_.reserve(EstimatedSize(document_));
+    FindFootnotes();
     WriteFrame(document_.rootFrame(), false);
 
     // The tables before the body, which names their entries.
@@ -259,12 +296,16 @@ void Writer::WriteFrame(const QTextFrame* frame, bool inTable) {
                 WriteFrame(child, inTable);  // other frames: their paragraphs in place
             }
         } else {
-            WriteBlock(it.currentBlock(), inTable, "\\par\r\n");
+            const QTextBlock block = it.currentBlock();
+            const auto note = noteOfBlock_.find(block.blockNumber());
+            if (note != noteOfBlock_.end() && notesWritten_[static_cast<std::size_t>(note->second)]) continue;
+            WriteBlock(block, inTable, "\\par\r\n");
         }
     }
 }
 
 void Writer::WriteTable(const QTextTable* table) {
+    lastEntry_ = 0;
     const int rows = table->rows();
     const int columns = table->columns();
     const QTextTableFormat format = table->format();
@@ -279,21 +320,45 @@ void Writer::WriteTable(const QTextTable* table) {
     if (alignment & Qt::AlignHCenter) definition += "\\trqc";
     if (alignment & Qt::AlignRight) definition += "\\trqr";
     const bool borders = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    std::vector<int> rights;
     int right = 0;
     for (int column = 0; column < columns; ++column) {
-        if (borders) {
-            definition +=
-                "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-        }
         const bool fixed = column < widths.size() && widths[column].type() == QTextLength::FixedLength;
         // Widths beyond a page's (22 inches) are written as that.
         right += fixed ? std::clamp(PixelsToTwips(std::min<qreal>(widths[column].rawValue(), 2112)), 15, 31680)
                        : 9000 / columns;
-        AppendWord(definition, "cellx", right);
+        rights.push_back(right);
     }
     for (int row = 0; row < rows; ++row) {
+        // Each cell's lines: the sides its own format names, else all four
+        // where the table has lines.
+        std::string cells;
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCellFormat cell = table->cellAt(row, column).format().toTableCellFormat();
+            const auto side = [&](std::string_view word, int width, int style,
+                                  qreal (QTextTableCellFormat::*own)() const,
+                                  QTextFrameFormat::BorderStyle (QTextTableCellFormat::*ownStyle)() const) {
+                const bool line = cell.hasProperty(width)
+                                      ? (cell.*own)() > 0 && (!cell.hasProperty(style) ||
+                                                              (cell.*ownStyle)() != QTextFrameFormat::BorderStyle_None)
+                                      : borders;
+                if (!line) return;
+                cells += '\\';
+                cells += word;
+                cells += "\\brdrs\\brdrw10";
+            };
+            side("clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+                 &QTextTableCellFormat::topBorder, &QTextTableCellFormat::topBorderStyle);
+            side("clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+                 &QTextTableCellFormat::leftBorder, &QTextTableCellFormat::leftBorderStyle);
+            side("clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+                 &QTextTableCellFormat::bottomBorder, &QTextTableCellFormat::bottomBorderStyle);
+            side("clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+                 &QTextTableCellFormat::rightBorder, &QTextTableCellFormat::rightBorderStyle);
+            AppendWord(cells, "cellx", rights[static_cast<std::size_t>(column)]);
+        }
         body_ += definition;
+        body_ += cells;
         paragraphWritten_ = false;  // every row starts with \pard\intbl
         for (int column = 0; column < columns; ++column) {
             const QTextTableCell cell = table->cellAt(row, column);
@@ -342,14 +407,17 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         state.alignment = 3;
     }
     state.inTable = inTable;
+    inCell_ = inTable;
     state.list = block.textList();
     if (state.list == nullptr) {
+        lastEntry_ = 0;
         state.leftIndent = PixelsToTwips(format.leftMargin());
         state.rightIndent = PixelsToTwips(format.rightMargin());
         state.firstIndent = PixelsToTwips(format.textIndent());
     }
     state.spaceBefore = PixelsToTwips(format.topMargin());
     state.spaceAfter = PixelsToTwips(format.bottomMargin());
+    if (format.hasProperty(QTextFormat::TabPositions)) state.tabs = format.tabPositions();
 
     const bool sameList = paragraphWritten_ && state == paragraph_;
     if (!sameList) {
@@ -366,9 +434,9 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         if (state.alignment == 3) body_ += "\\qj";
     }
     if (state.list != nullptr) {
-        // The number or bullet as text for readers without lists, then (at
-        // the list's start) the list in the old words and as an entry of
-        // the list table.
+        // At the list's start the list in the old words and as an entry of
+        // the list table, then the number or bullet as text for readers
+        // without lists.
         const QTextListFormat format = state.list->format();
         const QTextListFormat::Style style = format.style();
         const int number = ItemNumber(state.list, block);
@@ -380,25 +448,8 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
             // HTML converter) then has the item's level before its number.
             AppendWord(body_, "fi", -360);
             AppendWord(body_, "li", 360 * level);
-            AppendWord(body_, "ls", listRuns_[state.list].ls);
-            AppendWord(body_, "ilvl", level - 1);
-        }
-        // The number in the format of the item's text, not in the one the
-        // paragraph before ended with.
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isImageFormat() || !WritesText(fragment.text())) continue;
-            WriteRun(StateOf(fragment));
-            break;
-        }
-        body_ += "{\\pntext\\f0 ";
-        if (bullet) {
-            WriteText(BulletText(format));
-        } else {
-            WriteText(ItemText(*state.list, block, number));
-        }
-        body_ += "\\tab}";
-        if (!sameList) {
+            // The list in the old words before \\ls: word processors take
+            // the list table's entry then, as they do in their own files.
             if (bullet) {
                 body_ += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0";
                 WriteGroupText("pntxtb", BulletText(format));
@@ -421,7 +472,24 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
                                                                                            : QStringLiteral("."));
                 body_ += '}';
             }
+            AppendWord(body_, "ls", listRuns_[state.list].ls);
+            AppendWord(body_, "ilvl", level - 1);
         }
+        // The number in the format of the item's text, not in the one the
+        // paragraph before ended with.
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat() || !WritesText(fragment.text())) continue;
+            WriteRun(StateOf(fragment));
+            break;
+        }
+        body_ += "{\\pntext\\f0 ";
+        if (bullet) {
+            WriteText(BulletText(format));
+        } else {
+            WriteText(MarkerText(*state.list, block, number));
+        }
+        body_ += "\\tab}";
     }
     if (!sameList) {
         if (state.leftIndent != 0) AppendWord(body_, "li", state.leftIndent);
@@ -429,6 +497,12 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
         if (state.firstIndent != 0) AppendWord(body_, "fi", state.firstIndent);
         if (state.spaceBefore != 0) AppendWord(body_, "sb", state.spaceBefore);
         if (state.spaceAfter != 0) AppendWord(body_, "sa", state.spaceAfter);
+        for (const QTextOption::Tab& tab : state.tabs) {
+            if (tab.type == QTextOption::RightTab) body_ += "\\tqr";
+            if (tab.type == QTextOption::CenterTab) body_ += "\\tqc";
+            if (tab.type == QTextOption::DelimiterTab) body_ += "\\tqdec";
+            AppendWord(body_, "tx", std::max(PixelsToTwips(tab.position), 1));
+        }
     }
     paragraph_ = state;
     paragraphWritten_ = true;
@@ -439,20 +513,57 @@ void Writer::WriteParagraphStart(const QTextBlock& block, bool inTable) {
 
 void Writer::WriteBlock(const QTextBlock& block, bool inTable, std::string_view end) {
     WriteParagraphStart(block, inTable);
+    // Raised and lowered text goes in a group of its own (readers that know
+    // no \\nosupersub, or take a paragraph that ends raised for a note's and
+    // join it to the next, then read it as meant); runs of one format in a
+    // row share the group, as a reader joins them.
+    std::optional<RunState> raised;
+    const auto closeRaised = [&] {
+        if (!raised) return;
+        body_ += '}';
+        run_ = *raised;
+        run_.vertical = 0;
+        afterWord_ = false;
+        raised.reset();
+    };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid()) continue;
         const QTextCharFormat format = fragment.charFormat();
         if (format.isImageFormat()) {
+            closeRaised();
             const QTextImageFormat image = format.toImageFormat();
             for (int i = 0; i < fragment.length(); ++i) WritePicture(image);
             continue;
         }
         const QString text = fragment.text();
         if (!WritesText(text)) continue;  // its format would have no text to go with
-        WriteRun(StateOf(fragment));
+        const int note = NoteOf(fragment, format);
+        if (note >= 0) {
+            closeRaised();
+            WriteFootnote(fragment, note);
+            continue;
+        }
+        const RunState& state = StateOf(fragment);
+        if (raised && *raised == state) {
+            WriteText(text);
+            continue;
+        }
+        closeRaised();
+        if (state.vertical == 0) {
+            WriteRun(state);
+            WriteText(text);
+            continue;
+        }
+        RunState outside = state;
+        outside.vertical = 0;
+        WriteRun(outside);
+        body_ += '{';
+        WriteRun(state);
         WriteText(text);
+        raised = state;
     }
+    closeRaised();
     body_ += end;
 }
 
@@ -504,7 +615,9 @@ void Writer::WriteRun(const RunState& state) {
     restate_ = false;
     const std::size_t before = body_.size();
     if (all) {
-        body_ += "\\plain";
+        // In a cell \\intbl again: some readers take \\plain for the end
+        // of the table as well.
+        body_ += inCell_ ? "\\plain\\intbl" : "\\plain";
         run_ = RunState{};
     }
     if (all || state.font != run_.font) AppendWord(body_, "f", state.font);
@@ -626,6 +739,27 @@ int Writer::FontIndex(const QString& family) {
     return index;
 }
 
+// An item's number as text, with the numbers of the levels above where its
+// list shows them; each item's number is kept for the levels below.
+QString Writer::MarkerText(const QTextList& list, const QTextBlock& block, int number) {
+    const QTextListFormat format = list.format();
+    const auto level = static_cast<std::size_t>(std::clamp(format.indent(), 1, 9) - 1);
+    numberAt_[level] = NumberText(format, number);
+    std::fill(numberAt_.begin() + static_cast<std::ptrdiff_t>(level) + 1, numberAt_.end(), QString());
+    const QString outline = format.stringProperty(kListLevelTextProperty);
+    if (outline.isEmpty() || numberAt_[level].isEmpty()) return ItemText(list, block, number);
+    QString text;
+    for (const QChar c : outline) {
+        if (c.unicode() >= 9) {
+            text += c;
+        } else {
+            const QString& above = numberAt_[c.unicode()];
+            text += above.isEmpty() ? QStringLiteral("1") : above;
+        }
+    }
+    return text;
+}
+
 // The paragraph's place in its list: paragraphs are written in the order of
 // the document, which is the list's order.
 int Writer::ItemIndex(const QTextList* list, const QTextBlock& block) {
@@ -641,6 +775,7 @@ int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
     const QTextListFormat format = list->format();
     const int chain = format.intProperty(kListChainProperty);
     auto run = listRuns_.find(list);
+    const int index = ItemIndex(list, block);
     if (run == listRuns_.end()) {
         ListRun fresh;
         const auto known = chain > 0 ? chains_.find(chain) : chains_.end();
@@ -651,14 +786,47 @@ int Writer::ItemNumber(const QTextList* list, const QTextBlock& block) {
             fresh.base = format.hasProperty(kListStartProperty) ? format.intProperty(kListStartProperty) : 1;
             QTextListFormat entry = format;
             entry.clearProperty(kListChainProperty);
-            listEntries_.push_back({entry, fresh.base});
-            fresh.ls = static_cast<int>(listEntries_.size());
+            // The list's entry starts at the first item written (the items
+            // of the footnotes' list written as footnotes are left out).
+            const int first = fresh.base + index;
+            fresh.ls = NestedEntry(entry, first);
+            if (fresh.ls == 0) {
+                ListEntry added;
+                const int level = std::clamp(entry.indent(), 1, 9);
+                added.levels[static_cast<std::size_t>(level - 1)] = {entry, first, true};
+                added.deepest = level;
+                listEntries_.push_back(added);
+                fresh.ls = static_cast<int>(listEntries_.size());
+            }
         }
         run = listRuns_.emplace(list, fresh).first;
     }
-    const int number = run->second.base + ItemIndex(list, block);
+    const int number = run->second.base + index;
     if (chain > 0) chains_[chain] = {run->second.ls, number + 1};
+    const auto level = static_cast<std::size_t>(std::clamp(format.indent(), 1, 9) - 1);
+    std::array<int, 9>& counters = listEntries_[static_cast<std::size_t>(run->second.ls - 1)].counters;
+    counters[level] = number;
+    std::fill(counters.begin() + static_cast<std::ptrdiff_t>(level) + 1, counters.end(), 0);
+    lastEntry_ = run->second.ls;
     return number;
+}
+
+// The entry a list whose numbers show those of the levels above it joins:
+// that of the list item before it, when that entry has the level above and
+// a reader of the table numbers the list's first item as the list does;
+// else 0.
+int Writer::NestedEntry(const QTextListFormat& format, int start) {
+    const int level = std::clamp(format.indent(), 1, 9);
+    if (!format.hasProperty(kListLevelTextProperty) || level < 2 || lastEntry_ == 0) return 0;
+    ListEntry& entry = listEntries_[static_cast<std::size_t>(lastEntry_ - 1)];
+    ListLevel& slot = entry.levels[static_cast<std::size_t>(level - 1)];
+    if (!entry.levels[static_cast<std::size_t>(level - 2)].set) return 0;
+    if (slot.set && (slot.format != format || slot.start != start)) return 0;
+    const int reached = entry.counters[static_cast<std::size_t>(level - 1)];
+    if ((reached == 0 ? start : reached + 1) != start) return 0;
+    slot = {format, start, true};
+    entry.deepest = std::max(entry.deepest, level);
+    return lastEntry_;
 }
 
 // The list table and its overrides: one list for each of the document's,
@@ -669,13 +837,13 @@ void Writer::WriteListTables(std::string& rtf) {
     for (std::size_t i = 0; i < listEntries_.size(); ++i) {
         const ListEntry& entry = listEntries_[i];
         const int id = static_cast<int>(i) + 1;
-        const int levels = std::clamp(entry.format.indent(), 1, 9);
         rtf += "\r\n{\\list\\listtemplateid";
         AppendNumber(rtf, id);
         rtf += "\\listhybrid";
-        for (int level = 1; level <= levels; ++level) {
-            const bool own = level == levels;
-            const QTextListFormat::Style style = own ? entry.format.style() : QTextListFormat::ListDecimal;
+        for (int level = 1; level <= entry.deepest; ++level) {
+            const ListLevel& own = entry.levels[static_cast<std::size_t>(level - 1)];
+            const QTextListFormat& format = own.format;
+            const QTextListFormat::Style style = own.set ? format.style() : QTextListFormat::ListDecimal;
             int nfc = 0;
             if (style == QTextListFormat::ListUpperRoman) nfc = 1;
             if (style == QTextListFormat::ListLowerRoman) nfc = 2;
@@ -687,20 +855,37 @@ void Writer::WriteListTables(std::string& rtf) {
             rtf += "{\\listlevel";
             AppendWord(rtf, "levelnfc", nfc);
             rtf += "\\leveljc0\\levelfollow0";
-            AppendWord(rtf, "levelstartat", own ? entry.start : 1);
+            AppendWord(rtf, "levelstartat", own.set ? own.start : 1);
             rtf += "{\\leveltext";
+            const QString outline = own.set ? format.stringProperty(kListLevelTextProperty) : QString();
             if (bullet) {
-                const QString text = BulletText(entry.format);
+                const QString text = BulletText(format);
                 rtf += "\\'";
                 AppendHexByte(rtf, static_cast<int>(text.size()));
                 AppendText(rtf, text);
                 rtf += ";}{\\levelnumbers;}";
+            } else if (!outline.isEmpty()) {
+                // The numbers of the levels above, as the level's own text.
+                std::string numbers;
+                rtf += "\\'";
+                AppendHexByte(rtf, static_cast<int>(outline.size()));
+                for (qsizetype at = 0; at < outline.size(); ++at) {
+                    const char16_t c = outline[at].unicode();
+                    if (c < 9) {
+                        rtf += "\\'";
+                        AppendHexByte(rtf, c);
+                        numbers += "\\'";
+                        AppendHexByte(numbers, static_cast<int>(at) + 1);
+                    } else {
+                        AppendText(rtf, outline.mid(at, 1));
+                    }
+                }
+                rtf += ";}{\\levelnumbers" + numbers + ";}";
             } else {
-                const QString before = own && entry.format.hasProperty(QTextFormat::ListNumberPrefix)
-                                           ? entry.format.numberPrefix()
-                                           : QString();
-                const QString after = own && entry.format.hasProperty(QTextFormat::ListNumberSuffix)
-                                          ? entry.format.numberSuffix()
+                const QString before =
+                    own.set && format.hasProperty(QTextFormat::ListNumberPrefix) ? format.numberPrefix() : QString();
+                const QString after = own.set && format.hasProperty(QTextFormat::ListNumberSuffix)
+                                          ? format.numberSuffix()
                                           : QStringLiteral(".");
                 rtf += "\\'";
                 AppendHexByte(rtf, static_cast<int>(before.size() + 1 + after.size()));
@@ -755,6 +940,69 @@ void Writer::WriteGroupText(std::string_view word, const QString& text) {
     }
     WriteText(text);
     body_ += '}';
+}
+
+// The footnotes the reader put after the text, the items of a list of
+// their own.
+void Writer::FindFootnotes() {
+    for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        if (list == nullptr || !list->format().boolProperty(kFootnoteListProperty)) continue;
+        noteOfBlock_.emplace(block.blockNumber(), static_cast<int>(notes_.size()));
+        notes_.push_back(block);
+    }
+    // Only when the text holds each note's mark once, in order, before
+    // them: a note without its mark stays with the others in the list, so
+    // the notes read back in the order they were in.
+    int next = 1;
+    bool inOrder = true;
+    const int notesStart = notes_.empty() ? 0 : notes_.front().position();
+    for (QTextBlock block = document_.begin(); inOrder && block.isValid() && block.position() < notesStart;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int number = it.fragment().charFormat().intProperty(kFootnoteMarkProperty);
+            if (number == 0) continue;
+            inOrder = number == next && it.fragment().text() == QString::number(number);
+            if (!inOrder) break;
+            ++next;
+        }
+    }
+    if (!inOrder || static_cast<std::size_t>(next - 1) != notes_.size()) {
+        notes_.clear();
+        noteOfBlock_.clear();
+    }
+    notesWritten_.assign(notes_.size(), false);
+}
+
+// The note (from 0) a fragment is the mark of and that is written at it:
+// one not yet written and still after the mark; else -1.
+int Writer::NoteOf(const QTextFragment& fragment, const QTextCharFormat& format) const {
+    if (notes_.empty()) return -1;
+    const int number = format.intProperty(kFootnoteMarkProperty);
+    if (number <= 0 || static_cast<std::size_t>(number) > notes_.size()) return -1;
+    const auto index = static_cast<std::size_t>(number - 1);
+    if (notesWritten_[index] || fragment.text() != QString::number(number) ||
+        notes_[index].position() < fragment.position()) {
+        return -1;
+    }
+    return number - 1;
+}
+
+// A footnote's mark, followed by its note as a footnote group (the text
+// alone, as a reader keeps it). Other readers then show it as a note, not
+// as a list item of the text.
+void Writer::WriteFootnote(const QTextFragment& fragment, int note) {
+    const auto index = static_cast<std::size_t>(note);
+    notesWritten_[index] = true;
+    RunState outside = StateOf(fragment);
+    outside.vertical = 0;
+    WriteRun(outside);
+    body_ += "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ";
+    QString text = notes_[index].text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    WriteText(text);
+    body_ += '}';
+    afterWord_ = false;
 }
 
 // Text written as into the body, into another string.

@@ -20,6 +20,12 @@ packages=(
   "$@"
 )
 
+# DOVREL_INTEROP=1: LibreOffice and pandoc for the interoperability check
+# of the RTF writer (ctest -L interop), which is skipped without them.
+if [ "${DOVREL_INTEROP:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui pandoc)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

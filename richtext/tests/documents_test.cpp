@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "richtext/document_properties.h"
 #include "richtext/rtf.h"
@@ -183,9 +184,15 @@ TEST(RtfDocuments, ListsFootnotesAndTablesOfRealDocuments) {
 
         if (fixture.realLists) {
             const std::map<QString, std::string> markers = WrittenMarkers(document);
+            // AbiWord's sub-items show the number of the item above them.
+            const bool outline = std::string_view(fixture.name) == "structure-abiword";
             const std::pair<const char*, const char*> numbers[] = {
-                {"Alpha", "1."}, {"first under alpha", "1."}, {"second under alpha", "2."},
-                {"Beta", "2."},  {"first under beta", "1."},  {"second under beta", "2."},
+                {"Alpha", "1."},
+                {"first under alpha", outline ? "1.1." : "1."},
+                {"second under alpha", outline ? "1.2." : "2."},
+                {"Beta", "2."},
+                {"first under beta", outline ? "2.1." : "1."},
+                {"second under beta", outline ? "2.2." : "2."},
                 {"Gamma", "3."},
             };
             for (const auto& [item, number] : numbers) {

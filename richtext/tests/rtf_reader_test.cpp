@@ -292,6 +292,17 @@ TEST(RtfReader, PicturesAsImagesHexAndBinary) {
     EXPECT_EQ(Utf8(PlainText(document)), "abcd");
 }
 
+TEST(RtfReader, TextAloneLeavesTurnedPicturesUndecoded) {
+    // A turned picture is decoded only for a document: the text alone needs
+    // neither the time nor the decoder's complaints about a broken one.
+    const std::string broken = QByteArray(PngBytes().left(40)).toHex().toStdString() + "00ff00ff";
+    const std::string rtf =
+        "{\\rtf1 a{\\pict{\\*\\picprop{\\sp{\\sn fFlipH}{\\sv 1}}}\\pngblip " + broken + "}b\\par c}";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Utf8(RtfToPlainText(rtf)), "ab\r\nc");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(RtfReader, HostileInputIsBounded) {
     // Deep nesting, a huge binary count, a wide table and many rows: read
     // quickly, without a crash, keeping the text.
@@ -355,13 +366,14 @@ TEST(RtfReader, LongListsAndManyFontsKeepNumbersAndFamilies) {
         const std::string written = WriteRtf(document);
         std::size_t at = 0;
         for (int i = 0; i < kItems; ++i) {
+            const std::size_t start = written.find("\\pnstart", at) + 8;
             at = written.find("{\\pntext\\f0 ", at);
             ASSERT_NE(at, std::string::npos);
+            ASSERT_LT(start, at);
+            ASSERT_EQ(std::stoi(written.substr(start, 6)), i + 1);
             at += 12;
             const std::string number = written.substr(at, written.find("\\tab}", at) - at);
             ASSERT_EQ(number, Utf8(one->itemText(one->item(i)))) << i;
-            const std::size_t start = written.find("\\pnstart", at) + 8;
-            ASSERT_EQ(std::stoi(written.substr(start, 6)), i + 1);
         }
         QTextDocument again;
         LoadRtf(written, again);

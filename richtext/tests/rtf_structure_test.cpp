@@ -130,6 +130,22 @@ TEST(RtfStructure, ListsKeepTheirNumbers) {
          Rtf("{\\*\\listtable{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid1}}"
              "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 Heading\\par"),
          {"Heading"}},
+        // A Japanese text's lists of the old words, as word processors of
+        // the StarWriter kind write them: the marker's byte is the symbol
+        // font's, not the text's code page's; a level that names no
+        // numbering and gives only the text before is a bullet.
+        {"a symbol font's check mark in a Japanese text",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset2 Wingdings;}}\\f0 "
+         "\\pard{\\*\\pn\\pnlvlblt\\pnf1\\pnindent283{\\pntxtb\\'fc}}\\'8a\\'6d\\par}",
+         {"\xe7\xa2\xba: \\u10003?"}},
+        {"an outline level's bullet",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset2 Wingdings;}}\\f0 "
+         "\\pard{\\*\\pn\\pnlvl1\\pnf1\\pnindent283\\pnhang{\\pntxtb \\'fc}}tick\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pnf0{\\pntxtb \\u9702\\'81\\'9b}}ring\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pndec\\pnf0\\pnstart1{\\pntxta \\'81\\'44}}one\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pndec\\pnf0\\pnstart1{\\pntxta \\'81\\'44}}one more\\par"
+         "\\pard{\\*\\pn\\pnlvl1\\pnf0{\\pntxtb (}{\\pntxta )}}two\\par}",
+         {"tick: \\u10003?", "ring: o", "one: 1\\u-242?", "one more: 2\\u-242?", "two: (1)"}},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,9 +265,79 @@ TEST(RtfStructure, FootnotesAreKept) {
     EXPECT_EQ(notes->count(), 2);
     EXPECT_EQ(BlockWith(document, "End.").textList(), nullptr);
 
+    // Written back as footnotes at their marks, not as a list of the text.
     const std::string once = WriteRtf(document);
-    EXPECT_EQ(once.find("footnote"), std::string::npos);
+    EXPECT_NE(once.find("Body text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} First note. second line}"),
+              std::string::npos)
+        << once;
+    EXPECT_NE(once.find("and more{\\super\\chftn}{\\footnote"), std::string::npos) << once;
+    EXPECT_EQ(once.find("listtable"), std::string::npos);
     EXPECT_EQ(RtfToPlainText(once), text);
+    EXPECT_EQ(Resave(once), once);
+}
+
+// Word processors take the old list words that follow \\ls over the list
+// table, and a paragraph that ends raised for a note's, joining it to the
+// next: the writer gives the old words before \\ls and raised text in a
+// group of its own.
+TEST(RtfStructure, WrittenAsWordProcessorsReadIt) {
+    const std::string written = Resave(
+        Rtf(ListTable("\\'b7") + "\\pard\\ls1 one\\par\\pard\\ls2 dot\\par\\pard x\\super 2\\par\\pard next\\par"));
+    for (const char* item : {"one", "dot"}) {
+        SCOPED_TRACE(item);
+        const std::size_t end = written.find(std::string("\\tab}") + item);
+        const std::size_t start = written.rfind("\\pard", end);
+        ASSERT_NE(end, std::string::npos);
+        const std::string paragraph = written.substr(start, end - start);
+        EXPECT_LT(paragraph.find("{\\*\\pn"), paragraph.find("\\ls")) << paragraph;
+        EXPECT_EQ(paragraph.find("\\ls", paragraph.find("\\ls") + 1), std::string::npos) << paragraph;
+    }
+    EXPECT_NE(written.find("x{\\super 2}\\par"), std::string::npos) << written;
+}
+
+// Shapes of notes and raised text whose save must read back as the same
+// text and save the same again: a note without a mark of its own keeps all
+// notes in the list after the text, in their order; a mark without a note
+// and raised text beside it are one run of raised text.
+TEST(RtfStructure, NotesAndRaisedTextSaveTheSameTwice) {
+    const struct {
+        const char* name;
+        std::string rtf;
+        bool footnotes;  // written back as footnote groups
+    } cases[] = {
+        {"marks in order", Rtf("a{\\super\\chftn}{\\footnote n1}b{\\super\\chftn}{\\footnote n2}\\par"), true},
+        {"a note without its mark", Rtf("a{\\footnote n1}b{\\super\\chftn}{\\footnote n2}\\par"), false},
+        {"a mark without its note", Rtf("a\\chftn{\\super 2}\\par"), false},
+        {"raised runs side by side", Rtf("a{\\super 2}\\chftn\\par"), false},
+        {"a mark in a cell", Rtf("\\trowd\\cellx100\\intbl{\\super\\chftn}{\\footnote n}\\cell\\row"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string once = Resave(c.rtf);
+        EXPECT_EQ(Resave(once), once);
+        EXPECT_EQ(RtfToPlainText(once), RtfToPlainText(c.rtf));
+        EXPECT_EQ(once.find("\\footnote") != std::string::npos, c.footnotes) << once;
+    }
+}
+
+// A paragraph's tab stops, of each kind, stay where the document sets them:
+// text after a tab lines up as it did.
+TEST(RtfStructure, TabStopsStay) {
+    const std::string rtf =
+        Rtf("\\pard\\tx2000\\tqr\\tx6000\\tqc\\tx7000 Ex_num_robot_1 :\\tab a\\tab b\\par\\pard c\\tab d\\par");
+    const std::string once = Resave(rtf);
+    for (const std::string& version : {rtf, once}) {
+        QTextDocument document;
+        LoadRtf(version, document);
+        const QList<QTextOption::Tab> tabs = BlockWith(document, "Ex_num_robot_1 :\ta\tb").blockFormat().tabPositions();
+        ASSERT_EQ(tabs.size(), 3);
+        EXPECT_NEAR(tabs[0].position, 2000 / 15.0, 0.01);
+        EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+        EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+        EXPECT_EQ(tabs[2].type, QTextOption::CenterTab);
+        EXPECT_TRUE(BlockWith(document, "c\td").blockFormat().tabPositions().isEmpty());
+    }
+    EXPECT_NE(once.find("\\tx2000\\tqr\\tx6000\\tqc\\tx7000"), std::string::npos) << once;
     EXPECT_EQ(Resave(once), once);
 }
 
@@ -261,22 +347,45 @@ struct TableLookCase {
     int border;
     qreal padding;
     Qt::Alignment alignment;
+    const char* sides;  // the lines of the row's cells, "tlbr" each, "|" between
 };
+
+// The sides of a row's cells that have lines, as TableLookCase::sides: the
+// sides the cell's format names, else all four where the table has lines.
+std::string CellSides(const QTextTable& table, int row) {
+    std::string sides;
+    const bool all = table.format().border() > 0;
+    for (int column = 0; column < table.columns(); ++column) {
+        if (column > 0) sides += '|';
+        const QTextTableCellFormat cell = table.cellAt(row, column).format().toTableCellFormat();
+        const auto line = [&](int property, qreal width) { return cell.hasProperty(property) ? width > 0 : all; };
+        if (line(QTextFormat::TableCellTopBorder, cell.topBorder())) sides += 't';
+        if (line(QTextFormat::TableCellLeftBorder, cell.leftBorder())) sides += 'l';
+        if (line(QTextFormat::TableCellBottomBorder, cell.bottomBorder())) sides += 'b';
+        if (line(QTextFormat::TableCellRightBorder, cell.rightBorder())) sides += 'r';
+    }
+    return sides;
+}
 
 // A table has lines only where the document draws them, the room it leaves
 // beside a cell's text, and its alignment; a save keeps each.
 TEST(RtfStructure, TablesLookAsTheDocumentSays) {
     const TableLookCase cases[] = {
-        {"no borders", "\\trowd\\trgaph108\\cellx2000\\cellx4000", 0, 7.2, Qt::AlignLeft},
+        {"no borders", "\\trowd\\trgaph108\\cellx2000\\cellx4000", 0, 7.2, Qt::AlignLeft, "|"},
         {"cell borders", "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx2000\\clbrdrt\\brdrs\\cellx4000", 1, 7.2,
-         Qt::AlignLeft},
+         Qt::AlignLeft, "t|t"},
         {"borders named none", "\\trowd\\clbrdrt\\brdrnone\\clbrdrl\\brdrnil\\cellx2000\\cellx4000", 0, 2,
-         Qt::AlignLeft},
-        {"row borders, centred", "\\trowd\\trqc\\trbrdrt\\brdrs\\cellx2000\\cellx4000", 1, 2, Qt::AlignHCenter},
-        {"right", "\\trowd\\trqr\\cellx2000\\cellx4000", 0, 2, Qt::AlignRight},
-        {"cell padding", "\\trowd\\trgaph108\\clpadfl3\\clpadl60\\cellx2000\\cellx4000", 0, 4, Qt::AlignLeft},
-        {"row padding", "\\trowd\\trgaph108\\trpaddfl3\\trpaddl30\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft},
-        {"a paragraph's border is not the table's", "\\trowd\\brdrt\\brdrs\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft},
+         Qt::AlignLeft, "|"},
+        {"row borders, centred", "\\trowd\\trqc\\trbrdrt\\brdrs\\cellx2000\\cellx4000", 1, 2, Qt::AlignHCenter, "t|t"},
+        {"right", "\\trowd\\trqr\\cellx2000\\cellx4000", 0, 2, Qt::AlignRight, "|"},
+        {"cell padding", "\\trowd\\trgaph108\\clpadfl3\\clpadl60\\cellx2000\\cellx4000", 0, 4, Qt::AlignLeft, "|"},
+        {"row padding", "\\trowd\\trgaph108\\trpaddfl3\\trpaddl30\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft, "|"},
+        {"a paragraph's border is not the table's", "\\trowd\\brdrt\\brdrs\\cellx2000\\cellx4000", 0, 2, Qt::AlignLeft,
+         "|"},
+        {"only the sides named", "\\trowd\\clbrdrb\\brdrs\\cellx2000\\clbrdrl\\brdrs\\clbrdrr\\brdrdb\\cellx4000", 1, 2,
+         Qt::AlignLeft, "b|lr"},
+        {"the row's outer and inner lines",
+         "\\trowd\\trbrdrl\\brdrs\\trbrdrr\\brdrs\\trbrdrv\\brdrs\\cellx2000\\cellx4000", 1, 2, Qt::AlignLeft, "lr|lr"},
     };
     for (const TableLookCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,8 +398,44 @@ TEST(RtfStructure, TablesLookAsTheDocumentSays) {
             EXPECT_EQ(table->format().border(), c.border);
             EXPECT_NEAR(table->format().cellPadding(), c.padding, 0.1);
             EXPECT_EQ(AlignmentOf(*table), c.alignment);
+            EXPECT_EQ(CellSides(*table, 0), c.sides);
         }
     }
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(RICHTEXT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A table whose header row alone has a line under it (as pandoc writes
+// one), each cell's paragraph in a group of its own ending in \par: the
+// other rows get no lines and no cell an empty paragraph, before and after
+// a save.
+TEST(RtfStructure, TableCellsKeepTheirOwnLinesAndParagraphs) {
+    const std::string rtf = ReadFixture("structure-pandoc.rtf");
+    const std::string saved = Resave(rtf);
+    for (const std::string& version : {rtf, saved}) {
+        QTextDocument document;
+        LoadRtf(version, document);
+        const QTextTable* table = QTextCursor(BlockWith(document, "Name")).currentTable();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rows(), 3);
+        EXPECT_EQ(CellSides(*table, 0), "b|b");
+        EXPECT_EQ(CellSides(*table, 1), "|");
+        EXPECT_EQ(CellSides(*table, 2), "|");
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                EXPECT_EQ(cell.lastPosition() - cell.firstPosition(), cell.firstCursorPosition().block().length() - 1)
+                    << row << "," << column << ": one paragraph";
+            }
+        }
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = saved.find("\\clbrdr", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 2u) << saved;
 }
 
 QByteArray Png(const QImage& image) {
@@ -353,12 +498,6 @@ TEST(RtfStructure, PicturesKeepTheirSizeAndTurn) {
             EXPECT_EQ(read.pixel(c.red), qRgb(255, 0, 0));
         }
     }
-}
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(RICHTEXT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Random documents of what the reader keeps: nested, restarted and adjacent

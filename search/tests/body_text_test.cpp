@@ -51,6 +51,9 @@ constexpr Case kCases[] = {
     {"table with empty cells and short row",
      "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\intbl \\cell x\\cell\\row\\trowd\\cellx1\\intbl y\\cell\\row\\pard z}"},
     {"cell paragraphs", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\par b\\cell\\par\\cell\\row}"},
+    {"cell paragraphs in groups of their own",
+     "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl{{\\pard\\intbl a\\par}\\cell}{{\\pard\\intbl\\par}\\cell}{\\intbl b\\par}"
+     "\\par\\cell\\row}"},
     {"row wider than its cellx", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell b\\cell c\\cell\\row\\pard d\\par}"},
     {"table to the end", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\cell b\\cell\\row}"},
     {"table without row end", "{\\rtf1 x\\par\\intbl a\\cell b\\par\\pard c}"},
@@ -73,6 +76,8 @@ constexpr Case kCases[] = {
     {"empty", ""},
     {"section and page", "{\\rtf1 a\\sect b\\page c}"},
     {"shape properties are no text", "{\\rtf1 a{\\sp{\\sn fFlipH}{\\sv 1}}b\\par}"},
+    {"picture properties without a star", "{\\rtf1{\\picprop a}}"},
+    {"picture properties hold no picture data", "{\\rtf1\\par{\\pict\\pngblip{\\picprop 01}}}"},
     {"a footnote outside the body", "{\\rtf1 {\\fonttbl{\\f0{\\footnote x} A;}}a\\par}"},
 };
 

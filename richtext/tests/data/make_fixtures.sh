@@ -46,3 +46,14 @@ for name in structure-libreoffice structure-docx tables-libreoffice; do
 done
 abiword --to=rtf -o structure-abiword.rtf "$work/structure.html"
 abiword --to=txt -o structure-abiword.txt structure-abiword.rtf
+
+# One HTML list of every number style, nested, started at four, restarted
+# and adjacent to another: LibreOffice and AbiWord.
+soffice --headless --infilter="HTML (StarWriter)" --convert-to rtf --outdir "$work" lists.html >/dev/null
+cp "$work/lists.rtf" lists-libreoffice.rtf
+abiword --to=rtf -o lists-abiword.rtf lists.html
+
+# legacy-outline.rtf and japanese-starwriter.rtf are written by hand in the
+# old list words; their .interop.txt files hold the lines LibreOffice shows
+# for them as their list words mean them (it reads the originals' lists as
+# one list, or without markers).
