@@ -24,6 +24,8 @@ int RunDecrypt(int argc, char** argv);
 int RunRtf2Text(int argc, char** argv);
 // rtf-resave [FILE|-]
 int RunRtfResave(int argc, char** argv);
+// export-md DIARY OUTDIR [--filter EXPR]
+int RunExportMarkdown(int argc, char** argv);
 #endif
 
 }  // namespace dovrel::cli

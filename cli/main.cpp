@@ -43,6 +43,14 @@ const char kUsage[] =
     "  rtf-resave [FILE|-]\n"
     "      Read one RTF body as the text editor does and print what its Save\n"
     "      stores.\n"
+    "  export-md DIARY OUTDIR [--filter EXPR]\n"
+    "      Write the entries of DIARY (with --filter, those EXPR selects) as\n"
+    "      Markdown: OUTDIR/<year>/<YYYY-MM-DD Title>.md with YAML front matter\n"
+    "      (title, date with time and zone, the attachments' titles), each text\n"
+    "      attachment as CommonMark under its title, each picture written beside\n"
+    "      it as JPEG and linked with its description as alt text. What Markdown\n"
+    "      cannot hold (colours, fonts) is left out, and a note on standard\n"
+    "      error says what.\n"
 #endif
     "  add-image DIARY ENTRY_KEY FILE...\n"
     "      Add one image attachment per JPEG FILE to the entry whose record has\n"
@@ -70,8 +78,8 @@ const char kUsage[] =
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "An encrypted diary is read by dump, resave, export, add-image and search\n"
-    "with --password-file F (F's first line is the password, at most 10\n"
+    "An encrypted diary is read by dump, resave, export, export-md, add-image and\n"
+    "search with --password-file F (F's first line is the password, at most 10\n"
     "characters of plain ASCII, letters taken as capitals as the program's\n"
     "password boxes do); a command that writes it keeps it encrypted.\n"
     "Without it they stop with \"error: the diary is encrypted: give its\n"
@@ -94,8 +102,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    static constexpr std::string_view kReadDiaries[] = {"dump",   "resave",  "export", "add-image",
-                                                        "search", "encrypt", "decrypt"};
+    static constexpr std::string_view kReadDiaries[] = {"dump",   "resave",  "export",  "add-image",
+                                                        "search", "encrypt", "decrypt", "export-md"};
     if (std::find(std::begin(kReadDiaries), std::end(kReadDiaries), command) != std::end(kReadDiaries)) {
         int rest = argc - 2;
         if (const int status = dovrel::cli::TakePasswordFile(rest, argv + 2)) return status;
@@ -110,6 +118,7 @@ int main(int argc, char** argv) {
 #ifdef DOVREL_CLI_RICHTEXT
     if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
     if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
+    if (command == "export-md") return dovrel::cli::RunExportMarkdown(argc - 2, argv + 2);
 #endif
     if (command == "add-image") return dovrel::cli::RunAddImage(argc - 2, argv + 2);
     if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);

@@ -17,6 +17,7 @@ packages=(
   poppler-utils  # the Image page test looks at its printed PDF
   fonts-dejavu-core
   chromium libjpeg-turbo-progs
+  pandoc  # the Markdown export test reads every file it writes
   "$@"
 )
 

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void missingFolderIsCreatedAfterAsking();
     void badTitleIsRefusedBeforeWriting();
     void windowAndCommandLineWriteTheSameSite();
+    void markdownGoesWhereChosenAndMatchesTheCommandLine();
 };
 
 void ExportGroupTest::exportWithoutFolderAsksForOneFirst() {
@@ -135,6 +136,32 @@ void ExportGroupTest::windowAndCommandLineWriteTheSameSite() {
     QCOMPARE(tool.exitCode(), 0);
     const auto window = SiteFiles(byWindow);
     QVERIFY(window.size() > 10);
+    QVERIFY(window == SiteFiles(byTool));
+}
+
+void ExportGroupTest::markdownGoesWhereChosenAndMatchesTheCommandLine() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(3));
+    // The chooser cancelled: nothing written, nothing said.
+    WorkspaceFixture::Press(fx.Button("ExportMarkdown"));
+    QVERIFY(fx.host.dialogs.infos.empty());
+
+    const QString byWindow = fx.dir.filePath(QStringLiteral("md-window"));
+    const QString byTool = fx.dir.filePath(QStringLiteral("md-tool"));
+    QDir().mkpath(byWindow);
+    fx.host.dialogs.QueueFileName(byWindow);
+    WorkspaceFixture::Press(fx.Button("ExportMarkdown"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+    QCOMPARE(fx.host.dialogs.InfoTexts().size(), 1);
+    QVERIFY(fx.host.dialogs.InfoTexts()[0].startsWith(QStringLiteral("3 entries written to ") + byWindow));
+    // The HTML export's folder is not changed by it.
+    QVERIFY(fx.host.OutputFolder().isEmpty());
+
+    QProcess tool;
+    tool.start(QStringLiteral(DOVREL_CLI), {QStringLiteral("export-md"), fx.path, byTool});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    const auto window = SiteFiles(byWindow);
+    QCOMPARE(window.size(), std::size_t(3));
     QVERIFY(window == SiteFiles(byTool));
 }
 
