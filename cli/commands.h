@@ -26,6 +26,8 @@ int RunRtf2Text(int argc, char** argv);
 int RunRtfResave(int argc, char** argv);
 // export-md DIARY OUTDIR [--filter EXPR]
 int RunExportMarkdown(int argc, char** argv);
+// import DIARY [--dry-run] FOLDER-OR-FILE...
+int RunImport(int argc, char** argv);
 #endif
 
 }  // namespace dovrel::cli

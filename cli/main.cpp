@@ -51,6 +51,16 @@ const char kUsage[] =
     "      it as JPEG and linked with its description as alt text. What Markdown\n"
     "      cannot hold (colours, fonts) is left out, and a note on standard\n"
     "      error says what.\n"
+    "  import DIARY [--dry-run] FOLDER-OR-FILE...\n"
+    "      Add one entry per .md, .markdown or .txt file (a folder's files with\n"
+    "      those of its sub-folders), dated from its front matter's date:, else\n"
+    "      the first date in its name (2019-03-04, 20190304, 2019-03-04 08.15),\n"
+    "      else its modification time; titled from its front matter, else its\n"
+    "      first heading, else its name. The text becomes a text attachment,\n"
+    "      each local picture it links a picture attachment; a file export-md\n"
+    "      wrote gets its attachments back. A file that cannot be read is\n"
+    "      reported and skipped (exit status 1); the others are added in one\n"
+    "      save. --dry-run lists what would be made and changes nothing.\n"
 #endif
     "  add-image DIARY ENTRY_KEY FILE...\n"
     "      Add one image attachment per JPEG FILE to the entry whose record has\n"
@@ -78,8 +88,8 @@ const char kUsage[] =
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "An encrypted diary is read by dump, resave, export, export-md, add-image and\n"
-    "search with --password-file F (F's first line is the password, at most 10\n"
+    "An encrypted diary is read by dump, resave, export, export-md, add-image,\n"
+    "import and search with --password-file F (F's first line is the password, at most 10\n"
     "characters of plain ASCII, letters taken as capitals as the program's\n"
     "password boxes do); a command that writes it keeps it encrypted.\n"
     "Without it they stop with \"error: the diary is encrypted: give its\n"
@@ -102,8 +112,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    static constexpr std::string_view kReadDiaries[] = {"dump",   "resave",  "export",  "add-image",
-                                                        "search", "encrypt", "decrypt", "export-md"};
+    static constexpr std::string_view kReadDiaries[] = {"dump",    "resave",  "export",    "add-image", "search",
+                                                        "encrypt", "decrypt", "export-md", "import"};
     if (std::find(std::begin(kReadDiaries), std::end(kReadDiaries), command) != std::end(kReadDiaries)) {
         int rest = argc - 2;
         if (const int status = dovrel::cli::TakePasswordFile(rest, argv + 2)) return status;
@@ -119,6 +129,7 @@ int main(int argc, char** argv) {
     if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
     if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
     if (command == "export-md") return dovrel::cli::RunExportMarkdown(argc - 2, argv + 2);
+    if (command == "import") return dovrel::cli::RunImport(argc - 2, argv + 2);
 #endif
     if (command == "add-image") return dovrel::cli::RunAddImage(argc - 2, argv + 2);
     if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);

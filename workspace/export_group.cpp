@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,16 +13,21 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "controls/skinned_button.h"
 #include "export/markdown/markdown_export.h"
 #include "export/site/data_folder.h"
 #include "export/site/site_export.h"
+#include "imaging/picture_file.h"
+#include "import/entry_import.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "platform/error_report.h"
 #include "platform/file_system.h"
 #include "richtext/markdown/document_markdown.h"
+#include "richtext/markdown/markdown_reader.h"
 #include "store/diary_table.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
@@ -76,8 +82,12 @@ ExportGroup::ExportGroup(WorkspaceContext& context, QWidget* parent) : QWidget(p
     rows->addLayout(formats);
     ExportMarkdown =
         MakeCommandButton(QStringLiteral("Export as Markdown\u2026"), "ExportMarkdown", group->Body(), 130);
+    ImportEntries = MakeCommandButton(QStringLiteral("Import entries\u2026"), "ImportEntries", group->Body(), 110);
     formats->addStretch(1);
     formats->addWidget(ExportMarkdown);
+    formats->addWidget(ImportEntries);
+    connect(ImportEntries, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { ImportEntriesClick(); }); });
     connect(ExportMarkdown, &TbrButtonV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { ExportMarkdownClick(); }); });
     connect(browsebutton, &TbrButtonV2::OnClick, this,
@@ -207,6 +217,48 @@ void ExportGroup::ExportMarkdownClick() {
     if (const std::string note = markdown::DroppedNote(result.dropped); !note.empty()) {
         message += QStringLiteral("\n\nMarkdown cannot hold these, so they were left out: ") +
                    QString::fromStdString(note) + QLatin1Char('.');
+    }
+    context_.Dialogs().ShowInfoDialog(this, message, ibOk);
+}
+
+void ExportGroup::ImportEntriesClick() {
+    const QString folder = context_.Dialogs().GetExistingDirectory(
+        this, QStringLiteral("Select the folder to import entries from"), QDir::currentPath());
+    if (folder.isEmpty()) {
+        return;
+    }
+    const int quality = context_.JpegQuality();
+    const richtext::PictureReader readPicture = [quality](const std::filesystem::path& path) {
+        QFile file(QString::fromStdString(path.string()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(file.errorString().toStdString());
+        }
+        const QByteArray bytes = file.readAll();
+        return imaging::ImportPicture(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                      file.fileName(), QFileInfo(file.fileName()).suffix(), quality);
+    };
+    std::vector<import::ImportedEntry> entries;
+    QStringList skipped;
+    {
+        WaitCursor wait;
+        // Every file is read whole before the diary changes: one that fails
+        // adds nothing.
+        for (const std::filesystem::path& file : import::FindImportFiles({FsPath(folder)})) {
+            try {
+                entries.push_back(richtext::ReadEntryFile(file, readPicture));
+            } catch (const std::exception& error) {
+                skipped.append(QString::fromStdString(error.what()));
+            }
+        }
+    }
+    QString message = QStringLiteral("%1 entries imported from %2.").arg(entries.size()).arg(folder);
+    if (!entries.empty()) {
+        import::AddImportedEntries(context_.Table(), entries);
+        context_.SaveDiaryFile();
+        context_.ListEntries();
+    }
+    if (!skipped.isEmpty()) {
+        message += QStringLiteral("\n\nThese files were skipped:\n") + skipped.join(QLatin1Char('\n'));
     }
     context_.Dialogs().ShowInfoDialog(this, message, ibOk);
 }

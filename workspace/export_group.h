@@ -28,6 +28,8 @@ public:
     void ButtonxClick();
     // "Export as Markdown...": a folder per year, a file per entry.
     void ExportMarkdownClick();
+    // "Import entries...": an entry per Markdown or text file of a folder.
+    void ImportEntriesClick();
 
 private:
     // The question an encrypted diary's export asks first; true to go on.
@@ -38,6 +40,7 @@ private:
     TbrButtonV2* browsebutton = nullptr;
     TbrButtonV2* Buttonx = nullptr;
     TbrButtonV2* ExportMarkdown = nullptr;
+    TbrButtonV2* ImportEntries = nullptr;
 };
 
 }  // namespace dovrel

@@ -128,6 +128,100 @@ TEST(ExportMarkdownCommand, RefusesAnEncryptedDiaryWithoutItsPasswordAndBadUsage
         RunCli("export-md '" + diary + "' x --filter 'Title = ' --password-file '" + Temp("password") + "'").status, 2);
 }
 
+// The entries of a diary as the round trip keeps them: date, title, and
+// each attachment's kind, title, plain text or picture size.
+std::vector<std::string> Entries(const std::string& path) {
+    DiaryTable table;
+    table.ReadFromFile(path);
+    std::vector<std::string> lines;
+    table.SetFilter("Type > 0");
+    table.SetFiltered(true);
+    for (int i = 1; i <= table.CountSelected(); ++i) {
+        table.GoToRecord(i);
+        const auto type = table.ReadInt("Type");
+        std::string line = std::to_string(type) + " " + std::to_string(table.ReadDateTime("Date")) + " " +
+                           table.ReadText("Title") + " | ";
+        if (type == rkText) {
+            line += richtext::RtfToPlainText(table.ReadBytes("Data")).simplified().toStdString();
+        } else if (type == rkImage) {
+            const imaging::RgbImage image = imaging::DecodeJpeg(table.ReadBytes("Data"));
+            line +=
+                std::to_string(image.width) + "x" + std::to_string(image.height) + " " + table.ReadText("Description");
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ImportCommand, ExportedFilesComeBackAsTheSameEntries) {
+    const std::string diary = Temp("round.brd");
+    const std::string copy = Temp("copy.brd");
+    WriteRichDiary(diary);
+    {
+        DiaryTable empty;
+        CreateDiaryRecords(empty, "Copy", "", DateTimeOf(2021, 1, 1));
+        empty.MergeChanges();
+        empty.WriteToFile(copy);
+    }
+    ASSERT_EQ(RunCli("export-md '" + diary + "' '" + Temp("round-md") + "'").status, 0);
+    const Result dry = RunCli("import '" + copy + "' --dry-run '" + Temp("round-md") + "'");
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_NE(dry.out.find("2019-03-04T08:15:00"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("would import 2 entries with 1 pictures"), std::string::npos) << dry.out;
+    EXPECT_EQ(Entries(copy), std::vector<std::string>{});
+
+    ASSERT_EQ(RunCli("import '" + copy + "' '" + Temp("round-md") + "'").status, 0);
+    const std::vector<std::string> original = Entries(diary), imported = Entries(copy);
+    EXPECT_EQ(imported, original);
+    EXPECT_EQ(imported.size(), 5u);
+}
+
+TEST(ImportCommand, DatesAndTitlesFromWhatEachFileHasAndSkipsWhatCannotBeRead) {
+    const fs::path in = Temp("in");
+    fs::create_directories(in / "sub");
+    std::ofstream(in / "front.md") << "---\ntitle: \"Gr\u00fc\u00dfe\"\ndate: 2018-02-03T10:20:00\n---\n# Ignored\n";
+    std::ofstream(in / "2019-05-06 08.15 morning.md") << "# Caf\u00e9 \u20ac\n\nSome *text*.\n\n![A dot](dot.jpg)\n";
+    std::ofstream(in / "sub" / "20200101 day.txt") << "plain\nlines\n";
+    std::ofstream(in / "undated.md") << "no heading\n";
+    std::ofstream(in / "broken.md") << "![gone](missing.png)\n";
+    std::ofstream(in / "dot.jpg", std::ios::binary) << Picture(3, 2);
+    std::ofstream(in / "ignored.html") << "<p>not taken</p>";
+    const std::string diary = Temp("into.brd");
+    {
+        DiaryTable empty;
+        CreateDiaryRecords(empty, "Into", "", DateTimeOf(2021, 1, 1));
+        empty.MergeChanges();
+        empty.WriteToFile(diary);
+    }
+    const Result run = RunCli("import '" + diary + "' '" + in.string() + "'", "2>&1");
+    EXPECT_EQ(run.status, 1);  // one file was skipped
+    EXPECT_NE(run.out.find("skipped: \"" + (in / "broken.md").string() + "\": the picture \"missing.png\""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("4 entries with 1 pictures imported, 1 files skipped"), std::string::npos) << run.out;
+    const std::vector<std::string> entries = Entries(diary);
+    ASSERT_EQ(entries.size(), 9u) << ::testing::PrintToString(entries);
+    const auto day = [](int y, int m, int d, int h = 0, int min = 0) {
+        return std::to_string(DateTimeOf(y, m, d, h, min));
+    };
+    EXPECT_EQ(entries[0], "1 " + day(2019, 5, 6, 8, 15) + " Caf\xe9 \x80 | ");
+    EXPECT_EQ(entries[1], "2 " + day(2019, 5, 6, 8, 15) + " Caf\xe9 \x80 | Caf\xc3\xa9 \xe2\x82\xac Some text.");
+    EXPECT_EQ(entries[2], "3 " + day(2019, 5, 6, 8, 15) + " dot | 3x2 A dot");
+    EXPECT_EQ(entries[3], "1 " + day(2018, 2, 3, 10, 20) +
+                              " Gr\xfc\xdf"
+                              "e | ");
+    // In the order of their paths: sub/ before undated.md.
+    EXPECT_EQ(entries[5], "1 " + day(2020, 1, 1) + " 20200101 day | ");
+    EXPECT_EQ(entries[6], "2 " + day(2020, 1, 1) + " 20200101 day | plain lines");
+    EXPECT_NE(entries[7].find(" undated | "), std::string::npos);  // dated by the file's time
+    EXPECT_NE(entries[8].find(" undated | no heading"), std::string::npos);
+
+    // A folder that is not there changes nothing.
+    const std::string sum = RunCommand("sha256sum < '" + diary + "'").out;
+    EXPECT_EQ(RunCli("import '" + diary + "' '" + Temp("nowhere") + "'").status, 1);
+    EXPECT_EQ(RunCommand("sha256sum < '" + diary + "'").out, sum);
+}
+
 }  // namespace
 }  // namespace dovrel
 

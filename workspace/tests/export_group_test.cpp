@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <map>
 
+#include "platform/file_system.h"
 #include "store/diary_records.h"
 #include "workspace/export_group.h"
 #include "workspace/tests/workspace_fixture.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void badTitleIsRefusedBeforeWriting();
     void windowAndCommandLineWriteTheSameSite();
     void markdownGoesWhereChosenAndMatchesTheCommandLine();
+    void importAddsTheFolderEntriesInOneSave();
 };
 
 void ExportGroupTest::exportWithoutFolderAsksForOneFirst() {
@@ -163,6 +165,34 @@ void ExportGroupTest::markdownGoesWhereChosenAndMatchesTheCommandLine() {
     const auto window = SiteFiles(byWindow);
     QCOMPARE(window.size(), std::size_t(3));
     QVERIFY(window == SiteFiles(byTool));
+}
+
+void ExportGroupTest::importAddsTheFolderEntriesInOneSave() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    const QString in = fx.dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(in);
+    QFile good(in + QStringLiteral("/2019-03-04 Trip.md"));
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write("# Trip\n\nA **good** day.\n");
+    good.close();
+    QFile broken(in + QStringLiteral("/broken.md"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("![x](missing.png)\n");
+    broken.close();
+    DiaryTable opened;
+    opened.ReadFromFile(PathBytes(fx.path));
+    const int before = opened.CountSelected();
+    fx.host.dialogs.QueueFileName(in);
+    WorkspaceFixture::Press(fx.Button("ImportEntries"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+    const QStringList infos = fx.host.dialogs.InfoTexts();
+    QCOMPARE(infos.size(), 1);
+    QVERIFY(infos[0].startsWith(QStringLiteral("1 entries imported")));
+    QVERIFY(infos[0].contains(QStringLiteral("broken.md")));
+    // The entry and its text are in the diary on disk.
+    DiaryTable saved;
+    saved.ReadFromFile(PathBytes(fx.path));
+    QCOMPARE(saved.CountSelected(), before + 2);
 }
 
 }  // namespace dovrel

@@ -1,4 +1,5 @@
 #include "richtext/markdown/document_markdown.h"
+#include "richtext/markdown/markdown_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,36 @@ TEST(DocumentToMarkdown, NumbersFromTheListsStart) {
     format.setProperty(kListStartProperty, 3);
     list->setFormat(format);
     EXPECT_EQ(DocumentToMarkdown(document).markdown, "3. three\n4. four");
+}
+
+// What the writer makes, the reader reads back into the same formats.
+TEST(MarkdownToDocument, ReadsBackWhatTheWriterWrites) {
+    const char* cases[] = {
+        "Plain **bold** *italic* ***both*** <u>under</u> <s>gone</s> x<sup>2</sup> H<sub>2</sub>O",
+        "### Heading\n\n#### Smaller\n\nText after, long enough to be the body of it all.",
+        "- one\n  - inner\n    1. deep\n- two\n\n3. three\n4. four",
+        "see [the **site**](<https://example.org/a b>) now",
+        "| h\\|1 | **h2** |\n| --- | --- |\n| c<br>d | e |\n\nafter",
+        "line one\\\nline two\n\n1\\. not a list \\*nor\\* \\<b\\>",
+    };
+    for (const char* markdown : cases) {
+        QTextDocument document;
+        std::vector<LinkedPicture> pictures;
+        MarkdownToDocument(markdown, document, pictures);
+        EXPECT_EQ(DocumentToMarkdown(document).markdown, markdown);
+        EXPECT_TRUE(pictures.empty());
+    }
+}
+
+TEST(MarkdownToDocument, ListsPicturesApartFromTheText) {
+    QTextDocument document;
+    std::vector<LinkedPicture> pictures;
+    MarkdownToDocument("Before ![A *dot*\\\nbelow](<my dot.png> \"Dot\") after", document, pictures);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Before  after"));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].destination, "my dot.png");
+    EXPECT_EQ(pictures[0].description, "A dot\r\nbelow");
+    EXPECT_EQ(pictures[0].title, "Dot");
 }
 
 TEST(BodyToMarkdown, ReadsStoredBodies) {
