@@ -28,6 +28,8 @@ int RunRtfResave(int argc, char** argv);
 int RunExportMarkdown(int argc, char** argv);
 // import DIARY [--dry-run] FOLDER-OR-FILE...
 int RunImport(int argc, char** argv);
+// export-pdf DIARY OUT.pdf [--filter EXPR] [--page-size A4|Letter]
+int RunExportPdf(int argc, char** argv);
 #endif
 
 }  // namespace dovrel::cli

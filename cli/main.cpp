@@ -51,6 +51,15 @@ const char kUsage[] =
     "      it as JPEG and linked with its description as alt text. What Markdown\n"
     "      cannot hold (colours, fonts) is left out, and a note on standard\n"
     "      error says what.\n"
+    "  export-pdf DIARY OUT.pdf [--filter EXPR] [--page-size A4|Letter]\n"
+    "      Write the entries of DIARY (with --filter, those EXPR selects) as a\n"
+    "      PDF book: a title page (title, notes, created date, the range of\n"
+    "      entry dates), the contents by year and month with page numbers, then\n"
+    "      every entry under its date and time with its texts as the editor\n"
+    "      shows them and its pictures across the page, their descriptions as\n"
+    "      captions; page numbers in the footer, bookmarks for years, months and\n"
+    "      entries, the title in the PDF's details. Letter or A4 as the locale\n"
+    "      measures unless --page-size says. The file appears whole or not at all.\n"
     "  import DIARY [--dry-run] FOLDER-OR-FILE...\n"
     "      Add one entry per .md, .markdown or .txt file (a folder's files with\n"
     "      those of its sub-folders), dated from its front matter's date:, else\n"
@@ -88,8 +97,8 @@ const char kUsage[] =
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "An encrypted diary is read by dump, resave, export, export-md, add-image,\n"
-    "import and search with --password-file F (F's first line is the password, at most 10\n"
+    "An encrypted diary is read by dump, resave, export, export-md, export-pdf,\n"
+    "add-image, import and search with --password-file F (F's first line is the password, at most 10\n"
     "characters of plain ASCII, letters taken as capitals as the program's\n"
     "password boxes do); a command that writes it keeps it encrypted.\n"
     "Without it they stop with \"error: the diary is encrypted: give its\n"
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     static constexpr std::string_view kReadDiaries[] = {"dump",    "resave",  "export",    "add-image", "search",
-                                                        "encrypt", "decrypt", "export-md", "import"};
+                                                        "encrypt", "decrypt", "export-md", "import",    "export-pdf"};
     if (std::find(std::begin(kReadDiaries), std::end(kReadDiaries), command) != std::end(kReadDiaries)) {
         int rest = argc - 2;
         if (const int status = dovrel::cli::TakePasswordFile(rest, argv + 2)) return status;
@@ -130,6 +139,7 @@ int main(int argc, char** argv) {
     if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
     if (command == "export-md") return dovrel::cli::RunExportMarkdown(argc - 2, argv + 2);
     if (command == "import") return dovrel::cli::RunImport(argc - 2, argv + 2);
+    if (command == "export-pdf") return dovrel::cli::RunExportPdf(argc - 2, argv + 2);
 #endif
     if (command == "add-image") return dovrel::cli::RunAddImage(argc - 2, argv + 2);
     if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);

@@ -28,6 +28,7 @@
 #include "platform/file_system.h"
 #include "richtext/markdown/document_markdown.h"
 #include "richtext/markdown/markdown_reader.h"
+#include "richtext/pdf/pdf_book.h"
 #include "store/diary_table.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
@@ -82,10 +83,14 @@ ExportGroup::ExportGroup(WorkspaceContext& context, QWidget* parent) : QWidget(p
     rows->addLayout(formats);
     ExportMarkdown =
         MakeCommandButton(QStringLiteral("Export as Markdown\u2026"), "ExportMarkdown", group->Body(), 130);
+    ExportPdf = MakeCommandButton(QStringLiteral("Export as PDF\u2026"), "ExportPdf", group->Body(), 105);
     ImportEntries = MakeCommandButton(QStringLiteral("Import entries\u2026"), "ImportEntries", group->Body(), 110);
     formats->addStretch(1);
     formats->addWidget(ExportMarkdown);
+    formats->addWidget(ExportPdf);
     formats->addWidget(ImportEntries);
+    connect(ExportPdf, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { ExportPdfClick(); }); });
     connect(ImportEntries, &TbrButtonV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { ImportEntriesClick(); }); });
     connect(ExportMarkdown, &TbrButtonV2::OnClick, this,
@@ -219,6 +224,52 @@ void ExportGroup::ExportMarkdownClick() {
                    QString::fromStdString(note) + QLatin1Char('.');
     }
     context_.Dialogs().ShowInfoDialog(this, message, ibOk);
+}
+
+void ExportGroup::ExportPdfClick() {
+    if (!ExportInTheOpen(kFilesNotEncrypted)) {
+        return;
+    }
+    FileDialogOptions chooser;
+    chooser.caption = QStringLiteral("Export as PDF");
+    chooser.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf");
+    chooser.defaultExtension = QStringLiteral("pdf");
+    chooser.directory = context_.OutputFolder().isEmpty() ? QDir::currentPath() : context_.OutputFolder();
+    const QString path = context_.Dialogs().GetSaveFileName(this, chooser);
+    if (path.isEmpty()) {
+        return;
+    }
+    richtext::PdfBookOptions options;
+    options.path = path;
+    options.pageSize = richtext::BookPageSize(context_.Locale());
+    options.locale = context_.Table().Locale();
+
+    WaitCursor wait;
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    options.progress = [&](std::size_t done, std::size_t total) {
+        if (!progress && clock.elapsed() >= kProgressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Writing the book..."),
+                                                         QStringLiteral("Cancel"), 0, 0, this);
+            progress->setObjectName(QStringLiteral("ExportProgress"));
+            progress->setWindowTitle(QStringLiteral("Export as PDF"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+        }
+        if (!progress) {
+            return true;
+        }
+        progress->setMaximum(static_cast<int>(total));
+        progress->setValue(static_cast<int>(std::min(done, total)));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    };
+    const richtext::PdfBookResult result = richtext::WritePdfBook(context_.Table(), options);
+    progress.reset();
+    if (!result.cancelled) {
+        context_.Dialogs().OpenExternal(QUrl::fromLocalFile(path));
+    }
 }
 
 void ExportGroup::ImportEntriesClick() {

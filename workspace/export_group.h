@@ -1,6 +1,6 @@
 // The Main page's "Export as HTML" group: the output folder and the export
-// of the open diary as a static site; below them, the exports to other
-// formats.
+// of the open diary as a static site; below them, the Markdown and PDF
+// exports and the import of Markdown and text files.
 #pragma once
 
 #include <QWidget>
@@ -28,6 +28,8 @@ public:
     void ButtonxClick();
     // "Export as Markdown...": a folder per year, a file per entry.
     void ExportMarkdownClick();
+    // "Export as PDF...": the diary as a printable book.
+    void ExportPdfClick();
     // "Import entries...": an entry per Markdown or text file of a folder.
     void ImportEntriesClick();
 
@@ -40,6 +42,7 @@ private:
     TbrButtonV2* browsebutton = nullptr;
     TbrButtonV2* Buttonx = nullptr;
     TbrButtonV2* ExportMarkdown = nullptr;
+    TbrButtonV2* ExportPdf = nullptr;
     TbrButtonV2* ImportEntries = nullptr;
 };
 

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void windowAndCommandLineWriteTheSameSite();
     void markdownGoesWhereChosenAndMatchesTheCommandLine();
     void importAddsTheFolderEntriesInOneSave();
+    void pdfBookIsWrittenAndOpened();
 };
 
 void ExportGroupTest::exportWithoutFolderAsksForOneFirst() {
@@ -193,6 +194,20 @@ void ExportGroupTest::importAddsTheFolderEntriesInOneSave() {
     DiaryTable saved;
     saved.ReadFromFile(PathBytes(fx.path));
     QCOMPARE(saved.CountSelected(), before + 2);
+}
+
+void ExportGroupTest::pdfBookIsWrittenAndOpened() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    const QString path = fx.dir.filePath(QStringLiteral("book.pdf"));
+    fx.host.dialogs.QueueFileName(path);
+    WorkspaceFixture::Press(fx.Button("ExportPdf"));
+    QVERIFY2(fx.host.dialogs.errors.isEmpty(), qPrintable(fx.host.dialogs.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(1));
+    QCOMPARE(fx.host.dialogs.opened[0], QUrl::fromLocalFile(path));
+    QVERIFY(testing::FileBytes(path).startsWith("%PDF-"));
+    // The chooser cancelled: nothing written.
+    WorkspaceFixture::Press(fx.Button("ExportPdf"));
+    QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(1));
 }
 
 }  // namespace dovrel
