@@ -1,5 +1,5 @@
-// dovrel-cli import: entries from Markdown and plain-text files, as the
-// window's "Import entries..." adds them.
+// dovrel-cli import: entries from Markdown and plain-text files and from
+// RedNotebook and Zim folders, as the window's "Import entries..." adds them.
 #include <QGuiApplication>
 #include <QString>
 
@@ -33,8 +33,9 @@ namespace fs = std::filesystem;
 const char kImportUsage[] =
     "Usage: dovrel-cli import DIARY [--dry-run] FOLDER-OR-FILE...\n"
     "Adds one entry per .md, .markdown or .txt file (a folder's files are\n"
-    "taken with those of its sub-folders). With --dry-run, lists what would\n"
-    "be made and leaves the diary as it is.\n";
+    "taken with those of its sub-folders), one per day of a RedNotebook month\n"
+    "file and one per Zim page. With --dry-run, lists what would be made and\n"
+    "leaves the diary as it is.\n";
 
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "dovrel-cli import: %s\n\n%s", what.c_str(), kImportUsage);
@@ -74,27 +75,28 @@ int RunImport(int argc, char** argv) {
     DiaryTable table;
     if (!LoadDiary(table, diary)) return 1;
     try {
-        const std::vector<fs::path> files = import::FindImportFiles({paths.begin() + 1, paths.end()});
+        const std::vector<fs::path> files = importer::FindImportFiles({paths.begin() + 1, paths.end()});
         const int quality = ReadJpegQuality(table);
         const richtext::PictureReader readPicture = [quality](const fs::path& path) {
             return ReadPictureFile(path, quality);
         };
         // Every file is read whole before the table changes: one that fails
         // adds nothing.
-        std::vector<import::ImportedEntry> entries;
+        std::vector<importer::ImportedEntry> entries;
         std::size_t skipped = 0;
         for (const fs::path& file : files) {
             try {
-                entries.push_back(richtext::ReadEntryFile(file, readPicture));
+                std::vector<importer::ImportedEntry> read = richtext::ReadImportFile(file, readPicture);
+                std::move(read.begin(), read.end(), std::back_inserter(entries));
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "dovrel-cli import: skipped: %s\n", e.what());
                 ++skipped;
             }
         }
         std::size_t pictures = 0;
-        for (const import::ImportedEntry& entry : entries) {
+        for (const importer::ImportedEntry& entry : entries) {
             std::size_t texts = 0, images = 0;
-            for (const import::ImportedAttachment& attachment : entry.attachments) {
+            for (const importer::ImportedAttachment& attachment : entry.attachments) {
                 ++(attachment.kind == rkText ? texts : images);
             }
             pictures += images;
@@ -104,7 +106,7 @@ int RunImport(int argc, char** argv) {
             }
         }
         if (!dryRun && !entries.empty()) {
-            import::AddImportedEntries(table, entries);
+            importer::AddImportedEntries(table, entries);
             table.MergeChanges();
             if (!(FileStamp::Of(diary) == before)) {
                 std::fprintf(stderr, "dovrel-cli import: %s: %s\n", diary.c_str(), kChangedElsewhere);

@@ -6,7 +6,7 @@
 
 #include "store/diary_records.h"
 
-namespace dovrel::import {
+namespace dovrel::importer {
 
 namespace fs = std::filesystem;
 
@@ -59,4 +59,4 @@ void AddImportedEntries(DiaryTable& table, const std::vector<ImportedEntry>& ent
     }
 }
 
-}  // namespace dovrel::import
+}  // namespace dovrel::importer

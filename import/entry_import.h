@@ -12,7 +12,7 @@
 
 #include "store/diary_table.h"
 
-namespace dovrel::import {
+namespace dovrel::importer {
 
 // A file that cannot be imported; what() says why. Nothing of it is added.
 class ImportError : public std::runtime_error {
@@ -46,4 +46,4 @@ std::vector<std::filesystem::path> FindImportFiles(const std::vector<std::filesy
 // titles. Records are only added; the caller saves the diary once.
 void AddImportedEntries(DiaryTable& table, const std::vector<ImportedEntry>& entries);
 
-}  // namespace dovrel::import
+}  // namespace dovrel::importer

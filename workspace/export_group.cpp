@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -288,15 +289,16 @@ void ExportGroup::ImportEntriesClick() {
         return imaging::ImportPicture(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                       file.fileName(), QFileInfo(file.fileName()).suffix(), quality);
     };
-    std::vector<import::ImportedEntry> entries;
+    std::vector<importer::ImportedEntry> entries;
     QStringList skipped;
     {
         WaitCursor wait;
         // Every file is read whole before the diary changes: one that fails
         // adds nothing.
-        for (const std::filesystem::path& file : import::FindImportFiles({FsPath(folder)})) {
+        for (const std::filesystem::path& file : importer::FindImportFiles({FsPath(folder)})) {
             try {
-                entries.push_back(richtext::ReadEntryFile(file, readPicture));
+                std::vector<importer::ImportedEntry> read = richtext::ReadImportFile(file, readPicture);
+                std::move(read.begin(), read.end(), std::back_inserter(entries));
             } catch (const std::exception& error) {
                 skipped.append(QString::fromStdString(error.what()));
             }
@@ -304,7 +306,7 @@ void ExportGroup::ImportEntriesClick() {
     }
     QString message = QStringLiteral("%1 entries imported from %2.").arg(entries.size()).arg(folder);
     if (!entries.empty()) {
-        import::AddImportedEntries(context_.Table(), entries);
+        importer::AddImportedEntries(context_.Table(), entries);
         context_.SaveDiaryFile();
         context_.ListEntries();
     }

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QTextDocument>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,6 +221,34 @@ TEST(ImportCommand, DatesAndTitlesFromWhatEachFileHasAndSkipsWhatCannotBeRead) {
     const std::string sum = RunCommand("sha256sum < '" + diary + "'").out;
     EXPECT_EQ(RunCli("import '" + diary + "' '" + Temp("nowhere") + "'").status, 1);
     EXPECT_EQ(RunCommand("sha256sum < '" + diary + "'").out, sum);
+}
+
+TEST(ImportCommand, TakesRedNotebookAndZimFolders) {
+    setenv("TZ", "UTC", 1);
+    const std::string diary = Temp("journals.brd");
+    {
+        DiaryTable empty;
+        CreateDiaryRecords(empty, "Journals", "", DateTimeOf(2021, 1, 1));
+        empty.MergeChanges();
+        empty.WriteToFile(diary);
+    }
+    const std::string data = JOURNAL_TEST_DATA_DIR;
+    const Result run = RunCli("import '" + diary + "' '" + data + "/rednotebook' '" + data + "/zim'", "2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("7 entries with 0 pictures imported"), std::string::npos) << run.out;
+    const std::vector<std::string> entries = Entries(diary);
+    const auto day = [](int y, int m, int d) { return std::to_string(DateTimeOf(y, m, d)); };
+    for (const std::string& expected :
+         {"1 " + day(2026, 11, 3) + " Plain: with colon # and hash | ",
+          "2 " + day(2026, 11, 3) +
+              " Plain: with colon # and hash | Plain: with colon # and hash Title one two with "
+              "struck and under",
+          "1 " + day(2026, 12, 11) + " Walked to the harbour. Bold and italic words, caf\xe9. | ",
+          "1 " + day(2026, 12, 4) + " 04 | ", "2 " + day(2026, 12, 4) + " 04 | Journal day text, marked and struck"}) {
+        EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end())
+            << expected << "\n"
+            << ::testing::PrintToString(entries);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "store/date_time.h"
 #include "store/diary_records.h"
 
-namespace dovrel::import {
+namespace dovrel::importer {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,4 +50,4 @@ TEST(AddImportedEntries, AddsEntriesWithTheirAttachmentsAndDates) {
 }
 
 }  // namespace
-}  // namespace dovrel::import
+}  // namespace dovrel::importer

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "export/markdown/markdown_text.h"
+#include "import/journal_files.h"
 #include "richtext/code_page.h"
 #include "richtext/document_properties.h"
 #include "richtext/rtf.h"
@@ -32,6 +33,8 @@ constexpr double kBodyPoints = 8;
 constexpr double kHeadingPoints[] = {16, 14, 12, 11, 10, 9};
 // The longest title the title boxes hold.
 constexpr qsizetype kMaxTitle = 100;
+// A title made of a journal day's first line is cut at a word near this.
+constexpr qsizetype kMaxJournalTitle = 60;
 
 struct NodeDeleter {
     void operator()(cmark_node* node) const { cmark_node_free(node); }
@@ -358,10 +361,10 @@ std::string RecordText(const std::string& utf8, qsizetype limit = -1) {
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw import::ImportError("\"" + file.string() + "\" cannot be read.");
+    if (!in) throw importer::ImportError("\"" + file.string() + "\" cannot be read.");
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (in.bad()) throw import::ImportError("\"" + file.string() + "\" cannot be read.");
+    if (in.bad()) throw importer::ImportError("\"" + file.string() + "\" cannot be read.");
     return bytes.str();
 }
 
@@ -424,90 +427,159 @@ class EntryReader {
 public:
     EntryReader(const fs::path& file, const PictureReader& readPicture) : file_(file), readPicture_(readPicture) {}
 
-    import::ImportedEntry Read(){const std::string bytes = ReadBytes(file_);
-    if (bytes.size() > kMaxDocumentBytes) {
-        throw import::ImportError("\"" + file_.string() + "\" is larger than " + MaxDocumentSizeText().toStdString() +
-                                  ", the largest text Dovrel reads.");
-    }
-    const std::string text = DecodeText(bytes).toStdString();
-    const std::string name = file_.stem().string();
-    std::string extension = file_.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool plain = extension == ".txt";
-
-    import::ImportedEntry entry;
-    entry.source = file_;
-    const markdown::SplitFile split = plain ? markdown::SplitFile{{}, text} : markdown::ReadFrontMatter(text);
-    std::optional<double> date;
-    if (split.matter.date) {
-        date = markdown::ParseIsoDateTime(*split.matter.date);
-        if (!date)
-            throw import::ImportError("\"" + file_.string() + "\": the date \"" + *split.matter.date +
-                                      "\" is not a date.");
-    }
-    if (!date) date = markdown::DateInFileName(name);
-    if (!date) date = ModificationDate(file_);
-    entry.date = date.value_or(NowDateTime());
-    std::string title;
-    if (split.matter.title) title = *split.matter.title;
-    else if (const auto heading = plain ? std::nullopt : FirstHeading(split.body)) title = *heading;
-    else title = name;
-    entry.title = RecordText(title, kMaxTitle);
-
-    for (const Section& section : SplitAttachments(split.body, split.matter.attachments)) {
-        if (section.title.empty() && Blank(section.text)) continue;
-        AddSection(entry, section.title.empty() ? title : section.title, section.text, plain);
-    }
-    return entry;
-}
-
-private : void
-          AddSection(import::ImportedEntry& entry, const std::string& title, std::string_view text, bool plain) {
-    QTextDocument document;
-    std::vector<LinkedPicture> pictures;
-    if (plain) {
-        QFont font(QStringLiteral("Verdana"));
-        font.setPointSizeF(kBodyPoints);
-        document.setDefaultFont(font);
-        document.setPlainText(QString::fromStdString(std::string(text)));
-    } else {
-        DocumentBuilder(document, pictures).Build(text);
-    }
-    const bool hasText = !document.toPlainText().trimmed().isEmpty();
-    if (hasText) entry.attachments.push_back({rkText, RecordText(title, kMaxTitle), WriteRtf(document), {}, {}});
-    // A section that is one picture is that picture's attachment.
-    const bool sectionIsPicture = !hasText && pictures.size() == 1;
-    for (const LinkedPicture& picture : pictures) {
-        if (picture.destination.find("://") != std::string::npos) continue;  // not a local file
-        const QString decoded = QUrl::fromPercentEncoding(QByteArray::fromStdString(picture.destination));
-        fs::path path(decoded.toStdString());
-        if (path.is_relative()) path = file_.parent_path() / path;
-        std::string jpeg;
-        try {
-            jpeg = readPicture_(path);
-        } catch (const std::exception& e) {
-            throw import::ImportError("\"" + file_.string() + "\": the picture \"" + picture.destination +
-                                      "\" cannot be read: " + e.what());
+    std::vector<importer::ImportedEntry> Read() {
+        const std::string bytes = ReadBytes(file_);
+        if (bytes.size() > kMaxDocumentBytes) {
+            throw importer::ImportError("\"" + file_.string() + "\" is larger than " +
+                                        MaxDocumentSizeText().toStdString() + ", the largest text Dovrel reads.");
         }
-        const std::string pictureTitle =
-            sectionIsPicture ? title : (!picture.title.empty() ? picture.title : path.stem().string());
-        entry.attachments.push_back(
-            {rkImage, RecordText(pictureTitle, kMaxTitle), {}, std::move(jpeg), RecordText(picture.description)});
+        const std::string text = DecodeText(bytes).toStdString();
+        switch (importer::KindOfFile(file_, std::string_view(text).substr(0, 64))) {
+        case importer::FileKind::kRedNotebookMonth: return ReadMonth(text);
+        case importer::FileKind::kZimPage: return {FromJournal(importer::ReadZimPage(text, file_))};
+        case importer::FileKind::kPlainText: return {ReadText(text, true)};
+        case importer::FileKind::kMarkdown: break;
+        }
+        return {ReadText(text, false)};
     }
-}
 
-const fs::path& file_;
-const PictureReader& readPicture_;
-};  // namespace
+private:
+    std::string ChooseTitle(const markdown::FrontMatter& matter, std::string_view body, bool plain) const {
+        if (matter.title) {
+            return *matter.title;
+        }
+        if (!plain) {
+            if (const std::optional<std::string> heading = FirstHeading(body)) {
+                return *heading;
+            }
+        }
+        return file_.stem().string();
+    }
 
-}  // namespace dovrel::richtext
+    double ChooseDate(const markdown::FrontMatter& matter) const {
+        if (matter.date) {
+            const std::optional<double> date = markdown::ParseIsoDateTime(*matter.date);
+            if (!date) {
+                throw importer::ImportError("\"" + file_.string() + "\": the date \"" + *matter.date +
+                                            "\" is not a date.");
+            }
+            return *date;
+        }
+        if (const std::optional<double> named = markdown::DateInFileName(file_.stem().string())) {
+            return *named;
+        }
+        return ModificationDate(file_).value_or(NowDateTime());
+    }
+
+    importer::ImportedEntry ReadText(const std::string& text, bool plain) {
+        markdown::SplitFile split;
+        split.body = text;
+        if (!plain) {
+            split = markdown::ReadFrontMatter(text);
+        }
+        importer::ImportedEntry entry;
+        entry.source = file_;
+        entry.date = ChooseDate(split.matter);
+        const std::string title = ChooseTitle(split.matter, split.body, plain);
+        entry.title = RecordText(title, kMaxTitle);
+        for (const Section& section : SplitAttachments(split.body, split.matter.attachments)) {
+            if (section.title.empty() && Blank(section.text)) {
+                continue;
+            }
+            AddSection(entry, section.title.empty() ? title : section.title, section.text, plain);
+        }
+        return entry;
+    }
+
+    // The days of a RedNotebook month, "2019-03.txt".
+    std::vector<importer::ImportedEntry> ReadMonth(const std::string& text) {
+        const std::string name = file_.stem().string();
+        std::vector<importer::ImportedEntry> entries;
+        try {
+            for (const importer::JournalEntry& day :
+                 importer::ReadRedNotebookMonth(text, std::stoi(name.substr(0, 4)), std::stoi(name.substr(5, 2)))) {
+                entries.push_back(FromJournal(day));
+            }
+        } catch (const importer::ImportError& e) {
+            throw importer::ImportError("\"" + file_.string() + "\": " + e.what());
+        }
+        return entries;
+    }
+
+    // An entry of another journal program: its text, titled by its heading
+    // or else by its first line.
+    importer::ImportedEntry FromJournal(const importer::JournalEntry& journal) {
+        importer::ImportedEntry entry;
+        entry.source = file_;
+        entry.date = journal.date ? *journal.date : ModificationDate(file_).value_or(NowDateTime());
+        std::string title = journal.title.value_or(std::string());
+        if (title.empty()) {
+            QTextDocument document;
+            std::vector<LinkedPicture> pictures;
+            MarkdownToDocument(journal.markdown, document, pictures);
+            QString first = document.toPlainText().trimmed().section(QLatin1Char('\n'), 0, 0);
+            if (first.size() > kMaxJournalTitle) {
+                first = first.left(kMaxJournalTitle).section(QLatin1Char(' '), 0, -2);
+            }
+            title = first.toStdString();
+        }
+        entry.title = RecordText(title, kMaxTitle);
+        AddSection(entry, title, journal.markdown, false);
+        return entry;
+    }
+
+    void AddSection(importer::ImportedEntry& entry, const std::string& title, std::string_view text, bool plain) {
+        QTextDocument document;
+        std::vector<LinkedPicture> pictures;
+        if (plain) {
+            QFont font(QStringLiteral("Verdana"));
+            font.setPointSizeF(kBodyPoints);
+            document.setDefaultFont(font);
+            document.setPlainText(QString::fromStdString(std::string(text)));
+        } else {
+            DocumentBuilder(document, pictures).Build(text);
+        }
+        const bool hasText = !document.toPlainText().trimmed().isEmpty();
+        if (hasText) {
+            entry.attachments.push_back({rkText, RecordText(title, kMaxTitle), WriteRtf(document), {}, {}});
+        }
+        // A section that is one picture is that picture's attachment.
+        const bool sectionIsPicture = !hasText && pictures.size() == 1;
+        for (const LinkedPicture& picture : pictures) {
+            if (picture.destination.find("://") != std::string::npos) {
+                continue;  // not a local file
+            }
+            const QString decoded = QUrl::fromPercentEncoding(QByteArray::fromStdString(picture.destination));
+            fs::path path(decoded.toStdString());
+            if (path.is_relative()) {
+                path = file_.parent_path() / path;
+            }
+            std::string jpeg;
+            try {
+                jpeg = readPicture_(path);
+            } catch (const std::exception& e) {
+                throw importer::ImportError("\"" + file_.string() + "\": the picture \"" + picture.destination +
+                                            "\" cannot be read: " + e.what());
+            }
+            const std::string pictureTitle =
+                sectionIsPicture ? title : (!picture.title.empty() ? picture.title : path.stem().string());
+            entry.attachments.push_back(
+                {rkImage, RecordText(pictureTitle, kMaxTitle), {}, std::move(jpeg), RecordText(picture.description)});
+        }
+    }
+
+    const fs::path& file_;
+    const PictureReader& readPicture_;
+};
+
+}  // namespace
 
 void MarkdownToDocument(std::string_view markdown, QTextDocument& document, std::vector<LinkedPicture>& pictures) {
     DocumentBuilder(document, pictures).Build(markdown);
 }
 
-import::ImportedEntry ReadEntryFile(const fs::path& file,
-                                    const PictureReader& readPicture){return EntryReader(file, readPicture).Read();
+std::vector<importer::ImportedEntry> ReadImportFile(const fs::path& file, const PictureReader& readPicture) {
+    return EntryReader(file, readPicture).Read();
 }
 
 }  // namespace dovrel::richtext

@@ -34,13 +34,17 @@ void MarkdownToDocument(std::string_view markdown, QTextDocument& document, std:
 // std::exception with a message the user can act on.
 using PictureReader = std::function<std::string(const std::filesystem::path&)>;
 
-// One file as an entry. Its date: the front matter's "date:", else the
-// first date in the file name, else the file's modification time. Its title:
-// the front matter's, else the first heading's, else the file name's. A
-// file the export wrote gets its attachments back, split at the headings of
-// the titles its front matter lists; any other gets one text attachment and
-// a picture attachment for every local picture it links. Throws
-// import::ImportError; nothing of a file that fails is kept.
-import::ImportedEntry ReadEntryFile(const std::filesystem::path& file, const PictureReader& readPicture);
+// One file as entries. A Markdown or text file is one entry. Its date: the
+// front matter's "date:", else the first date in the file name, else the
+// file's modification time. Its title: the front matter's, else the first
+// heading's, else the file name's. A file the export wrote gets its
+// attachments back, split at the headings of the titles its front matter
+// lists; any other gets one text attachment and a picture attachment for
+// every local picture it links. A RedNotebook month file gives an entry per
+// day and a Zim page one entry (import/journal_files.h), titled by their
+// first line when they have no heading. Throws importer::ImportError; nothing
+// of a file that fails is kept.
+std::vector<importer::ImportedEntry> ReadImportFile(const std::filesystem::path& file,
+                                                    const PictureReader& readPicture);
 
 }  // namespace dovrel::richtext
