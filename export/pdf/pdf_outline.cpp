@@ -65,9 +65,29 @@ std::string Destination(long pageObject, double top) {
     return buffer;
 }
 
+// Stand-in heights start above this, past the spacers and rules that small
+// pictures inside a text may be.
+constexpr int kStandInBaseHeight = 7;
+
+// The object holding "/Subtype /Image" at `at`: its number and its
+// dictionary.
+std::optional<std::pair<long, std::string_view>> ImageObjectAt(std::string_view pdf, std::size_t at) {
+    const std::size_t head = pdf.rfind(" 0 obj", at);
+    if (head == std::string_view::npos) return std::nullopt;
+    std::size_t start = head;
+    while (start > 0 && pdf[start - 1] >= '0' && pdf[start - 1] <= '9') --start;
+    const long number = std::strtol(std::string(pdf.substr(start, head - start)).c_str(), nullptr, 10);
+    const std::size_t end = pdf.find("stream", at);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::pair<long, std::string_view>(number, pdf.substr(head, end - head));
+}
+
 }  // namespace
 
-std::string AddOutline(std::string_view pdf, const std::vector<OutlineItem>& items) {
+StandInSize PictureStandInSize(std::size_t index) { return {2, kStandInBaseHeight + static_cast<int>(index)}; }
+
+std::string AddOutline(std::string_view pdf, const std::vector<OutlineItem>& items,
+                       const std::vector<EmbeddedJpeg>& pictures) {
     const std::size_t startxref = pdf.rfind("startxref");
     if (startxref == std::string_view::npos) throw PdfOutlineError("the PDF has no cross-reference table");
     const auto previous = NumberAfter(pdf.substr(startxref), "startxref");
@@ -181,6 +201,34 @@ std::string AddOutline(std::string_view pdf, const std::vector<OutlineItem>& ite
         nameTree += " (" + items[i].name + ") " + Destination(pageOf(items[i]), items[i].top);
     }
     write(names, nameTree + " ] >>");
+
+    // The stand-ins, found by their size, take their picture's stream.
+    std::vector<long> standIns(pictures.size(), -1);
+    for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string_view::npos;
+         at = pdf.find("/Subtype /Image", at + 1)) {
+        const auto object = ImageObjectAt(pdf, at);
+        if (!object) continue;
+        const auto width = NumberAfter(object->second, "/Width");
+        const auto height = NumberAfter(object->second, "/Height");
+        if (!width || !height || *width != 2 || *height < kStandInBaseHeight) continue;
+        const auto index = static_cast<std::size_t>(*height - kStandInBaseHeight);
+        if (index < standIns.size()) standIns[index] = object->first;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (standIns[i] < 0) throw PdfOutlineError("picture " + std::to_string(i + 1) + " was not drawn");
+        const EmbeddedJpeg& picture = pictures[i];
+        const char* space = picture.components == 1   ? "/DeviceGray"
+                            : picture.components == 4 ? "/DeviceCMYK"
+                                                      : "/DeviceRGB";
+        offsets[standIns[i]] = out.size();
+        out += std::to_string(standIns[i]) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width " +
+               std::to_string(picture.width) + " /Height " + std::to_string(picture.height) +
+               " /BitsPerComponent 8 /ColorSpace " + space +
+               (picture.components == 4 ? " /Decode [1 0 1 0 1 0 1 0]" : "") + " /Filter /DCTDecode /Length " +
+               std::to_string(picture.jpeg.size()) + " >>\nstream\n";
+        out += picture.jpeg;
+        out += "\nendstream\nendobj\n";
+    }
 
     std::string newCatalog(catalog);
     const std::size_t end = newCatalog.rfind(">>");

@@ -2,7 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QImageReader>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -13,6 +13,7 @@
 #include <QTextObjectInterface>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,6 @@ namespace {
 constexpr int kResolution = 96;
 constexpr double kPointsPerPixel = 72.0 / kResolution;
 constexpr double kMarginMillimetres = 20;
-// A picture is drawn from at most this many pixels across, so a camera's
-// picture does not make the book its own size.
-constexpr int kMaxPicturePixels = 1600;
 constexpr int kPictureObject = QTextFormat::UserObject + 0x7044;
 constexpr int kPictureIndex = QTextFormat::UserProperty + 0x7044;
 
@@ -51,14 +49,15 @@ QString RecordString(std::string_view bytes) {
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
-// Draws the pictures of the book when their page is drawn, so no more than
-// one is held decoded at a time.
+// Draws a stand-in for each picture of the book, which the finished file
+// then gets its JPEG stream in the place of: a picture is neither decoded
+// nor compressed again.
 class PictureObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 
 public:
-    std::vector<std::string_view> pictures;
+    std::vector<pdf::EmbeddedJpeg> pictures;
 
     QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
         const QTextImageFormat image = format.toImageFormat();
@@ -68,16 +67,18 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
         const auto index = static_cast<std::size_t>(format.intProperty(kPictureIndex));
         if (index >= pictures.size()) return;
-        QByteArray bytes =
-            QByteArray::fromRawData(pictures[index].data(), static_cast<qsizetype>(pictures[index].size()));
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer, "jpeg");
-        const QSize size = reader.size();
-        const int across = std::min(kMaxPicturePixels, static_cast<int>(std::ceil(rect.width() * 2)));
-        if (size.width() > across) reader.setScaledSize(QSize(across, size.height() * across / size.width()));
-        const QImage image = reader.read();
-        if (!image.isNull()) painter->drawImage(rect, image);
+        // One image per picture, so a picture drawn twice is written once.
+        auto [at, added] = standIns_.try_emplace(index);
+        if (added) {
+            const pdf::StandInSize size = pdf::PictureStandInSize(index);
+            at->second = QImage(size.width, size.height, QImage::Format_RGB32);
+            at->second.fill(Qt::lightGray);
+        }
+        painter->drawImage(rect, at->second);
     }
+
+private:
+    std::map<std::size_t, QImage> standIns_;
 };
 
 struct Target {
@@ -116,12 +117,18 @@ public:
         auto pictures = std::make_unique<PictureObject>();
         pictures_ = pictures.get();
         document_.documentLayout()->registerHandler(kPictureObject, pictures.get());
+        document_.setUndoRedoEnabled(false);
         cursor_ = QTextCursor(&document_);
 
         total_ = plan_.entries * 2;
+        // One edit for the whole book: the document is laid out once, not
+        // after every paragraph.
+        cursor_.beginEditBlock();
         WriteTitlePage();
         WriteContents();
-        if (!WriteEntries()) return Cancelled();
+        const bool written = WriteEntries();
+        cursor_.endEditBlock();
+        if (!written) return Cancelled();
         const int pages = document_.pageCount();
         total_ = plan_.entries + static_cast<std::size_t>(pages);
         FillPageNumbers();
@@ -143,8 +150,9 @@ public:
         for (const Target& target : targets_) outline.push_back(target.item);
         std::string bytes;
         try {
-            bytes = pdf::AddOutline(
-                std::string_view(output.data().constData(), static_cast<std::size_t>(output.size())), outline);
+            bytes =
+                pdf::AddOutline(std::string_view(output.data().constData(), static_cast<std::size_t>(output.size())),
+                                outline, pictures_->pictures);
         } catch (const pdf::PdfOutlineError& e) {
             throw PdfBookError(std::string("The bookmarks cannot be added: ") + e.what());
         }
@@ -339,7 +347,7 @@ private:
         format.setProperty(kPictureIndex, static_cast<int>(pictures_->pictures.size()));
         format.setWidth(width);
         format.setHeight(height);
-        pictures_->pictures.push_back(jpeg);
+        pictures_->pictures.push_back({header.width, header.height, header.components, jpeg});
         QTextBlockFormat centred;
         centred.setAlignment(Qt::AlignHCenter);
         centred.setTopMargin(4);
@@ -350,6 +358,7 @@ private:
             QTextBlockFormat caption;
             caption.setAlignment(Qt::AlignHCenter);
             caption.setBottomMargin(8);
+            caption.setNonBreakableLines(true);  // a caption is read whole
             Paragraph(caption, Chars(9, false, true));
             cursor_.insertText(QString(description).replace(QLatin1Char('\n'), QChar::LineSeparator),
                                Chars(9, false, true));
@@ -377,11 +386,13 @@ private:
         }
         // The numbers are short, so the contents keep their lines and the
         // pages found above stay right.
+        QTextCursor line(&document_);
+        line.beginEditBlock();
         for (const Target& target : targets_) {
-            QTextCursor line(target.contentsLine);
-            line.movePosition(QTextCursor::EndOfBlock);
+            line.setPosition(target.contentsLine.position() + target.contentsLine.length() - 1);
             line.insertText(QString::number(target.item.page + 1));
         }
+        line.endEditBlock();
     }
 
     void DrawPage(QPainter& painter, int page, const QRect& body) {

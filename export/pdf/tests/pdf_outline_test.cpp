@@ -64,6 +64,28 @@ TEST(AddOutline, AppendsTheTreeAndDestinationsAsAnUpdate) {
     EXPECT_EQ(pdf.substr(at, 8), "6 0 obj\n");
 }
 
+TEST(AddOutline, PutsEachPictureInThePlaceOfItsStandIn) {
+    std::string original = TwoPages();
+    // A stand-in as the writer writes one, before the cross-reference table.
+    const std::string standIn = "6 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width 2\n/Height " +
+                                std::to_string(PictureStandInSize(0).height) +
+                                "\n/Length 3\n>>\nstream\nabc\nendstream\nendobj\n";
+    original.insert(original.find("xref"), standIn);
+    const std::size_t shift = standIn.size();
+    original.replace(original.find("/Size 6"), 7, "/Size 7");
+    const std::size_t startxref = original.rfind("startxref\n") + 10;
+    original.replace(startxref, original.find('\n', startxref) - startxref,
+                     std::to_string(std::stoul(original.substr(startxref)) + shift));
+    const std::string jpeg = "\xFF\xD8 the picture \xFF\xD9";
+    const std::string pdf = AddOutline(original, {}, {{640, 480, 1, jpeg}});
+    EXPECT_NE(pdf.find("6 0 obj\n<< /Type /XObject /Subtype /Image /Width 640 /Height 480 /BitsPerComponent 8 "
+                       "/ColorSpace /DeviceGray /Filter /DCTDecode /Length " +
+                       std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"),
+              std::string::npos)
+        << pdf.substr(original.size());
+    EXPECT_THROW(AddOutline(original, {}, {{640, 480, 1, jpeg}, {1, 1, 3, jpeg}}), PdfOutlineError);
+}
+
 TEST(AddOutline, RefusesWhatItCannotRead) {
     EXPECT_THROW(AddOutline("not a pdf", {}), PdfOutlineError);
     EXPECT_THROW(AddOutline(TwoPages(), {{"x", 0, 2, 0, "x"}}), PdfOutlineError);  // no third page
