@@ -358,10 +358,10 @@ private:
             QTextBlockFormat caption;
             caption.setAlignment(Qt::AlignHCenter);
             caption.setBottomMargin(8);
-            caption.setNonBreakableLines(true);  // a caption is read whole
             Paragraph(caption, Chars(9, false, true));
-            cursor_.insertText(QString(description).replace(QLatin1Char('\n'), QChar::LineSeparator),
-                               Chars(9, false, true));
+            // Its lines without the empty ones between, so it stays short.
+            const QStringList lines = description.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            cursor_.insertText(lines.join(QChar::LineSeparator), Chars(9, false, true));
         }
     }
 
