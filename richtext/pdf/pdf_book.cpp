@@ -402,7 +402,10 @@ private:
         const QRectF view(0, page * height, pageSize_.width(), height);
         painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
+        // A paragraph that starts where the page ends belongs to the next
+        // page: the clip stops short of both edges, or its text would be
+        // written (unseen) into this page as well.
+        context.clip = view.adjusted(0, 0.5, 0, -0.5);
         context.palette.setColor(QPalette::Text, Qt::black);
         document_.documentLayout()->draw(&painter, context);
         painter.restore();
