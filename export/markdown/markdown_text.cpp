@@ -12,6 +12,7 @@ namespace {
 
 bool IsAsciiAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // Characters with a meaning anywhere in a line, for CommonMark or for the
 // extensions readers commonly enable (strike-out, sub- and superscript,
@@ -190,20 +191,15 @@ std::string EscapeInline(std::string_view text, bool atLineStart) {
         if (lineStart && (c == ' ' || c == '\t')) continue;  // would indent the block
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') continue;
         if (c == 0x7f) continue;
-        if (AlwaysEscaped(c) || (lineStart && EscapedAtLineStart(c))) {
-            out += '\\';
-        } else if (c == '@' && i + 1 < text.size() && (IsAsciiAlnum(text[i + 1]) || text[i + 1] == '_') &&
-                   (i == 0 || !IsAsciiAlnum(text[i - 1]))) {
-            out += '\\';  // a citation to readers that know them
-        } else if ((c == '.' || c == ')') && atLineStart && !out.empty() && out.size() <= 9 &&
-                   (out.find_first_not_of("0123456789") == std::string::npos ||
-                    std::all_of(out.begin(), out.end(),
-                                [](char k) { return std::isalpha(static_cast<unsigned char>(k)); }))) {
-            // "1.", "1)", "a." or "iv)" opening a line starts an ordered list.
-            out += '\\';
-        } else if (c == '(' && lineStart) {
-            out += '\\';  // "(a)" starts one too
-        }
+        // "@name" is a citation to readers that know them; "1.", "1)", "a."
+        // or "iv)" opening a line starts an ordered list, and "(a)" one too.
+        const bool citation = c == '@' && i + 1 < text.size() && (IsAsciiAlnum(text[i + 1]) || text[i + 1] == '_') &&
+                              (i == 0 || !IsAsciiAlnum(text[i - 1]));
+        const bool listMarker =
+            atLineStart && ((c == '(' && lineStart) || ((c == '.' || c == ')') && !out.empty() && out.size() <= 9 &&
+                                                        (std::all_of(out.begin(), out.end(), IsDigit) ||
+                                                         std::all_of(out.begin(), out.end(), IsAsciiAlpha))));
+        if (AlwaysEscaped(c) || (lineStart && EscapedAtLineStart(c)) || citation || listMarker) out += '\\';
         out += c;
     }
     return out;
@@ -408,7 +404,9 @@ std::string SafeFileStem(std::string_view text, std::size_t maxBytes) {
 
 std::string UniqueNames::Take(const std::string& stem, const std::string& extension) {
     for (int number = 1;; ++number) {
-        std::string name = number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
+        std::string name = stem;
+        if (number > 1) name.append(" (").append(std::to_string(number)).append(")");
+        name += extension;
         std::string folded = name;
         std::transform(folded.begin(), folded.end(), folded.begin(),
                        [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });

@@ -389,16 +389,18 @@ private:
                 previousUsedDelimiters = false;
                 continue;
             }
-            std::string open, close;
-            auto tag = [&](bool on, const char* name) {
-                if (!on) return;
-                open += std::string("<") + name + ">";
-                close = std::string("</") + name + ">" + close;
+            // What opens is closed in the reverse order.
+            std::string open;
+            std::vector<std::string> closers;
+            auto mark = [&](const std::string& opening, const std::string& closing) {
+                open += opening;
+                closers.push_back(closing);
             };
-            tag(style.underline, "u");
-            tag(style.strike, "s");
-            tag(style.vertical > 0, "sup");
-            tag(style.vertical < 0, "sub");
+            const std::pair<bool, const char*> tags[] = {
+                {style.underline, "u"}, {style.strike, "s"}, {style.vertical > 0, "sup"}, {style.vertical < 0, "sub"}};
+            for (const auto& [on, name] : tags) {
+                if (on) mark(std::string("<").append(name).append(">"), std::string("</").append(name).append(">"));
+            }
             const bool tagged = !open.empty();
             bool delimiters = false;
             if (style.Emphasis()) {
@@ -407,18 +409,15 @@ private:
                 const bool nextEmphasis = i + 1 < runs.size() && runs[i + 1].style.Emphasis();
                 delimiters = !previousUsedDelimiters && !nextEmphasis &&
                              DelimitersFit(before, run.text.front(), run.text.back(), after);
-                const std::string bold = delimiters ? "**" : "<strong>", italic = delimiters ? "*" : "<em>";
-                const std::string boldEnd = delimiters ? "**" : "</strong>", italicEnd = delimiters ? "*" : "</em>";
-                if (style.bold) {
-                    open += bold;
-                    close = boldEnd + close;
-                }
-                if (style.italic) {
-                    open += italic;
-                    close = italicEnd + close;
-                }
+                if (style.bold) mark(delimiters ? "**" : "<strong>", delimiters ? "**" : "</strong>");
+                if (style.italic) mark(delimiters ? "*" : "<em>", delimiters ? "*" : "</em>");
             }
-            out += open + markdown::EscapeInline(Utf8(run.text), lineStart && open.empty()) + close;
+            out += open;
+            out += markdown::EscapeInline(Utf8(run.text), lineStart && open.empty());
+            while (!closers.empty()) {
+                out += closers.back();
+                closers.pop_back();
+            }
             previousUsedDelimiters = delimiters;
         }
         return out;
