@@ -112,8 +112,12 @@ TEST(ExportPdfCommand, WritesABookWithContentsBookmarksAndText) {
     }
     EXPECT_EQ(std::stoi(number), std::stoi(lastEntryPage));
 
-    // The title page, an entry's text, a table cell and a caption come out as text.
+    // The title page, an entry's text, a table cell and a caption come out as
+    // text, and a paragraph that runs over a page's end only once.
     const Result text = RunCommand("pdftotext '" + pdf + "' -");
+    std::size_t sentences = 0;
+    for (std::size_t at = 0; (at = text.out.find("Long text.", at)) != std::string::npos; at += 10) ++sentences;
+    EXPECT_EQ(sentences, 12u * 150u);
     for (const char* expected : {"Book of Days", "Kept by the sea.", "Entries from", "Contents", "Entry 7 with bold",
                                  "cell 7", "Caption of day 10", "Friday 5 January 2018, 9:30 am"}) {
         EXPECT_NE(text.out.find(expected), std::string::npos) << expected;

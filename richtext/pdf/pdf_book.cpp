@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextObjectInterface>
 #include <algorithm>
 #include <cmath>
@@ -132,6 +133,7 @@ public:
         const int pages = document_.pageCount();
         total_ = plan_.entries + static_cast<std::size_t>(pages);
         FillPageNumbers();
+        FindSplitParagraphs();
 
         QPainter painter;
         if (!painter.begin(&writer)) throw PdfBookError("The PDF file cannot be started.");
@@ -395,19 +397,53 @@ private:
         line.endEditBlock();
     }
 
+    // The paragraphs of the main flow (not lists, not tables) that run over
+    // a page's end, with where they stand.
+    void FindSplitParagraphs() {
+        const double height = pageSize_.height();
+        for (auto it = document_.rootFrame()->begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (it.currentFrame() != nullptr || !block.isValid() || block.textList() != nullptr ||
+                block.layout()->lineCount() < 2) {
+                continue;
+            }
+            const QRectF rect = document_.documentLayout()->blockBoundingRect(block);
+            if (std::floor(rect.top() / height) != std::floor((rect.bottom() - 1) / height)) {
+                split_.push_back({block, rect});
+            }
+        }
+    }
+
     void DrawPage(QPainter& painter, int page, const QRect& body) {
         const double height = pageSize_.height();
+        const double top = page * height, bottom = top + height;
         painter.save();
-        painter.translate(0, -page * height);
-        const QRectF view(0, page * height, pageSize_.width(), height);
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        // A paragraph that starts where the page ends belongs to the next
-        // page: the clip stops short of both edges, or its text would be
-        // written (unseen) into this page as well.
-        context.clip = view.adjusted(0, 0.5, 0, -0.5);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        document_.documentLayout()->draw(&painter, context);
+        painter.translate(0, -top);
+        // The document draws a paragraph whole wherever it touches the
+        // clip, so one that runs over a page's end would have its text
+        // written (unseen) into both pages: the page is drawn around such
+        // paragraphs, and their lines that fall on the page one by one.
+        std::vector<std::pair<double, double>> bands{{top, bottom}};
+        for (const SplitParagraph& paragraph : split_) {
+            if (paragraph.rect.bottom() <= top || paragraph.rect.top() >= bottom) continue;
+            auto& last = bands.back();
+            const double end = last.second;
+            last.second = std::max(last.first, paragraph.rect.top());
+            bands.emplace_back(std::min(end, paragraph.rect.bottom()), end);
+            DrawLines(painter, paragraph, top, bottom);
+        }
+        for (const auto& [from, to] : bands) {
+            if (to - from < 1) continue;
+            // A paragraph that starts where a band ends belongs past it.
+            const QRectF band(0, from, pageSize_.width(), to - from);
+            painter.save();
+            painter.setClipRect(band);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = band.adjusted(0, 0.5, 0, -0.5);
+            context.palette.setColor(QPalette::Text, Qt::black);
+            document_.documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
         painter.restore();
         // The title page goes without its number.
         if (page > 0) {
@@ -418,6 +454,24 @@ private:
             const QRectF footer(0, height + 8, body.width(), 24);
             painter.drawText(footer, Qt::AlignHCenter | Qt::AlignTop, QString::number(page + 1));
         }
+    }
+
+    struct SplitParagraph {
+        QTextBlock block;
+        QRectF rect;
+    };
+
+    static void DrawLines(QPainter& painter, const SplitParagraph& paragraph, double top, double bottom) {
+        QTextLayout* layout = paragraph.block.layout();
+        const QPointF origin = layout->position();
+        painter.save();
+        painter.setPen(Qt::black);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double lineTop = origin.y() + line.y();
+            if (lineTop >= top - 0.5 && lineTop < bottom - 0.5) line.draw(&painter, origin);
+        }
+        painter.restore();
     }
 
     DiaryTable& table_;
@@ -431,6 +485,7 @@ private:
     PictureObject* pictures_ = nullptr;
     std::vector<QTextBlock> yearLines_, monthLines_, entryLines_;
     std::vector<Target> targets_;
+    std::vector<SplitParagraph> split_;
     std::size_t done_ = 0;
     std::size_t total_ = 0;
 };
