@@ -24,6 +24,12 @@ int RunDecrypt(int argc, char** argv);
 int RunRtf2Text(int argc, char** argv);
 // rtf-resave [FILE|-]
 int RunRtfResave(int argc, char** argv);
+// export-md DIARY OUTDIR [--filter EXPR]
+int RunExportMarkdown(int argc, char** argv);
+// import DIARY [--dry-run] FOLDER-OR-FILE...
+int RunImport(int argc, char** argv);
+// export-pdf DIARY OUT.pdf [--filter EXPR] [--page-size A4|Letter]
+int RunExportPdf(int argc, char** argv);
 #endif
 
 }  // namespace dovrel::cli

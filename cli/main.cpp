@@ -43,6 +43,35 @@ const char kUsage[] =
     "  rtf-resave [FILE|-]\n"
     "      Read one RTF body as the text editor does and print what its Save\n"
     "      stores.\n"
+    "  export-md DIARY OUTDIR [--filter EXPR]\n"
+    "      Write the entries of DIARY (with --filter, those EXPR selects) as\n"
+    "      Markdown: OUTDIR/<year>/<YYYY-MM-DD Title>.md with YAML front matter\n"
+    "      (title, date with time and zone, the attachments' titles), each text\n"
+    "      attachment as CommonMark under its title, each picture written beside\n"
+    "      it as JPEG and linked with its description as alt text. What Markdown\n"
+    "      cannot hold (colours, fonts) is left out, and a note on standard\n"
+    "      error says what.\n"
+    "  export-pdf DIARY OUT.pdf [--filter EXPR] [--page-size A4|Letter]\n"
+    "      Write the entries of DIARY (with --filter, those EXPR selects) as a\n"
+    "      PDF book: a title page (title, notes, created date, the range of\n"
+    "      entry dates), the contents by year and month with page numbers, then\n"
+    "      every entry under its date and time with its texts as the editor\n"
+    "      shows them and its pictures across the page, their descriptions as\n"
+    "      captions; page numbers in the footer, bookmarks for years, months and\n"
+    "      entries, the title in the PDF's details. Letter or A4 as the locale\n"
+    "      measures unless --page-size says. The file appears whole or not at all.\n"
+    "  import DIARY [--dry-run] FOLDER-OR-FILE...\n"
+    "      Add one entry per .md, .markdown or .txt file (a folder's files with\n"
+    "      those of its sub-folders), dated from its front matter's date:, else\n"
+    "      the first date in its name (2019-03-04, 20190304, 2019-03-04 08.15),\n"
+    "      else its modification time; titled from its front matter, else its\n"
+    "      first heading, else its name. The text becomes a text attachment,\n"
+    "      each local picture it links a picture attachment; a file export-md\n"
+    "      wrote gets its attachments back. A RedNotebook data folder gives an\n"
+    "      entry per day of its month files, a Zim notebook one per page (dated\n"
+    "      by its journal path, else its Creation-Date). A file that cannot be\n"
+    "      read is reported and skipped (exit status 1); the others are added\n"
+    "      in one save. --dry-run lists what would be made and changes nothing.\n"
 #endif
     "  add-image DIARY ENTRY_KEY FILE...\n"
     "      Add one image attachment per JPEG FILE to the entry whose record has\n"
@@ -71,16 +100,26 @@ const char kUsage[] =
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "An encrypted diary is read by dump, resave, export, add-image and search\n"
-    "with --password-file F (F's first line is the passphrase, UTF-8; at most\n"
-    "1 KiB of F is read; a diary encrypted by an earlier Dovrel takes its\n"
-    "10-character password there); a command that writes it keeps it\n"
-    "encrypted. Without it they stop with \"error: the diary is encrypted:\n"
-    "give its password with --password-file\". A passphrase is never taken\n"
-    "from the command line itself.\n"
-    "\n"
-    "Commands that write a diary (resave, add-image, encrypt, decrypt) refuse\n"
-    "one that a running Dovrel has open, and write nothing.\n"
+    "An encrypted diary is read by dump, resave, export, export-md, export-pdf,
+"
+    "add-image, import and search with --password-file F (F's first line is
+"
+    "the passphrase, UTF-8; at most 1 KiB of F is read; a diary encrypted by
+"
+    "an earlier Dovrel takes its 10-character password there); a command that
+"
+    "writes it keeps it encrypted. Without it they stop with \"error: the diary
+"
+    "is encrypted: give its password with --password-file\". A passphrase is
+"
+    "never taken from the command line itself.
+"
+    "
+"
+    "Commands that write a diary (resave, add-image, import, encrypt, decrypt)
+"
+    "refuse one that a running Dovrel has open, and write nothing.
+"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, converted,\n"
     "exported or added, a search pattern is malformed or a password is wrong,\n"
@@ -98,8 +137,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    static constexpr std::string_view kReadDiaries[] = {"dump",   "resave",  "export", "add-image",
-                                                        "search", "encrypt", "decrypt"};
+    static constexpr std::string_view kReadDiaries[] = {"dump",    "resave",  "export",    "add-image", "search",
+                                                        "encrypt", "decrypt", "export-md", "import",    "export-pdf"};
     if (std::find(std::begin(kReadDiaries), std::end(kReadDiaries), command) != std::end(kReadDiaries)) {
         int rest = argc - 2;
         if (const int status = dovrel::cli::TakePasswordFile(rest, argv + 2)) return status;
@@ -114,6 +153,9 @@ int main(int argc, char** argv) {
 #ifdef DOVREL_CLI_RICHTEXT
     if (command == "rtf2text") return dovrel::cli::RunRtf2Text(argc - 2, argv + 2);
     if (command == "rtf-resave") return dovrel::cli::RunRtfResave(argc - 2, argv + 2);
+    if (command == "export-md") return dovrel::cli::RunExportMarkdown(argc - 2, argv + 2);
+    if (command == "import") return dovrel::cli::RunImport(argc - 2, argv + 2);
+    if (command == "export-pdf") return dovrel::cli::RunExportPdf(argc - 2, argv + 2);
 #endif
     if (command == "add-image") return dovrel::cli::RunAddImage(argc - 2, argv + 2);
     if (command == "search") return dovrel::cli::RunSearch(argc - 2, argv + 2);

@@ -11,12 +11,14 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev libssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcmark-dev  # reading Markdown for the import
   libhunspell-dev hunspell-en-us  # spell checking and its English dictionary
   libjpeg-turbo-progs imagemagick libimage-exiftool-perl  # JPEG benchmark, test-fixture script
   qt6-image-formats-plugins  # WebP and TIFF for Import Image and add-image
   poppler-utils  # the Image page test looks at its printed PDF
   fonts-dejavu-core
   chromium libjpeg-turbo-progs
+  pandoc  # the Markdown export test reads every file it writes
   "$@"
 )
 

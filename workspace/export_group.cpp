@@ -4,22 +4,32 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "controls/skinned_button.h"
+#include "export/markdown/markdown_export.h"
 #include "export/site/data_folder.h"
 #include "export/site/site_export.h"
+#include "imaging/picture_file.h"
+#include "import/entry_import.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
 #include "platform/error_report.h"
 #include "platform/file_system.h"
+#include "richtext/markdown/document_markdown.h"
+#include "richtext/markdown/markdown_reader.h"
+#include "richtext/pdf/pdf_book.h"
 #include "store/diary_table.h"
 #include "workspace/group_frame.h"
 #include "workspace/workspace_context.h"
@@ -52,8 +62,10 @@ ExportGroup::ExportGroup(WorkspaceContext& context, QWidget* parent) : QWidget(p
     group->setObjectName(QStringLiteral("GroupBox2"));
     layout->addWidget(group);
 
-    auto* row = new QHBoxLayout(group->Body());
-    row->setContentsMargins(8, 6, 8, 8);
+    auto* rows = new QVBoxLayout(group->Body());
+    rows->setContentsMargins(8, 6, 8, 8);
+    auto* row = new QHBoxLayout;
+    rows->addLayout(row);
     auto* caption = new QLabel(QStringLiteral("Output Folder :"), group->Body());
     caption->setFont(Verdana(8, true));
     Edit7 = new QLineEdit(group->Body());
@@ -66,6 +78,24 @@ ExportGroup::ExportGroup(WorkspaceContext& context, QWidget* parent) : QWidget(p
     row->addWidget(browsebutton);
     row->addSpacing(8);
     row->addWidget(Buttonx);
+    // The other formats go in a row of their own, so the row above keeps
+    // its look.
+    auto* formats = new QHBoxLayout;
+    rows->addLayout(formats);
+    ExportMarkdown =
+        MakeCommandButton(QStringLiteral("Export as Markdown\u2026"), "ExportMarkdown", group->Body(), 130);
+    ExportPdf = MakeCommandButton(QStringLiteral("Export as PDF\u2026"), "ExportPdf", group->Body(), 105);
+    ImportEntries = MakeCommandButton(QStringLiteral("Import entries\u2026"), "ImportEntries", group->Body(), 110);
+    formats->addStretch(1);
+    formats->addWidget(ExportMarkdown);
+    formats->addWidget(ExportPdf);
+    formats->addWidget(ImportEntries);
+    connect(ExportPdf, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { ExportPdfClick(); }); });
+    connect(ImportEntries, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { ImportEntriesClick(); }); });
+    connect(ExportMarkdown, &TbrButtonV2::OnClick, this,
+            [this] { RunReported(context_.Dialogs(), this, [this] { ExportMarkdownClick(); }); });
     connect(browsebutton, &TbrButtonV2::OnClick, this,
             [this] { RunReported(context_.Dialogs(), this, [this] { browsebuttonClick(); }); });
     connect(Buttonx, &TbrButtonV2::OnClick, this,
@@ -86,10 +116,14 @@ void ExportGroup::browsebuttonClick() {
     Edit7->setText(chosen);
 }
 
+bool ExportGroup::ExportInTheOpen(const char* question) {
+    return !context_.Table().Encrypted() ||
+           context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(question), ibYesNo) == mrYes;
+}
+
 void ExportGroup::ButtonxClick() {
     // The site holds the diary's text and pictures in the open.
-    if (context_.Table().Encrypted() &&
-        context_.Dialogs().ShowInfoDialog(this, QString::fromLatin1(kExportNotEncrypted), ibYesNo) != mrYes) {
+    if (!ExportInTheOpen(kExportNotEncrypted)) {
         return;
     }
     // Writing under the root of the file system is never what was meant:
@@ -142,6 +176,144 @@ void ExportGroup::ButtonxClick() {
     progress.reset();
     context_.Dialogs().OpenExternal(
         QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(result.startPage.string()))));
+}
+
+void ExportGroup::ExportMarkdownClick() {
+    if (!ExportInTheOpen(kFilesNotEncrypted)) {
+        return;
+    }
+    const QString start = context_.OutputFolder().isEmpty() ? QDir::currentPath() : context_.OutputFolder();
+    const QString folder = context_.Dialogs().GetExistingDirectory(
+        this, QStringLiteral("Select the folder for the Markdown files"), start);
+    if (folder.isEmpty()) {
+        return;
+    }
+    markdown::MarkdownExportOptions options;
+    options.outputFolder = FsPath(folder);
+    options.convert = [](std::string_view body) { return richtext::BodyToMarkdown(body); };
+
+    WaitCursor wait;
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    options.progress = [&](std::size_t done, std::size_t total) {
+        if (!progress && clock.elapsed() >= kProgressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Exporting the diary..."),
+                                                         QStringLiteral("Cancel"), 0, 0, this);
+            progress->setObjectName(QStringLiteral("ExportProgress"));
+            progress->setWindowTitle(QStringLiteral("Export as Markdown"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+        }
+        if (!progress) {
+            return true;
+        }
+        progress->setMaximum(static_cast<int>(total));
+        progress->setValue(static_cast<int>(done));
+        progress->setLabelText(QStringLiteral("Entries written: %1 of %2").arg(done).arg(total));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    };
+    const markdown::MarkdownExportResult result = markdown::ExportMarkdown(context_.Table(), options);
+    progress.reset();
+    QString message = result.cancelled
+                          ? QStringLiteral("The export was cancelled after %1 entries; the files written stay in %2.")
+                          : QStringLiteral("%1 entries written to %2.");
+    message = message.arg(result.entries).arg(folder);
+    if (const std::string note = markdown::DroppedNote(result.dropped); !note.empty()) {
+        message += QStringLiteral("\n\nMarkdown cannot hold these, so they were left out: ") +
+                   QString::fromStdString(note) + QLatin1Char('.');
+    }
+    context_.Dialogs().ShowInfoDialog(this, message, ibOk);
+}
+
+void ExportGroup::ExportPdfClick() {
+    if (!ExportInTheOpen(kFilesNotEncrypted)) {
+        return;
+    }
+    FileDialogOptions chooser;
+    chooser.caption = QStringLiteral("Export as PDF");
+    chooser.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf");
+    chooser.defaultExtension = QStringLiteral("pdf");
+    chooser.directory = context_.OutputFolder().isEmpty() ? QDir::currentPath() : context_.OutputFolder();
+    const QString path = context_.Dialogs().GetSaveFileName(this, chooser);
+    if (path.isEmpty()) {
+        return;
+    }
+    richtext::PdfBookOptions options;
+    options.path = path;
+    options.pageSize = richtext::BookPageSize(context_.Locale());
+    options.locale = context_.Table().Locale();
+
+    WaitCursor wait;
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    options.progress = [&](std::size_t done, std::size_t total) {
+        if (!progress && clock.elapsed() >= kProgressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Writing the book..."),
+                                                         QStringLiteral("Cancel"), 0, 0, this);
+            progress->setObjectName(QStringLiteral("ExportProgress"));
+            progress->setWindowTitle(QStringLiteral("Export as PDF"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+        }
+        if (!progress) {
+            return true;
+        }
+        progress->setMaximum(static_cast<int>(total));
+        progress->setValue(static_cast<int>(std::min(done, total)));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    };
+    const richtext::PdfBookResult result = richtext::WritePdfBook(context_.Table(), options);
+    progress.reset();
+    if (!result.cancelled) {
+        context_.Dialogs().OpenExternal(QUrl::fromLocalFile(path));
+    }
+}
+
+void ExportGroup::ImportEntriesClick() {
+    const QString folder = context_.Dialogs().GetExistingDirectory(
+        this, QStringLiteral("Select the folder to import entries from"), QDir::currentPath());
+    if (folder.isEmpty()) {
+        return;
+    }
+    const int quality = context_.JpegQuality();
+    const richtext::PictureReader readPicture = [quality](const std::filesystem::path& path) {
+        QFile file(QString::fromStdString(path.string()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(file.errorString().toStdString());
+        }
+        const QByteArray bytes = file.readAll();
+        return imaging::ImportPicture(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                      file.fileName(), QFileInfo(file.fileName()).suffix(), quality);
+    };
+    std::vector<importer::ImportedEntry> entries;
+    QStringList skipped;
+    {
+        WaitCursor wait;
+        // Every file is read whole before the diary changes: one that fails
+        // adds nothing.
+        for (const std::filesystem::path& file : importer::FindImportFiles({FsPath(folder)})) {
+            try {
+                std::vector<importer::ImportedEntry> read = richtext::ReadImportFile(file, readPicture);
+                std::move(read.begin(), read.end(), std::back_inserter(entries));
+            } catch (const std::exception& error) {
+                skipped.append(QString::fromStdString(error.what()));
+            }
+        }
+    }
+    QString message = QStringLiteral("%1 entries imported from %2.").arg(entries.size()).arg(folder);
+    if (!entries.empty()) {
+        importer::AddImportedEntries(context_.Table(), entries);
+        context_.SaveDiaryFile();
+        context_.ListEntries();
+    }
+    if (!skipped.isEmpty()) {
+        message += QStringLiteral("\n\nThese files were skipped:\n") + skipped.join(QLatin1Char('\n'));
+    }
+    context_.Dialogs().ShowInfoDialog(this, message, ibOk);
 }
 
 }  // namespace dovrel

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <map>
 
+#include "platform/file_system.h"
 #include "store/diary_records.h"
 #include "workspace/export_group.h"
 #include "workspace/tests/workspace_fixture.h"
@@ -25,6 +26,9 @@ private Q_SLOTS:
     void missingFolderIsCreatedAfterAsking();
     void badTitleIsRefusedBeforeWriting();
     void windowAndCommandLineWriteTheSameSite();
+    void markdownGoesWhereChosenAndMatchesTheCommandLine();
+    void importAddsTheFolderEntriesInOneSave();
+    void pdfBookIsWrittenAndOpened();
 };
 
 void ExportGroupTest::exportWithoutFolderAsksForOneFirst() {
@@ -136,6 +140,74 @@ void ExportGroupTest::windowAndCommandLineWriteTheSameSite() {
     const auto window = SiteFiles(byWindow);
     QVERIFY(window.size() > 10);
     QVERIFY(window == SiteFiles(byTool));
+}
+
+void ExportGroupTest::markdownGoesWhereChosenAndMatchesTheCommandLine() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(3));
+    // The chooser cancelled: nothing written, nothing said.
+    WorkspaceFixture::Press(fx.Button("ExportMarkdown"));
+    QVERIFY(fx.host.dialogs.infos.empty());
+
+    const QString byWindow = fx.dir.filePath(QStringLiteral("md-window"));
+    const QString byTool = fx.dir.filePath(QStringLiteral("md-tool"));
+    QDir().mkpath(byWindow);
+    fx.host.dialogs.QueueFileName(byWindow);
+    WorkspaceFixture::Press(fx.Button("ExportMarkdown"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+    QCOMPARE(fx.host.dialogs.InfoTexts().size(), 1);
+    QVERIFY(fx.host.dialogs.InfoTexts()[0].startsWith(QStringLiteral("3 entries written to ") + byWindow));
+    // The HTML export's folder is not changed by it.
+    QVERIFY(fx.host.OutputFolder().isEmpty());
+
+    QProcess tool;
+    tool.start(QStringLiteral(DOVREL_CLI), {QStringLiteral("export-md"), fx.path, byTool});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    const auto window = SiteFiles(byWindow);
+    QCOMPARE(window.size(), std::size_t(3));
+    QVERIFY(window == SiteFiles(byTool));
+}
+
+void ExportGroupTest::importAddsTheFolderEntriesInOneSave() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(1));
+    const QString in = fx.dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(in);
+    QFile good(in + QStringLiteral("/2019-03-04 Trip.md"));
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write("# Trip\n\nA **good** day.\n");
+    good.close();
+    QFile broken(in + QStringLiteral("/broken.md"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("![x](missing.png)\n");
+    broken.close();
+    DiaryTable opened;
+    opened.ReadFromFile(PathBytes(fx.path));
+    const int before = opened.CountSelected();
+    fx.host.dialogs.QueueFileName(in);
+    WorkspaceFixture::Press(fx.Button("ImportEntries"));
+    QCOMPARE(fx.host.dialogs.errors, QStringList());
+    const QStringList infos = fx.host.dialogs.InfoTexts();
+    QCOMPARE(infos.size(), 1);
+    QVERIFY(infos[0].startsWith(QStringLiteral("1 entries imported")));
+    QVERIFY(infos[0].contains(QStringLiteral("broken.md")));
+    // The entry and its text are in the diary on disk.
+    DiaryTable saved;
+    saved.ReadFromFile(PathBytes(fx.path));
+    QCOMPARE(saved.CountSelected(), before + 2);
+}
+
+void ExportGroupTest::pdfBookIsWrittenAndOpened() {
+    WorkspaceFixture fx(testing::DiaryWithEntries(2));
+    const QString path = fx.dir.filePath(QStringLiteral("book.pdf"));
+    fx.host.dialogs.QueueFileName(path);
+    WorkspaceFixture::Press(fx.Button("ExportPdf"));
+    QVERIFY2(fx.host.dialogs.errors.isEmpty(), qPrintable(fx.host.dialogs.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(1));
+    QCOMPARE(fx.host.dialogs.opened[0], QUrl::fromLocalFile(path));
+    QVERIFY(testing::FileBytes(path).startsWith("%PDF-"));
+    // The chooser cancelled: nothing written.
+    WorkspaceFixture::Press(fx.Button("ExportPdf"));
+    QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(1));
 }
 
 }  // namespace dovrel
