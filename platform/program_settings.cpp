@@ -73,6 +73,14 @@ int ProgramSettings::BackupDays() const {
 
 void ProgramSettings::SetBackupDays(int days) { iSetSetting(QStringLiteral("BackupDays"), days); }
 
+int ProgramSettings::LockMinutes() const {
+    const auto value = store_.Value(kProgramKey, QStringLiteral("LockMinutes"));
+    if (!value || value->type != StoreValue::Type::Integer || value->integer < 0) return 0;
+    return value->integer;
+}
+
+void ProgramSettings::SetLockMinutes(int minutes) { iSetSetting(QStringLiteral("LockMinutes"), minutes); }
+
 QStringList ProgramSettings::ListRecent() const {
     QStringList items;
     const auto values = store_.Values(kRecentKey);

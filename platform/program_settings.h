@@ -71,6 +71,11 @@ public:
 
     // The stored items, most recent first. A value that is not text raises
     // std::runtime_error "Invalid data type for '<name>'".
+    // Minutes without input before an open diary's workspace locks: the
+    // integer value "LockMinutes"; 0 (never) when missing or not a number.
+    int LockMinutes() const;
+    void SetLockMinutes(int minutes);
+
     QStringList ListRecent() const;
     // Puts the item first, drops stored items equal to it in capitals and
     // keeps at most five. Raises std::runtime_error "Failed to set data for

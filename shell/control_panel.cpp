@@ -564,4 +564,8 @@ int TForm1::BackupDays() const { return settings_.BackupDays(); }
 
 void TForm1::SetBackupDays(int days) { settings_.SetBackupDays(days); }
 
+int TForm1::LockMinutes() const { return settings_.LockMinutes(); }
+
+void TForm1::SetLockMinutes(int minutes) { settings_.SetLockMinutes(minutes); }
+
 }  // namespace dovrel

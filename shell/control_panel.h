@@ -80,6 +80,8 @@ public:
     QString BackupsFolder() const override;
     int BackupDays() const override;
     void SetBackupDays(int days) override;
+    int LockMinutes() const override;
+    void SetLockMinutes(int minutes) override;
     // The search window beside the workspace; the open one comes to the
     // front instead of a second one.
     void OpenSearchWindow(SearchHost& search, QDialog& owner) override;

@@ -32,6 +32,13 @@ void EditsKeeper::Start(const std::string& diaryPath, std::shared_ptr<const vaul
     failureTold_ = false;
 }
 
+void EditsKeeper::Stop() {
+    timer_->stop();
+    firstChange_.reset();
+    diaryPath_.clear();
+    key_.reset();
+}
+
 void EditsKeeper::SetKey(std::shared_ptr<const vault::DiaryKey> key) { key_ = std::move(key); }
 
 void EditsKeeper::Changed() {

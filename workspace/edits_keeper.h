@@ -45,6 +45,9 @@ public:
     // Starts keeping the edits of the diary at `diaryPath`, encrypted with
     // `key` when it is given. Until then changes are not kept.
     void Start(const std::string& diaryPath, std::shared_ptr<const vault::DiaryKey> key);
+    // Stops keeping without touching the file: what it holds stays for the
+    // next Start (the workspace locked while idle).
+    void Stop();
     // The diary is saved with this key from now on.
     void SetKey(std::shared_ptr<const vault::DiaryKey> key);
     bool Started() const { return !diaryPath_.empty(); }

@@ -186,6 +186,30 @@ SettingsPage::SettingsPage(WorkspaceContext& context, QWidget* parent) : QWidget
     });
     pageLayout->addWidget(BackupGroup);
 
+    // A program setting too: the workspace of a guarded diary locks itself
+    // when left alone.
+    LockGroup = new GroupFrame(QStringLiteral("Lock when idle"), this);
+    LockGroup->setObjectName(QStringLiteral("LockGroup"));
+    QWidget* lock = LockGroup->Body();
+    auto* lockLayout = new QHBoxLayout(lock);
+    lockLayout->setContentsMargins(8, 6, 8, 8);
+    auto* lockCaption = new QLabel(QStringLiteral("Lock after minutes without use (0: never) : "), lock);
+    LockMinutes = new QSpinBox(lock);
+    LockMinutes->setObjectName(QStringLiteral("LockMinutes"));
+    LockMinutes->setRange(0, 1440);
+    LockMinutes->setToolTip(
+        QStringLiteral("Diaries with a password or passphrase: the window is cleared and asks "
+                       "for it again; unsaved edits are kept"));
+    lockCaption->setBuddy(LockMinutes);
+    lockLayout->addWidget(lockCaption);
+    lockLayout->addWidget(LockMinutes);
+    lockLayout->addStretch(1);
+    connect(LockMinutes, &QSpinBox::valueChanged, this, [this](int minutes) {
+        if (minutes == context_.LockMinutes()) return;
+        RunReported(context_.Dialogs(), this, [this, minutes] { context_.SetLockMinutes(minutes); });
+    });
+    pageLayout->addWidget(LockGroup);
+
     // Edits declined at the restore question are kept, not deleted.
     SetAsideGroup = new GroupFrame(QStringLiteral("Edits set aside"), this);
     SetAsideGroup->setObjectName(QStringLiteral("SetAsideGroup"));
@@ -223,6 +247,8 @@ void SettingsPage::ShowBackups() {
     const QSignalBlocker quiet(BackupDays);
     BackupDays->setValue(context_.BackupDays());
     BackupDays->setEnabled(!folder.isEmpty());
+    const QSignalBlocker quietLock(LockMinutes);
+    LockMinutes->setValue(context_.LockMinutes());
 }
 
 void SettingsPage::ShowSetAside() {

@@ -71,7 +71,8 @@ public:
     void OfferPassphraseUpgrade();
     // The quality from the settings record into the slider and the window.
     void LoadSettings();
-    // The daily backups' folder and days, as the program settings have them.
+    // The daily backups' folder and days, as the program settings have them;
+    // the minutes before the workspace locks.
     void ShowBackups();
     // The edits set aside at the restore question, newest first; the group
     // shows only while there are some.
@@ -125,6 +126,8 @@ private:
     TbrButtonV2* dsButton7 = nullptr;
     GroupFrame* SettingsGroup = nullptr;
     GroupFrame* SetAsideGroup = nullptr;
+    GroupFrame* LockGroup = nullptr;
+    QSpinBox* LockMinutes = nullptr;
     QListWidget* SetAsideList = nullptr;
     QSlider* TrackBar1 = nullptr;
     QLabel* QualityValue = nullptr;  // the slider's number

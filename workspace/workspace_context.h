@@ -57,6 +57,9 @@ public:
     // The open diary's file; spell checking keeps its choice under it.
     virtual QString DiaryPath() const = 0;
     virtual SpellingService& Spelling() = 0;
+    // Minutes without input before the workspace locks (0: never).
+    virtual int LockMinutes() const = 0;
+    virtual void SetLockMinutes(int minutes) = 0;
     // Brings back edits the user set aside at the restore question (the
     // file at `path`), as a new entry holding them, unsaved.
     virtual void RestoreSetAsideEdits(const QString& path) = 0;

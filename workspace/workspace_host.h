@@ -65,6 +65,12 @@ public:
     QString OutputFolder() const { return outputFolder_; }
     void SetOutputFolder(const QString& folder) { outputFolder_ = folder; }
 
+    // Minutes without input after which the workspace of a diary with a
+    // password or passphrase locks (0: never). A host with program settings
+    // keeps the number.
+    virtual int LockMinutes() const { return lockMinutes_; }
+    virtual void SetLockMinutes(int minutes) { lockMinutes_ = minutes; }
+
     // The cost of the key when a diary is encrypted or its passphrase
     // changed: about a second on this machine.
     virtual vault::KdfLimits NewKeyLimits() const { return vault::CalibratedLimits(); }
@@ -79,6 +85,7 @@ private:
     QString outputFolder_;
     bool calendarShown_ = false;
     int backupDays_ = 0;
+    int lockMinutes_ = 0;
 };
 
 }  // namespace dovrel

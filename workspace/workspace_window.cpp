@@ -1,13 +1,16 @@
 #include "workspace/workspace_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTime>
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/passphrase_dialogs.h"
 #include "controls/window_style.h"
 #include "platform/code_page.h"
 #include "platform/dialog_service.h"
@@ -31,11 +35,14 @@
 #include "store/date_time.h"
 #include "store/diary_records.h"
 #include "store/encrypted_file.h"
+#include "store/errors.h"
+#include "store/password_digest.h"
 #include "store/recovery_file.h"
 #include "store/tree_listing.h"
 #include "workspace/edits_keeper.h"
 #include "workspace/entry_calendar.h"
 #include "workspace/entry_page.h"
+#include "workspace/idle_watch.h"
 #include "workspace/image_page.h"
 #include "workspace/main_page.h"
 #include "workspace/new_entry_dialog.h"
@@ -83,6 +90,7 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     splitter->setHandleWidth(4);
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter);
+    splitter_ = splitter;
     splitter->addWidget(BuildLeftPanel());
 
     PageControl1 = new QStackedWidget(splitter);
@@ -103,6 +111,24 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     PageControl1->setCurrentIndex(kMainPage);
     connect(MainPage_, &MainPage::PastEntryChosen, this,
             [this](int row) { Handle([this, row] { SelectEntryRow(row); }); });
+
+    // Shown instead of the tree and pages while the workspace is locked.
+    LockPanel = new QWidget(this);
+    LockPanel->setObjectName(QStringLiteral("LockPanel"));
+    auto* lockLayout = new QVBoxLayout(LockPanel);
+    lockLayout->addStretch(1);
+    auto* lockText = new QLabel(QStringLiteral("This diary was locked after a while without use."), LockPanel);
+    lockText->setAlignment(Qt::AlignCenter);
+    lockLayout->addWidget(lockText);
+    auto* unlock = new QPushButton(QStringLiteral("Unlock\u2026"), LockPanel);
+    unlock->setObjectName(QStringLiteral("UnlockButton"));
+    lockLayout->addWidget(unlock, 0, Qt::AlignHCenter);
+    lockLayout->addStretch(1);
+    layout->addWidget(LockPanel);
+    LockPanel->setVisible(false);
+    connect(unlock, &QPushButton::clicked, this, [this] { Handle([this] { UnlockWorkspace(); }); });
+    idle_ = new IdleWatch(this);
+    connect(idle_, &IdleWatch::Idle, this, [this] { Handle([this] { LockWorkspace(); }); });
 
     midnight_ = new QTimer(this);
     midnight_->setSingleShot(true);
@@ -136,6 +162,117 @@ QString TForm2::BackupFolder() const {
 int TForm2::BackupDays() const { return host_.BackupDays(); }
 
 vault::KdfLimits TForm2::NewKeyLimits() const { return host_.NewKeyLimits(); }
+
+int TForm2::LockMinutes() const { return host_.LockMinutes(); }
+
+void TForm2::SetLockMinutes(int minutes) {
+    host_.SetLockMinutes(minutes);
+    idle_->SetMinutes(minutes);
+}
+
+bool TForm2::Guarded() {
+    DiaryTable& table = host_.Table();
+    return table.Encrypted() || (table.IsOpen() && !ReadPasswordDigest(table).empty());
+}
+
+void TForm2::LockWorkspace() {
+    if (locked_ || !Guarded()) return;
+    // A dialog of the workspace's is open: the user is in the middle of
+    // something; look again after another while.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        idle_->SetMinutes(idle_->Minutes());
+        return;
+    }
+    locked_ = true;
+    idle_->Pause();
+    // The shown page's edits go where a crash would have left them.
+    keeper_->KeepNow();
+    keeper_->WaitUntilWritten();
+    keeper_->Stop();
+    lockedKey_ = FCurrentKey;
+    // Nothing of the diary stays on screen.
+    for (const int page : {kTextPage, kImagePage, kEntryPage}) {
+        dynamic_cast<WorkspacePage*>(PageControl1->widget(page))->ShowRecord(-1);
+    }
+    MainPage_->ShowDiary({}, {}, {});
+    MainPage_->ShowOnThisDay({}, [](int) { return QString(); });
+    PageControl1->setCurrentIndex(kMainPage);
+    TreeView1->Relist({});
+    Calendar1->SetDays(EntryDays());
+    splitter_->setVisible(false);
+    LockPanel->setVisible(true);
+    // Nor in memory, unless the table holds changes no save has written
+    // (they would be lost): then it waits, with its key, for the unlocking.
+    tableReleased_ = !unsaved_;
+    if (tableReleased_) host_.Table().Close();
+}
+
+bool TForm2::UnlockWorkspace() {
+    if (!locked_) return true;
+    DiaryTable& table = host_.Table();
+    const std::string diary = PathBytes(FDiaryPath);
+    const bool encrypted = tableReleased_ ? IsEncryptedDiaryFile(diary) : table.Encrypted();
+    PassphrasePrompt prompt(encrypted ? QStringLiteral("Enter the diary's passphrase to go on.")
+                                      : QStringLiteral("Enter the diary's password to go on."),
+                            this);
+    if (prompt.exec() != QDialog::Accepted) return false;
+    struct Unlocking {
+        vault::SecretBytes typed;
+        std::string path;
+        std::shared_ptr<const vault::DiaryKey> key;
+    };
+    auto unlocking = std::make_shared<Unlocking>(Unlocking{prompt.TakePassphrase(), diary, nullptr});
+    try {
+        if (encrypted) {
+            if (!RunWhileBusy(this, QString::fromUtf8(kUnlockingText), [unlocking] {
+                    unlocking->key = std::make_shared<const vault::DiaryKey>(
+                        DeriveDiaryKey(unlocking->path, unlocking->typed.view()));
+                    unlocking->typed = vault::SecretBytes();
+                })) {
+                return false;
+            }
+            if (!tableReleased_ && !unlocking->key->SameAs(*table.Encryption())) throw WrongPasswordError("");
+            if (tableReleased_) table.ReadFromFile(diary, unlocking->key);
+        } else {
+            if (tableReleased_) table.ReadFromFile(diary);
+            std::string legacy = LegacyPasswordBytes(unlocking->typed.view());
+            const bool right = !legacy.empty() && PasswordDigest(legacy) == ReadPasswordDigest(table);
+            vault::Wipe(legacy);
+            if (!right) {
+                if (tableReleased_) table.Close();
+                throw WrongPasswordError("");
+            }
+        }
+    } catch (const WrongPasswordError&) {
+        host_.Dialogs().ShowInfoDialog(this, QStringLiteral("Password incorrect."), ibOk);
+        return false;
+    }
+    // Read again: what is on disk now is what the next save replaces.
+    if (tableReleased_) diskFile_.Remember(diary);
+    locked_ = false;
+    LockPanel->setVisible(false);
+    splitter_->setVisible(true);
+    const RecordFields record = ReadFixedRecord(table, rkDiary).value_or(RecordFields{});
+    MainPage_->ShowDiary(FDiaryTitle, FormatCreatedOn(record.date, host_.Locale()), FromCodePage(record.description));
+    ListEntries();
+    keeper_->Start(diary, table.Encryption());
+    idle_->Resume();
+    // Where the user was, with the edits kept at locking.
+    std::optional<RecoveredEdits> edits;
+    try {
+        edits = ReadRecoveryFile(diary, table.Encryption());
+    } catch (const std::exception&) {
+        // Offered at the next opening, or told then.
+    }
+    if (const QModelIndex node = FindNodeByKey(lockedKey_); lockedKey_ >= 0 && node.isValid()) {
+        SelectNode(node);
+        UpdateSelection();
+        if (edits && edits->key == lockedKey_ && edits->diaryCreated == diaryCreated_) {
+            if (WorkspacePage* shown = ShownPage()) shown->RestoreEdits(*edits);
+        }
+    }
+    return true;
+}
 
 void TForm2::SetBackupDays(int days) { host_.SetBackupDays(days); }
 
@@ -206,6 +343,7 @@ void TForm2::OpenDiary(const QString& path) {
     TextPage_->SetDefaultFont(Verdana(8));
     SettingsPage_->LoadSettings();
     SettingsPage_->ShowSetAside();
+    idle_->SetMinutes(host_.LockMinutes());
 }
 
 void TForm2::OfferRecovery() {
@@ -551,6 +689,15 @@ void TForm2::FormClose() {
 }
 
 void TForm2::done(int result) {
+    // Locked, the edits are in the recovery file only, and offered at the
+    // next opening; nothing else is left unsaved but in a table kept whole.
+    if (locked_) {
+        if (!tableReleased_ && !ConfirmClose()) return;
+        keeper_->WaitUntilWritten();
+        FormClose();
+        QDialog::done(result);
+        return;
+    }
     if (!closed_ && !ConfirmClose()) {
         return;
     }

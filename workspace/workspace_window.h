@@ -25,6 +25,7 @@ class QToolBar;
 namespace dovrel {
 
 class EditsKeeper;
+class IdleWatch;
 class EntryCalendar;
 class EntryPage;
 class ImagePage;
@@ -105,6 +106,17 @@ public:
     void OfferRecovery();
     EditsKeeper& Keeper() const { return *keeper_; }
 
+    // Left alone for the minutes the program settings give, the workspace of
+    // a diary with a password or passphrase locks: the shown page's unsaved
+    // edits go to the recovery file, the pages and the tree are cleared, and
+    // the table (with its key) is let go unless it holds changes no save has
+    // written. Unlocking asks for the password or passphrase, reads the
+    // diary again and goes on where the user was.
+    void LockWorkspace();
+    // The "Unlock…" button; false when the user cancels or types a wrong one.
+    bool UnlockWorkspace();
+    bool Locked() const { return locked_; }
+
     // Closing writes nothing by itself. When the window holds changes no
     // save has written (new entries and attachments, a save that failed, or
     // edits the page on screen holds), closing asks whether to save them
@@ -182,6 +194,8 @@ private:
     QString BackupFolder() const override;
     vault::KdfLimits NewKeyLimits() const override;
     void RestoreSetAsideEdits(const QString& path) override;
+    int LockMinutes() const override;
+    void SetLockMinutes(int minutes) override;
     int BackupDays() const override;
     void SetBackupDays(int days) override;
     void SetOutputFolder(const QString& folder) override;
@@ -213,6 +227,15 @@ private:
 
     WorkspaceHost& host_;
     bool closed_ = false;
+    // Whether the diary has a password or passphrase to ask for at unlocking.
+    bool Guarded();
+    IdleWatch* idle_ = nullptr;
+    QWidget* LockPanel = nullptr;
+    QWidget* splitter_ = nullptr;
+    bool locked_ = false;
+    // Where the user was, and whether the table was let go.
+    qint32 lockedKey_ = -1;
+    bool tableReleased_ = false;
     // Records were added or changed in memory since the last save that
     // succeeded.
     bool unsaved_ = false;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
 
 #include "controls/passphrase_dialogs.h"
 #include "shell/password_prompt.h"
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void turnedOffAsksThePassphraseThenAPassword();
     void changingThePassphraseNeverWritesPlain();
     void exportAsksFirst();
+    void lockedWhenIdle_data();
+    void lockedWhenIdle();
 };
 
 void EncryptionSettingsTest::turnedOnLeavesNoPlainCopy_data() {
@@ -317,6 +321,64 @@ void EncryptionSettingsTest::exportAsksFirst() {
     WorkspaceFixture::Press(fx.Button("Buttonx"));
     QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QString::fromLatin1(kExportNotEncrypted)}));
     QVERIFY(QDir(site).isEmpty());
+}
+
+void EncryptionSettingsTest::lockedWhenIdle_data() {
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("encrypted") << true;
+    QTest::newRow("password only") << false;
+}
+
+// Left alone, the workspace locks: the page's edits go to the recovery
+// file, nothing of the diary stays on screen or (without unsaved changes of
+// the table) in memory; the right password or passphrase goes on where the
+// user was.
+void EncryptionSettingsTest::lockedWhenIdle() {
+    QFETCH(bool, encrypted);
+    std::vector<testing::Record> records = testing::DiaryWithEntries(1);
+    records[1].title = PasswordDigest("ROSE");
+    WorkspaceFixture fx(records);
+    PassphraseAnswers answers;
+    if (encrypted) {
+        answers.QueueNewPassphrase(kPhrase);
+        ClickEncryptBox(fx);
+        fx.Open(kPhrase);
+    }
+    // The setting is the program's.
+    ShowSettings(fx);
+    fx.Get<QSpinBox>("LockMinutes")->setValue(5);
+    QCOMPARE(fx.host.LockMinutes(), 5);
+
+    constexpr qint32 kText = 5;
+    fx.Click(fx.window->FindNodeByKey(kText));
+    auto* editor = fx.Get<QTextEdit>("Editor");
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("idle words "));
+    fx.window->LockWorkspace();
+    QVERIFY(fx.window->Locked());
+    QVERIFY(fx.Get<QWidget>("LockPanel")->isVisible());
+    QVERIFY(!fx.Get<QWidget>("Splitter1")->isVisible());
+    QCOMPARE(fx.Model()->NodeCount(), 0);
+    QCOMPARE(editor->toPlainText(), QString());
+    QVERIFY(!fx.host.table.IsOpen());
+    const QByteArray kept = FileBytes(QString::fromStdString(RecoveryPathFor(PathBytes(fx.path))));
+    QVERIFY(!kept.isEmpty());
+    QCOMPARE(kept.contains("idle words"), !encrypted);
+
+    // A wrong one leaves it locked; the right one goes on.
+    const QString right = encrypted ? kPhrase : QStringLiteral("rose");
+    answers.QueuePrompt(encrypted ? QStringLiteral("gulls over the grey harbor") : QStringLiteral("tulip"));
+    fx.host.dialogs.Clear();
+    fx.Get<QPushButton>("UnlockButton")->click();
+    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList({QStringLiteral("Password incorrect.")}));
+    QVERIFY(fx.window->Locked());
+    answers.QueuePrompt(right);
+    fx.Get<QPushButton>("UnlockButton")->click();
+    QVERIFY(!fx.window->Locked());
+    QVERIFY(fx.Model()->NodeCount() > 2);
+    QCOMPARE(fx.Page(), static_cast<int>(TForm2::kTextPage));
+    QCOMPARE(editor->toPlainText(), QStringLiteral("idle words Type here"));
+    QVERIFY(fx.window->HasUnsavedChanges());
 }
 
 }  // namespace dovrel
