@@ -79,7 +79,8 @@ void EntryTreeTest::listedByKeyWhateverTheTableOrder() {
     WorkspaceFixture fx(records);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings", "first", "  a-text-5", "  a-text-6", "  a-image-21",
                                           "third", "second", "  b-text", "  b-image", "same number"}));
-    QCOMPARE(fx.window->FFirstDate, DateTimeOf(2024, 6, 2));
+    // The earliest and the latest listed date, whatever the table's order.
+    QCOMPARE(fx.window->FFirstDate, DateTimeOf(2024, 6, 1));
     QCOMPARE(fx.window->FLastDate, DateTimeOf(2024, 7, 9));
     // The lookups.
     QCOMPARE(fx.window->NodeData(fx.window->GetNode(2))->Key, 20);
