@@ -36,10 +36,22 @@ TEST(SystemLocale, CreatedOnReadsShortDateAtLongTime) {
               "30/12/1899 at 00:00:00");
 }
 
-TEST(SystemLocale, TimeSeparatorComesFromTheLocale) {
-    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::English, QLocale::UnitedStates)).timeSeparator, ":");
-    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::German, QLocale::Germany)).timeSeparator, ":");
-    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::Finnish, QLocale::Finland)).timeSeparator, ".");
+TEST(SystemLocale, ShortTimeComesFromTheLocale) {
+    struct Case {
+        QLocale locale;
+        const char* pattern;
+        const char* am;
+        const char* pm;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "h:mm ap", "AM", "PM"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "HH:mm", "am", "pm"},
+                 {QLocale(QLocale::Polish, QLocale::Poland), "HH:mm", "AM", "PM"},
+                 {QLocale(QLocale::Finnish, QLocale::Finland), "H.mm", "ap.", "ip."}};
+    for (const Case& c : cases) {
+        const DiaryLocale diary = MakeDiaryLocale(c.locale);
+        EXPECT_EQ(diary.shortTime, c.pattern) << c.locale.name().toStdString();
+        EXPECT_EQ(diary.amText, c.am) << c.locale.name().toStdString();
+        EXPECT_EQ(diary.pmText, c.pm) << c.locale.name().toStdString();
+    }
 }
 
 TEST(SystemLocale, NamesComeFromTheLocale) {
