@@ -122,7 +122,8 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
-    // "Calendar": shows or hides the calendar under the tree.
+    // The "Calendar" bar at the panel's foot: shows or hides the calendar
+    // under the tree.
     void ShowCalendarClick();
     // Adds an entry with this title and shows it; the New Entry dialog's
     // "Add". The file is not written. Dated now unless a date is given.
@@ -223,7 +224,6 @@ private:
     double diaryCreated_ = 0.0;
     // The left panel's width when the window opens.
     static constexpr int kPanelWidth = 180;
-    int panelWidth_ = kPanelWidth;
 
     QMainWindow* Dock97 = nullptr;  // holds the toolbar's two docks and the tree
     QToolBar* ToolBar1 = nullptr;

@@ -54,7 +54,7 @@ void EntryTreeTest::newDiaryListsOnlyTheFixedNodes() {
         QCOMPARE(fx.window->NodeData(fx.Fixed(place))->Key, -1);
         QVERIFY(!fx.Fixed(place).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
-    const QStringList tips = {"New Entry", "Add Text", "Add Image", "Search / Filter", "Delete item", "Calendar"};
+    const QStringList tips = {"New Entry", "Add Text", "Add Image", "Search / Filter", "Delete item"};
     const QList<QAction*> actions = fx.Get<QToolBar>("ToolBar1")->actions();
     QCOMPARE(actions.size(), tips.size());
     for (int i = 0; i < actions.size(); ++i) {
