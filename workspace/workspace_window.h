@@ -111,6 +111,8 @@ public:
     // first: Yes saves (a failed save keeps the window open), No closes
     // without writing, Cancel keeps the window open.
     bool HasUnsavedChanges() const;
+    // The diary file as this window last read or wrote it.
+    const KnownFile& DiskFile() const { return diskFile_; }
 
     void TreeView1Click();
     // Runs when a key is released in the tree.
