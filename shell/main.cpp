@@ -24,9 +24,6 @@ int main(int argc, char** argv) {
         RunSetup({}, {SettingsStore::DefaultPath(), ProgramDataFolder()}, stdout, stderr);
     }
     SettingsStore store(SettingsStore::DefaultPath());
-    // A store an earlier version set up gets the keys added since, as the
-    // install step gives them: the spelling choices' key.
-    if (store.KeyExists(kProgramKey) && !store.KeyExists(kSpellingKey)) store.CreateKey(kSpellingKey);
     ProfileFile profile(ProfileFile::DefaultPath());
     ProgramSettings settings(store, profile);
 
