@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
     }
     TForm5 passwordPrompt;
     controlPanel.SetPasswordPrompt(&passwordPrompt);
-    controlPanel.show();
+    controlPanel.Start();
     return app.exec();
 }
