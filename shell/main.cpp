@@ -1,4 +1,5 @@
 // Dovrel: a personal diary. Starts the control panel and runs until it closes.
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/file_system.h"
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Dovrel"));
     QGuiApplication::setWindowIcon(ProgramIcon());
 
-    DesktopDialogs dialogs;
+    // File dialogs open where they were last used, also in an earlier run.
+    DesktopDialogs dialogs(QDir(ConfigFolder()).filePath(QStringLiteral("folders.json")));
     app.SetErrorReport(&dialogs);
     // An installed program sets itself up on its first start, as the install
     // step of the run script does for a built one.
