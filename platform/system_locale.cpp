@@ -154,6 +154,28 @@ QString LongTimePattern(const QLocale& locale) {
     return result.trimmed();
 }
 
+QString ShortTimePattern(const QLocale& locale) {
+    QString result;
+    QString literal;
+    for (const Token& token : Tokenize(locale.timeFormat(QLocale::ShortFormat))) {
+        if (token.letter.isNull()) {
+            literal += token.literal;
+        } else if (token.letter == u's' || token.letter == u'z' || token.letter == u't') {
+            // Dropped with the separator before it.
+            literal.clear();
+        } else {
+            result += literal.contains(u'\'') ||
+                              std::any_of(literal.begin(), literal.end(), [](QChar c) { return c.isLetter(); })
+                          ? u'\'' + QString(literal).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\''
+                          : literal;
+            literal.clear();
+            result += QString(token.count, token.letter);
+        }
+    }
+    const QString trimmed = (result + literal).trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("HH:mm") : trimmed;
+}
+
 DiaryLocale MakeDiaryLocale(const QLocale& locale) {
     DiaryLocale diary;
     diary.shortDate = ShortDatePattern(locale).toStdString();

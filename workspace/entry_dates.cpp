@@ -3,6 +3,7 @@
 #include <QTime>
 #include <optional>
 
+#include "platform/system_locale.h"
 #include "store/date_time.h"
 
 namespace dovrel {
@@ -32,7 +33,7 @@ QString FormatEntryTime(double dateTime, const QLocale& locale) {
     if (!civil) {
         return {};
     }
-    return locale.toString(QTime(civil->hour, civil->minute), QLocale::ShortFormat);
+    return locale.toString(QTime(civil->hour, civil->minute), ShortTimePattern(locale));
 }
 
 }  // namespace dovrel

@@ -12,7 +12,8 @@ namespace dovrel {
 // valid date.
 QString FormatEntryDate(double dateTime, const QLocale& locale);
 
-// The hour and the minutes in the locale's short time form, with its own
+// The hour and the minutes in the locale's short time form (seconds left
+// out where it has them), with its own
 // am/pm texts where it has a 12-hour clock: "9:05 PM" in the United States,
 // "21:05" in Poland. Empty for an invalid date-time.
 QString FormatEntryTime(double dateTime, const QLocale& locale);

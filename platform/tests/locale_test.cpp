@@ -46,6 +46,10 @@ TEST(SystemLocale, ShortTimeComesFromTheLocale) {
                  {QLocale(QLocale::English, QLocale::UnitedKingdom), "HH:mm", "am", "pm"},
                  {QLocale(QLocale::Polish, QLocale::Poland), "HH:mm", "AM", "PM"},
                  {QLocale(QLocale::Finnish, QLocale::Finland), "H.mm", "ap.", "ip."}};
+    // Hours and minutes, without the seconds the C locale's form has.
+    EXPECT_EQ(ShortTimePattern(QLocale::c()).toStdString(), "HH:mm");
+    EXPECT_EQ(MakeDiaryLocale(QLocale::c()).shortTime, "HH:mm");
+    EXPECT_EQ(ShortTimePattern(QLocale(QLocale::English, QLocale::UnitedStates)).toStdString(), "h:mm AP");
     for (const Case& c : cases) {
         const DiaryLocale diary = MakeDiaryLocale(c.locale);
         EXPECT_EQ(diary.shortTime, c.pattern) << c.locale.name().toStdString();

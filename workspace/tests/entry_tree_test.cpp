@@ -278,7 +278,9 @@ void EntryTreeTest::entryDateInOtherScripts() {
         {QLocale(QLocale::Russian), QStringLiteral("вторник 8 декабря 2026"), QStringLiteral("21:05")},
         {QLocale(QLocale::Greek), QStringLiteral("Τρίτη 8 Δεκεμβρίου 2026"), QStringLiteral("9:05 Μ.Μ.")},
         {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Tuesday 8 December 2026"),
-         QStringLiteral("9:05 PM")}};
+         QStringLiteral("9:05 PM")},
+        // Hours and minutes only, where the locale's form has seconds too.
+        {QLocale::c(), QStringLiteral("Tuesday 8 December 2026"), QStringLiteral("21:05")}};
     std::vector<Record> records = testing::NewDiary();
     records.push_back({4, 1, rkEntry, DateTimeOf(2026, 12, 8, 21, 5), "dated"});
     WorkspaceFixture fx(records);
