@@ -53,7 +53,10 @@ void ExplainCodePageRefusal(QWidget* box) {
     box->setProperty(kExplainedProperty, true);
     const QString text = QString::fromLatin1(kCodePageRefusal);
     box->setToolTip(text);
-    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), text, box);
+    // Where the eye is: under the caret.
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = caret.isValid() ? caret.bottomLeft() : QPoint(0, box->height());
+    QToolTip::showText(box->mapToGlobal(at), text, box);
 }
 
 void LimitToCodePage(QLineEdit* edit) { edit->setValidator(new CodePageValidator(edit)); }

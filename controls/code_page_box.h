@@ -31,8 +31,8 @@ private:
     QWidget* box_;
 };
 
-// Says why a character was refused, once per box: a tooltip at the box, which
-// stays as the box's tooltip.
+// Says why a character was refused, once per box: a tooltip at the caret,
+// which stays as the box's tooltip.
 void ExplainCodePageRefusal(QWidget* box);
 
 // A line edit bound to record text.

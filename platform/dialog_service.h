@@ -78,8 +78,8 @@ public:
     virtual QColor ChooseColor(QWidget* parent, const QColor& initial) = 0;
 
     // Opens a file or address with the desktop's default handler, without
-    // waiting for it.
-    virtual void OpenExternal(const QUrl& url) = 0;
+    // waiting for it; false when no handler could be started.
+    virtual bool OpenExternal(const QUrl& url) = 0;
 };
 
 // Qt's name filter ("Diary Files (*.brd);;...") for a "|"-separated filter.

@@ -17,8 +17,6 @@ inline const QString kRecentKey = QStringLiteral("SOFTWARE\\Brellin Internationa
 inline constexpr int kRecentLimit = 5;
 // Days of daily backups kept when the settings do not say.
 inline constexpr int kDefaultBackupDays = 14;
-// Spell checking's choice per diary: text values named by the diary's path.
-inline const QString kSpellingKey = QStringLiteral("SOFTWARE\\Brellin International\\Dovrel\\Spelling");
 
 // The sample diary, relative to the program data folder ("Path").
 inline constexpr char kSampleDiary[] = "Samples/The Diary of Brellin.brd";

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 
 #include "platform/code_page.h"
 #include "store/date_time.h"
@@ -40,24 +41,66 @@ QList<Token> Tokenize(const QString& pattern) {
     return tokens;
 }
 
-// The text between the hour and the minutes of the locale's time format; ":"
-// when the format has none.
-QString TimeSeparator(const QLocale& locale) {
-    QString separator;
-    bool afterHour = false;
-    for (const Token& token : Tokenize(locale.timeFormat(QLocale::ShortFormat))) {
-        if (token.letter == u'h' || token.letter == u'H') {
-            afterHour = true;
-            separator.clear();
-        } else if (afterHour && token.letter.isNull()) {
-            separator += token.literal;
-        } else if (afterHour && token.letter == u'm') {
-            break;
+// The locale's short time form in the store's letters (see DiaryLocale),
+// with its am/pm texts in the case the form writes them.
+void ReadShortTime(const QLocale& locale, DiaryLocale& diary) {
+    const QList<Token> tokens = Tokenize(locale.timeFormat(QLocale::ShortFormat));
+    QString pattern;
+    QString literal;
+    bool hour = false;
+    const auto quoteLiteral = [&] {
+        if (literal.isEmpty()) return;
+        const bool letters = std::any_of(literal.begin(), literal.end(), [](QChar c) { return c.isLetter(); });
+        if (letters || literal.contains(u'\'')) {
+            pattern += u'\'' + QString(literal).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
         } else {
-            afterHour = false;
+            pattern += literal;
         }
+        literal.clear();
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        const QChar letter = token.letter;
+        if (letter.isNull()) {
+            literal += token.literal;
+            continue;
+        }
+        QString field;
+        if (letter == u'h' || letter == u'H') {
+            field = QString(std::min<qsizetype>(token.count, 2), letter);
+            hour = true;
+        } else if (letter == u'm') {
+            field = QStringLiteral("mm");
+        } else if (letter == u'a' || letter == u'A') {
+            // "AP" and "A" write the texts in capitals, "ap" and "a" in small
+            // letters, a mixed pair as the locale has them.
+            QChar second = letter;
+            if (i + 1 < tokens.size() && (tokens[i + 1].letter == u'p' || tokens[i + 1].letter == u'P')) {
+                second = tokens[++i].letter == u'p' ? u'a' : u'A';
+            }
+            QString am = locale.amText(), pm = locale.pmText();
+            if (letter == u'A' && second == u'A') {
+                am = am.toUpper();
+                pm = pm.toUpper();
+            } else if (letter == u'a' && second == u'a') {
+                am = am.toLower();
+                pm = pm.toLower();
+            }
+            if (!am.isEmpty()) diary.amText = ToCodePage(am);
+            if (!pm.isEmpty()) diary.pmText = ToCodePage(pm);
+            field = QStringLiteral("ap");
+        } else {
+            // Seconds, a time zone or anything else has no place here, nor
+            // the separator before it.
+            literal.clear();
+            continue;
+        }
+        quoteLiteral();
+        pattern += field;
     }
-    return afterHour && !separator.isEmpty() ? separator : QStringLiteral(":");
+    literal = literal.trimmed();
+    quoteLiteral();
+    if (hour) diary.shortTime = ToCodePage(pattern.trimmed());
 }
 
 }  // namespace
@@ -111,6 +154,28 @@ QString LongTimePattern(const QLocale& locale) {
     return result.trimmed();
 }
 
+QString ShortTimePattern(const QLocale& locale) {
+    QString result;
+    QString literal;
+    for (const Token& token : Tokenize(locale.timeFormat(QLocale::ShortFormat))) {
+        if (token.letter.isNull()) {
+            literal += token.literal;
+        } else if (token.letter == u's' || token.letter == u'z' || token.letter == u't') {
+            // Dropped with the separator before it.
+            literal.clear();
+        } else {
+            result += literal.contains(u'\'') ||
+                              std::any_of(literal.begin(), literal.end(), [](QChar c) { return c.isLetter(); })
+                          ? u'\'' + QString(literal).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\''
+                          : literal;
+            literal.clear();
+            result += QString(token.count, token.letter);
+        }
+    }
+    const QString trimmed = (result + literal).trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("HH:mm") : trimmed;
+}
+
 DiaryLocale MakeDiaryLocale(const QLocale& locale) {
     DiaryLocale diary;
     diary.shortDate = ShortDatePattern(locale).toStdString();
@@ -129,7 +194,7 @@ DiaryLocale MakeDiaryLocale(const QLocale& locale) {
     if (!locale.pmText().isEmpty()) {
         diary.pmText = ToCodePage(locale.pmText());
     }
-    diary.timeSeparator = ToCodePage(TimeSeparator(locale));
+    ReadShortTime(locale, diary);
     return diary;
 }
 

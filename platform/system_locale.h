@@ -15,6 +15,9 @@ namespace dovrel {
 QString ShortDatePattern(const QLocale& locale);
 // The locale's long time pattern without the time zone.
 QString LongTimePattern(const QLocale& locale);
+// The locale's short time form with hours and minutes only: no seconds and
+// no time zone ("HH:mm", "h:mm AP").
+QString ShortTimePattern(const QLocale& locale);
 
 // Short date, names and am/pm texts of `locale` for the store.
 DiaryLocale MakeDiaryLocale(const QLocale& locale);

@@ -285,6 +285,8 @@ void TForm7::showEvent(QShowEvent* event) {
 }
 
 void TForm7::FormShow() {
+    // With nothing listed (0) the pickers keep today's date.
+    if (host_.FirstListedDate() == 0.0) return;
     if (const auto first = CivilOf(host_.FirstListedDate())) {
         Date1->setDate(QDate(first->year, first->month, first->day));
     }
@@ -302,10 +304,11 @@ void TForm7::CheckBox1Click() {
     dateFilterOn_ = on;
     if (on) {
         // The table reads the dates back in its own locale, the one the
-        // program gave it from the user's.
-        FilterParts_.Set(
-            query::FilterParts::DateSlot,
-            query::DateFilterExpression(DayOf(Date1->date()), DayOf(Date2->date()), host_.Table().Locale()));
+        // program gave it from the user's. "Between" holds either way round.
+        const QDate from = std::min(Date1->date(), Date2->date());
+        const QDate to = std::max(Date1->date(), Date2->date());
+        FilterParts_.Set(query::FilterParts::DateSlot,
+                         query::DateFilterExpression(DayOf(from), DayOf(to), host_.Table().Locale()));
     } else {
         FilterParts_.Clear(query::FilterParts::DateSlot);
     }

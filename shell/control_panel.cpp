@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -78,9 +79,31 @@ TbrCheckV2* Option(const QString& caption, const char* name, int top, QWidget* p
 
 // Rows as wide as the list shows, so a long row is elided instead of widening
 // the list.
-// The folder of a recent diary whose title another row shares; empty for a
-// row whose title is its own.
+// What tells a recent diary apart from another row of the same title: its
+// folder, or its file name when that row lies in the same folder; empty for
+// a row whose title is its own.
 constexpr int kFolderRole = Qt::UserRole + 1;
+
+// Checks one option of a group and unchecks the others, as a click does.
+void ChooseOnly(TbrCheckV2* chosen, std::initializer_list<TbrCheckV2*> options) {
+    for (TbrCheckV2* option : options) option->SetChecked(option == chosen);
+}
+
+// Selects the whole text of a line edit when it takes the focus, after the
+// click that gave the focus has placed the caret.
+class SelectAllOnFocus : public QObject {
+public:
+    explicit SelectAllOnFocus(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edit_ && event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, edit_, &QLineEdit::selectAll);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* edit_;
+};
 
 // Rows as wide as the list at most, so long ones end in an ellipsis. A row
 // with a folder shows it after the title, dimmer and elided in the middle,
@@ -213,6 +236,10 @@ QWidget* TForm1::BuildMainPage() {
     ListView1->setResizeMode(QListView::Adjust);
     ListView1->setItemDelegate(new RecentRowDelegate(ListView1));
     ListView1->hide();
+    // Choosing a row chooses to open from the list.
+    connect(ListView1, &QListWidget::itemPressed, this, [this] {
+        if (!Rad4->isHidden()) ChooseOnly(Rad4, {Rad1, Rad2, Rad3, Rad4});
+    });
 
     brButtonV21 = CommandButton(QStringLiteral("Exit"), "brButtonV21", {200, 248, 75, 24}, page);
     Button8 = CommandButton(QStringLiteral("Next"), "Button8", {283, 248, 75, 24}, page);
@@ -230,6 +257,7 @@ QWidget* TForm1::BuildLoadPage() {
     Edit1 = new QLineEdit(page);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(kPageLeft + 72, 55, 234, 23);
+    Edit1->installEventFilter(new SelectAllOnFocus(Edit1));
     SpeedButton1 = CommandButton(QStringLiteral("..."), "SpeedButton1", {kPageLeft + 310, 54, 36, 24}, page);
     SpeedButton1->setFont(NamedFont(QStringLiteral("Tahoma"), 8));
 
@@ -298,6 +326,10 @@ void TForm1::FormCreate() {
     if (terminated_) {
         return;
     }
+    // Over an empty list, opening another diary is what is left to do.
+    if (Rad4->Checked() && ListView1->count() == 0) {
+        ChooseOnly(Rad2, {Rad1, Rad2, Rad3, Rad4});
+    }
 
     Table1.OpenEmpty();
     Table1.SetChangeLogging(false);
@@ -318,6 +350,19 @@ void TForm1::paintEvent(QPaintEvent* event) {
         // loop, which must not start inside a paint.
         QTimer::singleShot(0, this, [this] { Handle([this] { OpenCommandLineDiary(); }); });
     }
+}
+
+void TForm1::Start() {
+    if (commandLineDiary_.isEmpty() || CommandLineHandled || terminated_) {
+        show();
+        return;
+    }
+    CommandLineHandled = true;
+    // Once the event loop runs: the workspace runs a loop of its own.
+    QTimer::singleShot(0, this, [this] {
+        Handle([this] { OpenCommandLineDiary(); });
+        if (!terminated_ && !isVisible()) show();
+    });
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -527,11 +572,19 @@ void TForm1::PopulateRecent() {
         auto* row = new QListWidgetItem(DiaryIcon(), item.name, ListView1);
         row->setData(Qt::UserRole, item.path);
         row->setToolTip(QDir::toNativeSeparators(item.path));
-        const bool titleShared = std::count_if(shown.begin(), shown.end(), [&item](const RecentItem& other) {
-                                     return other.name == item.name;
-                                 }) > 1;
-        if (titleShared) {
-            row->setData(kFolderRole, QDir::toNativeSeparators(QFileInfo(item.path).absolutePath()));
+        const QFileInfo file(item.path);
+        const auto sharing = [&](bool sameFolder) {
+            return std::count_if(shown.begin(), shown.end(), [&](const RecentItem& other) {
+                       return other.name == item.name &&
+                              (!sameFolder || QFileInfo(other.path).absolutePath() == file.absolutePath());
+                   }) > 1;
+        };
+        // A copy saved beside its diary shares title and folder: its file
+        // name tells it apart.
+        if (sharing(true)) {
+            row->setData(kFolderRole, file.fileName());
+        } else if (sharing(false)) {
+            row->setData(kFolderRole, QDir::toNativeSeparators(file.absolutePath()));
         }
     }
     if (ListView1->count() > 0) {

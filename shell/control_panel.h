@@ -49,6 +49,10 @@ public:
 
     // True once the settings proved unreadable: the program must end.
     bool Terminated() const { return terminated_; }
+    // The program's start: shows the panel, or, given a diary on the command
+    // line, opens it straight into the workspace and shows the panel only
+    // when it does not open, or once the workspace closes.
+    void Start();
 
     void FormCreate();
     void Button8Click();

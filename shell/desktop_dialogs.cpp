@@ -20,8 +20,10 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/text_map_file.h"
 #include "shell/message_dialog.h"
 
 namespace dovrel {
@@ -140,6 +142,10 @@ private:
 
 }  // namespace
 
+DesktopDialogs::DesktopDialogs(QString foldersFile)
+    : foldersFile_(std::move(foldersFile)),
+      folders_(ReadTextMap(foldersFile_)) {}
+
 QString DesktopDialogs::StartFolder(const QString& key, const QString& asked) const {
     if (!asked.isEmpty()) {
         return asked;
@@ -153,8 +159,15 @@ QString DesktopDialogs::Run(QFileDialog& dialog, const QString& key) {
         return {};
     }
     const QString chosen = dialog.selectedFiles().constFirst();
-    folders_.insert(key, QFileInfo(chosen).absolutePath());
+    RememberFolder(key, QFileInfo(chosen).absolutePath());
     return chosen;
+}
+
+void DesktopDialogs::RememberFolder(const QString& key, const QString& folder) {
+    if (folders_.value(key) == folder) return;
+    folders_.insert(key, folder);
+    // A folder not kept is only a folder to look for again.
+    if (!foldersFile_.isEmpty()) WriteTextMap(foldersFile_, folders_);
 }
 
 int DesktopDialogs::ShowInfoDialog(QWidget* parent, const QString& text, InfoButtons buttons) {
@@ -232,7 +245,7 @@ QString DesktopDialogs::GetExistingDirectory(QWidget* parent, const QString& cap
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) {
         return {};
     }
-    folders_.insert(key, dialog.Chosen());
+    RememberFolder(key, dialog.Chosen());
     return dialog.Chosen();
 }
 
@@ -292,6 +305,6 @@ QColor DesktopDialogs::ChooseColor(QWidget* parent, const QColor& initial) {
     return QColorDialog::getColor(initial, parent);
 }
 
-void DesktopDialogs::OpenExternal(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool DesktopDialogs::OpenExternal(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace dovrel

@@ -1,4 +1,5 @@
 // Dovrel: a personal diary. Starts the control panel and runs until it closes.
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/file_system.h"
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Dovrel"));
     QGuiApplication::setWindowIcon(ProgramIcon());
 
-    DesktopDialogs dialogs;
+    // File dialogs open where they were last used, also in an earlier run.
+    DesktopDialogs dialogs(QDir(ConfigFolder()).filePath(QStringLiteral("folders.json")));
     app.SetErrorReport(&dialogs);
     // An installed program sets itself up on its first start, as the install
     // step of the run script does for a built one.
@@ -24,9 +26,6 @@ int main(int argc, char** argv) {
         RunSetup({}, {SettingsStore::DefaultPath(), ProgramDataFolder()}, stdout, stderr);
     }
     SettingsStore store(SettingsStore::DefaultPath());
-    // A store an earlier version set up gets the keys added since, as the
-    // install step gives them: the spelling choices' key.
-    if (store.KeyExists(kProgramKey) && !store.KeyExists(kSpellingKey)) store.CreateKey(kSpellingKey);
     ProfileFile profile(ProfileFile::DefaultPath());
     ProgramSettings settings(store, profile);
 
@@ -36,6 +35,6 @@ int main(int argc, char** argv) {
     }
     TForm5 passwordPrompt;
     controlPanel.SetPasswordPrompt(&passwordPrompt);
-    controlPanel.show();
+    controlPanel.Start();
     return app.exec();
 }

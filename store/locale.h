@@ -24,8 +24,10 @@ struct DiaryLocale {
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::string amText = "am";
     std::string pmText = "pm";
-    // Between the hour and the minutes of a time.
-    std::string timeSeparator = ":";
+    // The short time form: h or hh for the hour on a 12-hour clock, H or HH
+    // on a 24-hour clock, mm for the minutes, "ap" for amText or pmText,
+    // text in single quotes ('' for a quote) and other characters as they are.
+    std::string shortTime = "h:mm ap";
 
     // A fixed English locale (US short date), used by tests and the CLI.
     static DiaryLocale English() { return {}; }

@@ -32,8 +32,6 @@ TreeListing Build(Reader& reader) {
     std::unordered_map<std::int32_t, std::size_t> entryAt;
     for (int index = 0; index < count; ++index) {
         reader.Go(index);
-        if (index == 0) listing.firstDate = reader.Date();
-        if (index == count - 1) listing.lastDate = reader.Date();
         if (reader.Type() != rkEntry) continue;
         ListedEntry entry;
         entry.entry = Listed(reader, rkEntry);
@@ -69,10 +67,21 @@ TreeListing TreeListing::FromTable(DiaryTable& table) {
 
     std::stable_sort(listing.entries.begin(), listing.entries.end(),
                      [](const ListedEntry& a, const ListedEntry& b) { return ByKey(a.entry, b.entry); });
+    // The dates span what the tree shows: the fixed records (made when the
+    // diary was) and records without a node would stretch it.
+    const auto spanDate = [&listing](double date) {
+        if (date == 0.0) return;
+        if (listing.firstDate == 0.0 || date < listing.firstDate) listing.firstDate = date;
+        if (listing.lastDate == 0.0 || date > listing.lastDate) listing.lastDate = date;
+    };
     for (ListedEntry& entry : listing.entries) {
         std::stable_sort(entry.attachments.begin(), entry.attachments.end(), ByKey);
         listing.keys_.insert(entry.entry.key);
-        for (const ListedRecord& attachment : entry.attachments) listing.keys_.insert(attachment.key);
+        spanDate(entry.entry.date);
+        for (const ListedRecord& attachment : entry.attachments) {
+            listing.keys_.insert(attachment.key);
+            spanDate(attachment.date);
+        }
     }
     return listing;
 }

@@ -32,8 +32,9 @@ class TreeListing {
 public:
     // The entries, ascending key (ties in table order).
     std::vector<ListedEntry> entries;
-    // The Date of the first and the last record the table showed; 0 when it
-    // showed none. A date the calendar cannot hold counts as 0 too.
+    // The earliest and the latest Date of the records with a node; 0 when
+    // there are none. A date the calendar cannot hold (read as 0) is passed
+    // over.
     double firstDate = 0.0;
     double lastDate = 0.0;
     // How many records the table showed.

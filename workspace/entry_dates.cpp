@@ -1,8 +1,9 @@
 #include "workspace/entry_dates.h"
 
-#include <cstdio>
+#include <QTime>
 #include <optional>
 
+#include "platform/system_locale.h"
 #include "store/date_time.h"
 
 namespace dovrel {
@@ -27,15 +28,12 @@ QString FormatEntryDate(double dateTime, const QLocale& locale) {
            QStringLiteral("%1").arg(civil->year, 4, 10, QLatin1Char('0'));
 }
 
-std::string FormatEntryTime(double dateTime) {
+QString FormatEntryTime(double dateTime, const QLocale& locale) {
     const auto civil = Civil(dateTime);
     if (!civil) {
         return {};
     }
-    const int hour = civil->hour % 12 == 0 ? 12 : civil->hour % 12;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d:%02d %s", hour, civil->minute, civil->hour < 12 ? "am" : "pm");
-    return text;
+    return locale.toString(QTime(civil->hour, civil->minute), ShortTimePattern(locale));
 }
 
 }  // namespace dovrel

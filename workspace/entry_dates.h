@@ -3,7 +3,6 @@
 
 #include <QLocale>
 #include <QString>
-#include <string>
 
 namespace dovrel {
 
@@ -13,8 +12,10 @@ namespace dovrel {
 // valid date.
 QString FormatEntryDate(double dateTime, const QLocale& locale);
 
-// "h:mm am/pm": the hour on the 12-hour clock without a leading zero, two-digit
-// minutes and "am" or "pm", as in "9:05 pm". Empty for an invalid date-time.
-std::string FormatEntryTime(double dateTime);
+// The hour and the minutes in the locale's short time form (seconds left
+// out where it has them), with its own
+// am/pm texts where it has a 12-hour clock: "9:05 PM" in the United States,
+// "21:05" in Poland. Empty for an invalid date-time.
+QString FormatEntryTime(double dateTime, const QLocale& locale);
 
 }  // namespace dovrel

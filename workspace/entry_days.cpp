@@ -50,6 +50,11 @@ std::optional<int> EntryDays::FirstEntryOn(const CalendarDay& day) const {
     return found->row;
 }
 
+std::optional<CalendarDay> EntryDays::LastDay() const {
+    if (items_.empty()) return std::nullopt;
+    return FromCode(items_.back().code);
+}
+
 std::vector<PastEntry> EntryDays::OnThisDay(const CalendarDay& today) const {
     const bool alsoLeapDay = today.month == 2 && today.day == 28 && !IsLeapYear(today.year);
     auto matches = [&](const CalendarDay& day) {

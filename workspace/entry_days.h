@@ -40,6 +40,9 @@ public:
     // order that falls on the day.
     std::optional<int> FirstEntryOn(const CalendarDay& day) const;
 
+    // The day of the latest listed entry; empty when none is listed.
+    std::optional<CalendarDay> LastDay() const;
+
     // The entries of today's month and day in the years before today's,
     // most recent year first, each year's in the tree's order. On 28
     // February of a year that has no 29 February, the entries of 29

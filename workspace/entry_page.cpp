@@ -69,7 +69,7 @@ void EntryPage::LoadEntry(qint32 key) {
     const RecordFields entry = ReadRecord(table, key).value_or(RecordFields{});
     ShowTitle(Edit4, FromCodePage(entry.title));
     Label12->setText(FormatEntryDate(entry.date, context_.Locale()));
-    Label8->setText(QString::fromStdString(FormatEntryTime(entry.date)));
+    Label8->setText(FormatEntryTime(entry.date, context_.Locale()));
 }
 
 void EntryPage::Button3Click() {

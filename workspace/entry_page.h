@@ -30,7 +30,7 @@ private:
     WorkspaceContext& context_;
     QLineEdit* Edit4 = nullptr;
     QLabel* Label12 = nullptr;  // "DDDD d MMMM YYYY"
-    QLabel* Label8 = nullptr;   // "h:mm am/pm"
+    QLabel* Label8 = nullptr;   // the time, in the locale's form
     TbrButtonV2* Button3 = nullptr;
 };
 

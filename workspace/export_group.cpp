@@ -174,8 +174,18 @@ void ExportGroup::ButtonxClick() {
     };
     const site::ExportResult result = site::ExportSite(table, options);
     progress.reset();
-    context_.Dialogs().OpenExternal(
-        QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(result.startPage.string()))));
+    const auto decoded = [](const std::filesystem::path& path) {
+        return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    };
+    const bool opened = context_.Dialogs().OpenExternal(QUrl::fromLocalFile(decoded(result.startPage)));
+    QString report = QStringLiteral("Exported %1 pages to %2.")
+                         .arg(result.pagesWritten)
+                         .arg(QDir::toNativeSeparators(decoded(result.siteRoot)));
+    if (!opened) {
+        report += QStringLiteral("\r\nNo web browser could be started to show them; open %1 in one.")
+                      .arg(QDir::toNativeSeparators(decoded(result.startPage)));
+    }
+    context_.Dialogs().ShowInfoDialog(this, report, ibOk);
 }
 
 void ExportGroup::ExportMarkdownClick() {

@@ -4,23 +4,24 @@
 #include <algorithm>
 
 #include "platform/file_system.h"
+#include "platform/text_map_file.h"
 #include "workspace/spell_words.h"
 #include "workspace/workspace_host.h"
 
 namespace dovrel {
 
 SpellingService::SpellingService(std::vector<std::string> folders, const QString& personalWordsPath,
-                                 const QString& settingsPath)
+                                 const QString& choicesPath)
     : folders_(std::move(folders)),
       personal_(PathBytes(personalWordsPath)),
-      store_(settingsPath) {}
+      choicesPath_(choicesPath) {}
 
 SpellingService::~SpellingService() = default;
 
 SpellingService& SpellingService::ForUser() {
     static SpellingService service(spelling::SystemDictionaryFolders(),
                                    QDir(ConfigFolder()).filePath(QString::fromLatin1(kPersonalWordsFile)),
-                                   SettingsStore::DefaultPath());
+                                   QDir(ConfigFolder()).filePath(QString::fromLatin1(kSpellingChoicesFile)));
     return service;
 }
 
@@ -72,9 +73,9 @@ QString SpellingService::DefaultCode(const QLocale& locale) {
 
 SpellingService::Choice SpellingService::ChoiceFor(const QString& diaryPath, const QLocale& locale) {
     Choice choice{true, DefaultCode(locale)};
-    if (const auto stored = store_.Value(kSpellingKey, diaryPath); stored && stored->IsText()) {
-        const QString on = stored->text.section(u' ', 0, 0);
-        const QString code = stored->text.section(u' ', 1);
+    if (const auto stored = Choices().constFind(diaryPath); stored != Choices().constEnd()) {
+        const QString on = stored->section(u' ', 0, 0);
+        const QString code = stored->section(u' ', 1);
         choice.on = on != QLatin1String("off");
         if (!code.isEmpty() && HasDictionary(code)) choice.code = code;
     }
@@ -85,7 +86,16 @@ SpellingService::Choice SpellingService::ChoiceFor(const QString& diaryPath, con
 bool SpellingService::Keep(const QString& diaryPath, const Choice& choice) {
     if (diaryPath.isEmpty()) return false;
     const QString text = (choice.on ? QStringLiteral("on ") : QStringLiteral("off ")) + choice.code;
-    return store_.SetValue(kSpellingKey, diaryPath, StoreValue::Text(text));
+    QHash<QString, QString> choices = Choices();
+    choices.insert(diaryPath, text);
+    if (!WriteTextMap(choicesPath_, choices)) return false;
+    choices_ = std::move(choices);
+    return true;
+}
+
+const QHash<QString, QString>& SpellingService::Choices() {
+    if (!choices_) choices_ = ReadTextMap(choicesPath_);
+    return *choices_;
 }
 
 SpellingService::OpenDictionary* SpellingService::Find(const QString& code) {

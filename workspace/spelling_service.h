@@ -1,7 +1,8 @@
 // Spell checking as the Text pages use it: the installed dictionaries by
 // language name, the open dictionaries with the words already checked, the
 // personal word list, the words ignored until the program ends, and each
-// diary's choice of language and on/off, kept in the settings store.
+// diary's choice of language and on/off, kept in a file of the program's
+// own in the configuration folder.
 #pragma once
 
 #include <QHash>
@@ -11,11 +12,10 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/program_settings.h"
-#include "platform/settings_store.h"
 #include "spelling/dictionaries.h"
 #include "spelling/personal_words.h"
 #include "spelling/speller.h"
@@ -24,6 +24,8 @@ namespace dovrel {
 
 // The personal word list's file name in the configuration folder.
 inline constexpr char kPersonalWordsFile[] = "words.dic";
+// The diaries' spelling choices, in the configuration folder.
+inline constexpr char kSpellingChoicesFile[] = "spelling.json";
 inline constexpr int kMaxSuggestions = 7;
 
 class SpellingService {
@@ -34,11 +36,11 @@ public:
         bool operator==(const Choice&) const = default;
     };
 
-    SpellingService(std::vector<std::string> folders, const QString& personalWordsPath, const QString& settingsPath);
+    SpellingService(std::vector<std::string> folders, const QString& personalWordsPath, const QString& choicesPath);
     ~SpellingService();
 
     // The dictionaries of the system's folders, the personal list and the
-    // settings store in the configuration folder.
+    // choices file in the configuration folder.
     static SpellingService& ForUser();
 
     // Scanned on first use; sorted by language name.
@@ -50,11 +52,12 @@ public:
     // first; empty when none is installed.
     QString DefaultCode(const QLocale& locale);
 
-    // The diary's stored choice (kSpellingKey: "on en_US", "off de_DE"); a diary without one, or whose dictionary
-    // is gone, gets the default (on, when there is a dictionary).
+    // The diary's stored choice ("on en_US", "off de_DE" by the diary's
+    // path); a diary without one, or whose dictionary is gone, gets the
+    // default (on, when there is a dictionary).
     Choice ChoiceFor(const QString& diaryPath, const QLocale& locale);
-    // False when the store cannot keep it (its key missing, the file not
-    // writable).
+    // False when the choices file cannot be written; the file is replaced
+    // whole, so a failed write leaves the old one.
     bool Keep(const QString& diaryPath, const Choice& choice);
 
     // Opens the dictionary when it is not open yet. Raises
@@ -80,7 +83,10 @@ private:
     std::vector<std::string> folders_;
     std::unique_ptr<std::vector<spelling::Dictionary>> dictionaries_;
     spelling::PersonalWords personal_;
-    SettingsStore store_;
+    // The stored choices, read from choicesPath_ on first use.
+    const QHash<QString, QString>& Choices();
+    QString choicesPath_;
+    std::optional<QHash<QString, QString>> choices_;
     std::map<QString, OpenDictionary> open_;
     QSet<QString> ignored_;
     int generation_ = 0;

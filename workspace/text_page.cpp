@@ -14,11 +14,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextList>
@@ -30,6 +32,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "controls/skinned_button.h"
 #include "platform/code_page.h"
@@ -428,11 +431,58 @@ void TextPage::OpenButtonClick() {
         Fail(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     spelling_->Detach();
-    richtext::LoadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *Editor->document());
+    ReplaceDocument(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     Editor->moveCursor(QTextCursor::Start);
-    Editor->document()->setModified(true);
     EditorSelectionChange();
     StartSpelling();
+}
+
+void TextPage::ReplaceDocument(std::string_view bytes) {
+    // The file is read into a document of its own and then takes the place
+    // of the editor's text in one edit, so that Undo brings the text back.
+    QTextDocument imported;
+    imported.setDefaultFont(Editor->document()->defaultFont());
+    richtext::LoadRtf(bytes, imported);
+    QTextDocument& document = *Editor->document();
+    // The pictures the text shows live beside it in the document, under
+    // names each reading counts from 1: the imported ones get names of
+    // their own, so Undo shows the old text with its own pictures.
+    ++imports_;
+    struct Picture {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    std::vector<Picture> pictures;
+    for (QTextBlock block = imported.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            if (piece.charFormat().isImageFormat())
+                pictures.push_back({piece.position(), piece.length(), piece.charFormat().toImageFormat()});
+        }
+    }
+    for (Picture& picture : pictures) {
+        const QUrl renamed(QStringLiteral("%1#import%2").arg(picture.format.name()).arg(imports_));
+        document.addResource(QTextDocument::ImageResource, renamed,
+                             imported.resource(QTextDocument::ImageResource, QUrl(picture.format.name())));
+        picture.format.setName(renamed.toString());
+        QTextCursor one(&imported);
+        one.setPosition(picture.position);
+        one.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        one.setCharFormat(picture.format);
+    }
+    const QTextBlock first = imported.begin();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    if (QTextList* list = cursor.currentList()) list->remove(cursor.block());
+    // The first paragraph's own formats: inserting text into a paragraph
+    // keeps that paragraph's.
+    cursor.setBlockFormat(first.blockFormat());
+    cursor.setBlockCharFormat(first.charFormat());
+    cursor.insertFragment(QTextDocumentFragment(&imported));
+    cursor.endEditBlock();
 }
 
 void TextPage::SaveButtonClick() {
@@ -463,17 +513,43 @@ void TextPage::PrintButtonClick() {
         return;
     }
     printer.setDocName(Edit1->text());
-    // The whole printable area of the page, without margins of our own.
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    // Laid out on the printer's page: its printable area within the page
+    // setup's margins, in the printer's own pixels, with no margins, headers
+    // or page numbers of our own. The layout ends each page between two
+    // lines, and each page shows exactly its own part of the layout.
     const std::unique_ptr<QTextDocument> copy(Editor->document()->clone());
     copy->documentLayout()->setPaintDevice(&printer);
-    copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    copy->setPageSize(page);
     QTextFrameFormat frame = copy->rootFrame()->frameFormat();
     frame.setMargin(0);
     copy->rootFrame()->setFrameFormat(frame);
-    // A document with a page size prints its pages as laid out: no page
-    // numbers are added.
-    copy->print(&printer);
+    const int pages = copy->pageCount();
+    const qreal edge = printer.resolution() / 72.0;
+    // A range chosen in the print dialog, else every page.
+    const int first = printer.fromPage() > 0 ? std::min(printer.fromPage(), pages) : 1;
+    const int last = printer.toPage() > 0 ? std::min(printer.toPage(), pages) : pages;
+    QPainter painter;
+    if (!painter.begin(&printer)) Fail(QStringLiteral("The document could not be printed."));
+    for (int number = first; number <= last; ++number) {
+        if (number > first) printer.newPage();
+        const QRectF view(QPointF(0, (number - 1) * page.height()), page);
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        // The layout draws every line that touches the clip, and the line
+        // that ends a page may reach past its foot by its leading: a point
+        // less at each edge keeps each line to its own page, and its text
+        // out of the next page's (where it would be clipped from sight but
+        // still found by a search of the printed file).
+        context.clip = view.adjusted(0, edge, 0, -edge);
+        // Black on paper, whatever the screen's colours.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        copy->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    painter.end();
     if (printer.printerState() == QPrinter::Error) {
         Fail(QStringLiteral("The document could not be printed."));
     }

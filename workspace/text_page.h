@@ -5,6 +5,7 @@
 #include <QTextCharFormat>
 #include <QWidget>
 #include <QtGlobal>
+#include <string_view>
 
 #include "workspace/spelling_service.h"
 #include "workspace/workspace_page.h"
@@ -102,6 +103,9 @@ public:
 private:
     void Handle(void (TextPage::*handler)());
     void SetAlignment(Qt::Alignment alignment);
+    // Puts the document in these bytes (RTF, else plain text) in place of
+    // the editor's text, as one step Undo takes back.
+    void ReplaceDocument(std::string_view bytes);
     void BuildMenu();
     void UpdateMenu();
     // The context menu at this point of the editor: over a marked word with
@@ -124,6 +128,8 @@ private:
     QTextEdit* Editor = nullptr;
     QMenu* PopupMenu1 = nullptr;
     TbrButtonV2* browse = nullptr;
+    // Imports so far: their pictures' names tell them apart.
+    int imports_ = 0;
     // The attachment the page last loaded.
     qint32 shownKey_ = -1;
     SpellHighlighter* spelling_ = nullptr;

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -162,6 +164,41 @@ TextToolBar::TextToolBar(QWidget* parent) : QToolBar(parent) {
     SpellLanguage->setMinimumContentsLength(6);
     SpellLanguage->setFocusPolicy(Qt::NoFocus);
     addWidget(SpellLanguage)->setObjectName(QStringLiteral("SpellLanguageAction"));
+    // Where the toolbar has no room for the chooser, its overflow menu (which
+    // takes buttons only) offers the languages as a submenu that chooses as
+    // the box does.
+    SpellLanguageItem = new QAction(QStringLiteral("Spelling Language"), this);
+    SpellLanguageItem->setObjectName(QStringLiteral("SpellLanguageItem"));
+    auto* languages = new QMenu(this);
+    languages->setObjectName(QStringLiteral("SpellLanguageMenu"));
+    SpellLanguageItem->setMenu(languages);
+    if (auto* overflow = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        overflow->installEventFilter(this);
+    }
+    connect(languages, &QMenu::aboutToShow, this, [this, languages] {
+        languages->clear();
+        for (int i = 0; i < SpellLanguage->count(); ++i) {
+            QAction* item = languages->addAction(SpellLanguage->itemText(i));
+            item->setCheckable(true);
+            item->setChecked(i == SpellLanguage->currentIndex());
+            connect(item, &QAction::triggered, SpellLanguage, [this, i] {
+                SpellLanguage->setCurrentIndex(i);
+                Q_EMIT SpellLanguage->activated(i);
+            });
+        }
+    });
+}
+
+bool TextToolBar::eventFilter(QObject* watched, QEvent* event) {
+    // The overflow menu opens on a press; it is filled anew at each layout.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        if (auto* overflow = qobject_cast<QToolButton*>(watched); overflow && overflow->menu()) {
+            QMenu* menu = overflow->menu();
+            menu->removeAction(SpellLanguageItem);
+            if (!SpellLanguage->isVisible()) menu->addAction(SpellLanguageItem);
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
 }
 
 QAction* TextToolBar::AddButton(const char* name, const char* icon, const char* tip, bool toggle) {

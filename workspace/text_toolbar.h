@@ -63,6 +63,11 @@ public:
     // Spell checking on and off, and its language.
     QAction* SpellCheck = nullptr;
     QComboBox* SpellLanguage = nullptr;
+    // The languages as a submenu of the overflow menu, when the box is in it.
+    QAction* SpellLanguageItem = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* AddButton(const char* name, const char* icon, const char* tip, bool toggle = false);

@@ -146,6 +146,21 @@ EntryPanel MakeEntryPanel() {
     return entry;
 }
 
+QToolButton* AddCalendarBar(const EntryPanel& entry, QAction* toggle) {
+    auto* bar = new QToolButton(entry.panel);
+    bar->setObjectName(QStringLiteral("CalendarBar"));
+    bar->setDefaultAction(toggle);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setAutoRaise(true);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar->setFixedHeight(20);
+    const auto pointArrow = [bar](bool open) { bar->setArrowType(open ? Qt::DownArrow : Qt::UpArrow); };
+    pointArrow(toggle->isChecked());
+    QObject::connect(toggle, &QAction::toggled, bar, pointArrow);
+    entry.panel->layout()->addWidget(bar);
+    return bar;
+}
+
 QAction* AddToolButton(QToolBar* toolBar, const char* name, const char* icon, const char* tip) {
     QAction* action = toolBar->addAction(WorkspaceIcon(QString::fromLatin1(icon)), QString::fromLatin1(tip));
     action->setObjectName(QString::fromLatin1(name));

@@ -5,6 +5,7 @@
 class QAction;
 class QMainWindow;
 class QToolBar;
+class QToolButton;
 class QWidget;
 
 namespace dovrel {
@@ -25,6 +26,10 @@ struct EntryPanel {
     QWidget* treeArea = nullptr;
 };
 EntryPanel MakeEntryPanel();
+
+// A one-line bar across the foot of the panel that shows `toggle`'s text
+// and switches it; its arrow points the way the calendar above it opens.
+QToolButton* AddCalendarBar(const EntryPanel& entry, QAction* toggle);
 
 // A 30 x 30 button of the toolbar, named `name` (its button `name` +
 // "Button"), with the workspace icon `icon` and the tooltip `tip`.

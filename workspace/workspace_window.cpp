@@ -104,10 +104,7 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
     splitter->addWidget(PageControl1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    // The pages keep their width; the window grows by what the panel needs
-    // beyond its 180 pixels.
-    resize(758 + panelWidth_ - kPanelWidth, 485);
-    splitter->setSizes({panelWidth_, 574});
+    splitter->setSizes({kPanelWidth, 758 - kPanelWidth - splitter->handleWidth()});
     PageControl1->setCurrentIndex(kMainPage);
     connect(MainPage_, &MainPage::PastEntryChosen, this,
             [this](int row) { Handle([this, row] { SelectEntryRow(row); }); });
@@ -298,16 +295,17 @@ QWidget* TForm2::BuildLeftPanel() {
     addButton("SpeedButton4", "tool_add_image", "Add Image", &TForm2::SpeedButton4Click);
     addButton("SpeedButton6", "tool_search", "Search / Filter", &TForm2::SpeedButton6Click);
     SpeedButton5 = addButton("SpeedButton5", "tool_delete", "Delete item", &TForm2::SpeedButton5Click);
-    ShowCalendar = addButton("ShowCalendar", "tool_calendar", "Calendar", &TForm2::ShowCalendarClick);
+    // The calendar's switch is a bar at the panel's foot, not a button that
+    // would crowd the toolbar; the calendar opens above it.
+    ShowCalendar = new QAction(QStringLiteral("Calendar"), this);
+    ShowCalendar->setObjectName(QStringLiteral("ShowCalendar"));
     ShowCalendar->setCheckable(true);
+    ShowCalendar->setToolTip(QStringLiteral("Show or hide the month calendar"));
+    connect(ShowCalendar, &QAction::triggered, this, [this] { Handle([this] { ShowCalendarClick(); }); });
+    AddCalendarBar(entry, ShowCalendar);
 
     Calendar1 = new EntryCalendar(host_.Locale(), entry.treeArea);
     entry.treeArea->layout()->addWidget(Calendar1);
-    // The panel starts wide enough for every button and the calendar's
-    // seven columns.
-    const QMargins margins = entry.treeArea->layout()->contentsMargins();
-    panelWidth_ = std::max({kPanelWidth, ToolBar1->sizeHint().width(),
-                            Calendar1->minimumSizeHint().width() + margins.left() + margins.right()});
     SpeedButton5->setVisible(false);
     const bool calendarShown = host_.CalendarShown();
     ShowCalendar->setChecked(calendarShown);
@@ -339,6 +337,9 @@ void TForm2::OpenDiary(const QString& path) {
     MainPage_->ShowDiary(title, FormatCreatedOn(diary.date, host_.Locale()), FromCodePage(diary.description));
     FCurrentKey = -1;
     ListEntries();
+    // The calendar opens on the latest entry's month, not on today's, which
+    // may hold none; selecting an entry moves it to that entry's.
+    if (const auto last = Calendar1->Days().LastDay()) Calendar1->ShowDay(QDate(last->year, last->month, last->day));
     TextPage_->GetFontNames();
     TextPage_->SetDefaultFont(Verdana(8));
     SettingsPage_->LoadSettings();

@@ -123,6 +123,8 @@ public:
     // first: Yes saves (a failed save keeps the window open), No closes
     // without writing, Cancel keeps the window open.
     bool HasUnsavedChanges() const;
+    // The diary file as this window last read or wrote it.
+    const KnownFile& DiskFile() const { return diskFile_; }
 
     void TreeView1Click();
     // Runs when a key is released in the tree.
@@ -134,7 +136,8 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
-    // "Calendar": shows or hides the calendar under the tree.
+    // The "Calendar" bar at the panel's foot: shows or hides the calendar
+    // under the tree.
     void ShowCalendarClick();
     // Adds an entry with this title and shows it; the New Entry dialog's
     // "Add". The file is not written. Dated now unless a date is given.
@@ -251,7 +254,6 @@ private:
     double diaryCreated_ = 0.0;
     // The left panel's width when the window opens.
     static constexpr int kPanelWidth = 180;
-    int panelWidth_ = kPanelWidth;
 
     QMainWindow* Dock97 = nullptr;  // holds the toolbar's two docks and the tree
     QToolBar* ToolBar1 = nullptr;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "cli/tests/cli_runner.h"
 #include "store/diary_table.h"
+#include "store/file_identity.h"
 #include "store/tests/record_builder.h"
 
 namespace dovrel {
@@ -70,6 +75,65 @@ TEST(CliResave, MergesPendingChanges) {
     EXPECT_NE(merged.find("pending 0\n"), std::string::npos);
     EXPECT_EQ(RunCli("resave " + Temp("missing.brd") + " " + out).out, "error: bad file\n");
     EXPECT_EQ(RunCli("resave " + in + " " + Temp("no/folder/x.brd")).status, 1);
+}
+
+// The path an open file descriptor of the process names, for each of them.
+bool HasOpen(pid_t pid, const std::string& path) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path) return true;
+    }
+    return false;
+}
+
+// A file written over by another program while resave reads its input is
+// not replaced: the command stops with the reason and leaves it as it is.
+TEST(CliResave, RefusesToWriteOverAFileChangedMeanwhile) {
+    const std::string in = Temp("large.brd");
+    const std::string out = Temp("target.brd");
+    const std::string err = Temp("resave.err");
+    {
+        // Large enough that reading it takes a while.
+        DiaryTable table;
+        table.OpenEmpty();
+        table.SetChangeLogging(false);
+        test::InsertRecord(table, {.key = 1, .type = rkDiary, .date = 37787.5, .title = "Large"});
+        test::InsertRecord(
+            table,
+            {.key = 5, .entry = 1, .type = rkImage, .date = 37787.5, .data = std::string(std::size_t{24} << 20, 'x')});
+        table.WriteToFile(in);
+    }
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    write(out, "the file as resave found it");
+    const std::string command = "exec " + std::string(DOVREL_CLI) + " resave " + in + " " + out + " 2>" + err;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The stamp of the target is taken before the input is opened; the
+    // change comes while the input is being read.
+    bool seen = false;
+    int status = 0;
+    for (int tries = 0; tries < 200000 && !seen; ++tries) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        seen = HasOpen(pid, in);
+    }
+    ASSERT_TRUE(seen) << "resave ended before it was seen reading its input";
+    write(out, "written by another program meanwhile");
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::ifstream target(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "written by another program meanwhile");
+    std::ifstream message(err);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(message), {}),
+              "dovrel-cli resave: " + out + ": " + kChangedElsewhere + "\n");
+    std::filesystem::remove(in);
 }
 
 TEST(CliDump, NamedPipeIsABadFile) {

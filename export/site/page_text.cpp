@@ -100,10 +100,45 @@ std::string LongDate(std::int64_t stamp, const DiaryLocale& locale) {
 std::string ShortTime(std::int64_t stamp, const DiaryLocale& locale) {
     const auto civil = TimestampToCivil(stamp);
     if (!civil) return {};
-    const int hour = civil->hour % 12 == 0 ? 12 : civil->hour % 12;
-    char minutes[16];
-    std::snprintf(minutes, sizeof minutes, "%02d %s", civil->minute, civil->hour < 12 ? "am" : "pm");
-    return std::to_string(hour) + locale.timeSeparator + minutes;
+    const std::string& pattern = locale.shortTime;
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char letter = pattern[i];
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == letter) ++run;
+        if (letter == '\'') {
+            // Quoted text; two quotes are one.
+            std::size_t at = i + 1;
+            while (at < pattern.size()) {
+                if (pattern[at] != '\'') {
+                    out += pattern[at++];
+                } else if (at + 1 < pattern.size() && pattern[at + 1] == '\'') {
+                    out += '\'';
+                    at += 2;
+                } else {
+                    break;
+                }
+            }
+            i = at + 1;
+            continue;
+        }
+        char field[8];
+        if (letter == 'h' || letter == 'H') {
+            const int hour = letter == 'H' ? civil->hour : (civil->hour % 12 == 0 ? 12 : civil->hour % 12);
+            std::snprintf(field, sizeof field, run >= 2 ? "%02d" : "%d", hour);
+            out += field;
+        } else if (letter == 'm') {
+            std::snprintf(field, sizeof field, "%02d", civil->minute);
+            out += field;
+        } else if (letter == 'a' && i + 1 < pattern.size() && pattern[i + 1] == 'p') {
+            out += civil->hour < 12 ? locale.amText : locale.pmText;
+            run = 2;
+        } else {
+            out.append(pattern, i, run);
+        }
+        i += run;
+    }
+    return out;
 }
 
 }  // namespace dovrel::site

@@ -31,8 +31,8 @@ std::string Cp1252ToUtf8(std::string_view text);
 // millisecond timestamp of the Date field; empty for a timestamp that is not
 // a valid date.
 std::string LongDate(std::int64_t stamp, const DiaryLocale& locale);
-// "h:mm am/pm": hour on a 12-hour clock without a leading zero, the time
-// separator of `locale`, two-digit minutes, a space and "am" or "pm".
+// The time in the locale's short form, "h:mm am" in the English one: see
+// DiaryLocale::shortTime.
 std::string ShortTime(std::int64_t stamp, const DiaryLocale& locale);
 
 // The stored timestamp of the zero date-time, 30 December 1899 00:00: what a

@@ -36,10 +36,26 @@ TEST(SystemLocale, CreatedOnReadsShortDateAtLongTime) {
               "30/12/1899 at 00:00:00");
 }
 
-TEST(SystemLocale, TimeSeparatorComesFromTheLocale) {
-    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::English, QLocale::UnitedStates)).timeSeparator, ":");
-    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::German, QLocale::Germany)).timeSeparator, ":");
-    EXPECT_EQ(MakeDiaryLocale(QLocale(QLocale::Finnish, QLocale::Finland)).timeSeparator, ".");
+TEST(SystemLocale, ShortTimeComesFromTheLocale) {
+    struct Case {
+        QLocale locale;
+        const char* pattern;
+        const char* am;
+        const char* pm;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "h:mm ap", "AM", "PM"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "HH:mm", "am", "pm"},
+                 {QLocale(QLocale::Polish, QLocale::Poland), "HH:mm", "AM", "PM"},
+                 {QLocale(QLocale::Finnish, QLocale::Finland), "H.mm", "ap.", "ip."}};
+    // Hours and minutes, without the seconds the C locale's form has.
+    EXPECT_EQ(ShortTimePattern(QLocale::c()).toStdString(), "HH:mm");
+    EXPECT_EQ(MakeDiaryLocale(QLocale::c()).shortTime, "HH:mm");
+    EXPECT_EQ(ShortTimePattern(QLocale(QLocale::English, QLocale::UnitedStates)).toStdString(), "h:mm AP");
+    for (const Case& c : cases) {
+        const DiaryLocale diary = MakeDiaryLocale(c.locale);
+        EXPECT_EQ(diary.shortTime, c.pattern) << c.locale.name().toStdString();
+        EXPECT_EQ(diary.amText, c.am) << c.locale.name().toStdString();
+        EXPECT_EQ(diary.pmText, c.pm) << c.locale.name().toStdString();
+    }
 }
 
 TEST(SystemLocale, NamesComeFromTheLocale) {

@@ -278,9 +278,21 @@ void SearchWindowTest::opensOnceBesideTheWorkspaceAndClosesWithIt() {
     QVERIFY(window->isVisible());
     QVERIFY(fx.workspace->FSearchOpen);
     QVERIFY(fx.Filter().isEmpty());
-    // The dates of the first and the last record of the last listing.
-    QCOMPARE(window->Date1->date(), QDate(2024, 5, 1));
+    // The earliest and the latest date the tree lists, whatever the order
+    // of the records (the diary's own records, made in 2024, do not count);
+    // the filter on them keeps every listed record, and so does a range
+    // picked the other way round.
+    QCOMPARE(window->Date1->date(), QDate(2003, 2, 28));
     QCOMPARE(window->Date2->date(), QDate(2003, 3, 4));
+    Click(window->checkbox1);
+    QCOMPARE(fx.TreeKeys(), kAllKeys);
+    Click(window->checkbox1);
+    window->Date1->setDate(QDate(2003, 3, 4));
+    window->Date2->setDate(QDate(2003, 3, 3));
+    Click(window->checkbox1);
+    QCOMPARE(fx.TreeKeys(), (std::vector<qint32>{7, 8, 9, 10, 13}));
+    Click(window->checkbox1);
+    QCOMPARE(fx.TreeKeys(), kAllKeys);
 
     // A second click brings the same window back.
     window->showMinimized();

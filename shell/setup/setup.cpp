@@ -45,7 +45,7 @@ bool CreateStore(SettingsStore& store) {
     return store.CreateKey(kProgramKey) &&
            store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Integer(0)) &&
            store.SetValue(kProgramKey, QStringLiteral("Path"), StoreValue::Text(UserDataFolder())) &&
-           store.CreateKey(kRecentKey) && store.CreateKey(kSpellingKey);
+           store.CreateKey(kRecentKey);
 }
 
 }  // namespace
@@ -83,12 +83,6 @@ int RunSetup(const QStringList& arguments, const SetupPaths& paths, std::FILE* o
         }
         Say(out, QStringLiteral("Created the settings store %1").arg(store.FilePath()));
     }
-    // A store made before spell checking existed gets its key.
-    if (!store.KeyExists(kSpellingKey) && !store.CreateKey(kSpellingKey)) {
-        Fail(err, QStringLiteral("cannot write the settings store %1").arg(store.FilePath()));
-        return 1;
-    }
-
     // The sample goes where the program looks for it: the stored "Path".
     QString dataFolder = UserDataFolder();
     if (const auto path = store.Value(kProgramKey, QStringLiteral("Path"));

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void fatalSettings();
     void recentValueOfWrongTypeIsReported();
     void commandLineDiaryOpensOnce();
+    void commandLineDiaryOpensStraightIntoTheWorkspace();
     void damagedCommandLineDiaryShowsOneMessage();
     void namedPipeIsRefused();
     void missingPathMeansTheDataFolder();
@@ -58,11 +59,19 @@ void ControlPanelTest::firstAndSecondRun() {
         QCOMPARE(panel->Table1.RecordCount(), 0);
         QCOMPARE(panel->FAppPath, fx.dataFolder);
     }
+    // The list is empty still: "Open from the list below" shows but is not
+    // chosen over it; with a diary in the list it is.
     auto again = fx.MakeControlPanel();
     QVERIFY(again->Rad3->isHidden());
     QVERIFY(!again->Rad4->isHidden());
-    QVERIFY(again->Rad4->Checked());
+    QVERIFY(!again->Rad4->Checked());
+    QVERIFY(again->Rad2->Checked());
     QVERIFY(!again->ListView1->isHidden());
+    const QString diary = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A"));
+    fx.settings.TopRecentList("A\\" + diary);
+    auto third = fx.MakeControlPanel();
+    QVERIFY(third->Rad4->Checked());
+    QVERIFY(!third->Rad2->Checked());
     QVERIFY(fx.dialogs.infos.empty());
 }
 
@@ -90,8 +99,14 @@ void ControlPanelTest::nextRoutesAndTheirMessages() {
     QCOMPARE(fx.dialogs.infos[0].buttons, int(ibOk));
     QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::MainPage));
 
+    // Over an empty list "Open from the list below" is not chosen for the
+    // user; chosen by hand, it says why nothing opens.
     auto second = fx.MakeControlPanel();
+    QVERIFY(!second->Rad4->Checked());
+    QVERIFY(second->Rad2->Checked());
     fx.dialogs.Clear();
+    QTest::mouseClick(second->Rad4, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(second->Rad4->Checked());
     QTest::mouseClick(second->Button8, Qt::LeftButton);
     QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QStringLiteral("There are no recently opened diaries in the list.")});
 
@@ -108,7 +123,8 @@ void ControlPanelTest::nextRoutesAndTheirMessages() {
 void ControlPanelTest::loadPage() {
     ShellFixture fx;
     auto panel = fx.MakeControlPanel();
-    QTest::mouseClick(panel->Rad2, Qt::LeftButton, {}, QPoint(5, 5));
+    // With no recent diaries, opening another is what is chosen.
+    QVERIFY(panel->Rad2->Checked());
     QTest::mouseClick(panel->Button8, Qt::LeftButton);
     QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::LoadPage));
 
@@ -123,6 +139,13 @@ void ControlPanelTest::loadPage() {
     QTest::mouseClick(panel->Button13, Qt::LeftButton);
     QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QStringLiteral("The file whose name you gave does not exist.")});
     QCOMPARE(panel->Notebook1->currentIndex(), int(TForm1::LoadPage));
+
+    // A click into the box selects the whole path, so a new one replaces it.
+    panel->show();
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+    QTest::mouseClick(panel->Edit1, Qt::LeftButton, {}, QPoint(20, 5));
+    QTRY_COMPARE(panel->Edit1->selectedText(), fx.Path(QStringLiteral("nowhere.brd")));
 
     // "Back" keeps the options and the typed path.
     QTest::mouseClick(panel->Button12, Qt::LeftButton);
@@ -219,6 +242,16 @@ void ControlPanelTest::openFromListTakesFirstRowWhenNoneSelected() {
     QCOMPARE(fx.opened.size(), size_t(1));
     QCOMPARE(fx.opened[0].path, b);
 
+    // Clicking a row chooses to open from the list, whatever was chosen.
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QTest::mouseClick(panel->Rad1, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(panel->Rad1->Checked() && !panel->Rad4->Checked());
+    QTest::mouseClick(panel->ListView1->viewport(), Qt::LeftButton, {},
+                      panel->ListView1->visualItemRect(panel->ListView1->item(1)).center());
+    QVERIFY(panel->Rad4->Checked() && !panel->Rad1->Checked());
+    QCOMPARE(panel->ListView1->currentRow(), 1);
+
     // A chosen row opens its diary.
     panel->ListView1->setCurrentRow(1);
     QCOMPARE(panel->ListView1->item(1)->text(), QStringLiteral("A"));
@@ -308,6 +341,39 @@ void ControlPanelTest::commandLineDiaryOpensOnce() {
     QCOMPARE(fx.opened.size(), size_t(1));
     QVERIFY(panel->CommandLineHandled);
     QCOMPARE(fx.StoredRecent(), QStringList{"A\\" + a});
+}
+
+// Started with a diary, the program shows the workspace first: the control
+// panel appears only once the workspace closes, or when the diary does not
+// open.
+void ControlPanelTest::commandLineDiaryOpensStraightIntoTheWorkspace() {
+    ShellFixture fx;
+    const QString a = fx.WriteDiary(QStringLiteral("a.brd"), QStringLiteral("A"));
+    auto panel = fx.MakeControlPanel(a);
+    bool panelShownFirst = false;
+    QObject::connect(panel.get(), &TForm1::WorkspaceOpening, panel.get(),
+                     [&](TForm2*) { panelShownFirst = panelShownFirst || panel->isVisible(); });
+    QVERIFY(!panel->isVisible());
+    panel->Start();
+    QVERIFY(!panel->isVisible());
+    QTRY_COMPARE(fx.opened.size(), size_t(1));
+    QVERIFY(!panelShownFirst);
+    QCOMPARE(fx.opened[0].path, a);
+    QTRY_VERIFY(panel->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(fx.opened.size(), size_t(1));
+
+    // A diary that does not open leaves the panel to show its message.
+    const QString missing = fx.Path(QStringLiteral("damaged.brd"));
+    QFile file(missing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a diary");
+    file.close();
+    auto second = fx.MakeControlPanel(missing);
+    second->Start();
+    QTRY_VERIFY(second->isVisible());
+    QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage)});
+    QCOMPARE(fx.opened.size(), size_t(1));
 }
 
 void ControlPanelTest::damagedCommandLineDiaryShowsOneMessage() {
@@ -408,6 +474,20 @@ void ControlPanelTest::sameTitlesAreToldApart() {
     QVERIFY(rowPixels(0) != rowPixels(1));
     QCOMPARE(list->item(0)->toolTip(), home);
     QCOMPARE(list->item(1)->toolTip(), work);
+
+    // A copy saved beside its diary shares the folder too: the two rows
+    // show their file names instead.
+    const QString copy = fx.WriteDiary(QStringLiteral("home/trip (copy).brd"), QStringLiteral("Trip"));
+    fx.settings.TopRecentList(QStringLiteral("Trip\\") + copy);
+    panel->PopulateRecent();
+    QCOMPARE(list->count(), 3);
+    list->setCurrentRow(-1);
+    QTRY_VERIFY(list->visualItemRect(list->item(2)).height() > 0);
+    QCOMPARE(list->item(0)->toolTip(), copy);
+    QCOMPARE(list->item(1)->toolTip(), home);
+    QVERIFY(rowPixels(0) != rowPixels(1));
+    QVERIFY(rowPixels(1) != rowPixels(2));
+    QVERIFY(rowPixels(0) != rowPixels(2));
 }
 
 }  // namespace dovrel

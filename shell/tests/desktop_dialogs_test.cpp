@@ -32,6 +32,7 @@ private Q_SLOTS:
     void imageDialogPreviewsTheChosenPicture();
     void cancelledImageDialogGivesNothing();
     void eachFileDialogRemembersItsOwnFolder();
+    void foldersLastAcrossRuns();
     void fileListShowsItsColumnsWhole();
     void folderChooserTakesATypedFolder_data();
     void folderChooserTakesATypedFolder();
@@ -136,6 +137,29 @@ void DesktopDialogsTest::eachFileDialogRemembersItsOwnFolder() {
     image.directory = texts.path();
     ChooseIn(texts.path(), picture, answered);
     dialogs.GetOpenImageFileName(nullptr, image);
+    QVERIFY(answered);
+}
+
+void DesktopDialogsTest::foldersLastAcrossRuns() {
+    QTemporaryDir config;
+    QTemporaryDir pictures;
+    const QString kept = config.filePath(QStringLiteral("folders.json"));
+    const QString picture = pictures.filePath(QStringLiteral("boat.jpg"));
+    Touch(picture);
+    FileDialogOptions image;
+    image.caption = QStringLiteral("Import Image");
+    image.filter = QStringLiteral("JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg;");
+    bool answered = false;
+    {
+        DesktopDialogs firstRun(kept);
+        ChooseIn(QDir::homePath(), picture, answered);
+        QCOMPARE(firstRun.GetOpenImageFileName(nullptr, image), picture);
+        QVERIFY(answered);
+    }
+    // The next run's Import Image opens where the last one chose.
+    DesktopDialogs nextRun(kept);
+    ChooseIn(pictures.path(), picture, answered);
+    QCOMPARE(nextRun.GetOpenImageFileName(nullptr, image), picture);
     QVERIFY(answered);
 }
 

@@ -55,8 +55,10 @@ TEST(TreeListing, ListsEntriesAndTheirAttachmentsByKey) {
     for (int key : {4, 5, 8, 9, 10, 11}) EXPECT_TRUE(listing.HasNode(key)) << key;
     for (int key : {1, 2, 3, 6, 12, -1, 99}) EXPECT_FALSE(listing.HasNode(key)) << key;
 
-    EXPECT_EQ(listing.firstDate, At(2003, 1, 1));
-    EXPECT_EQ(listing.lastDate, At(2003, 3, 9));
+    // The earliest and the latest date with a node, whatever the table's
+    // order: neither the fixed records nor the records left out count.
+    EXPECT_EQ(listing.firstDate, At(2003, 3, 1));
+    EXPECT_EQ(listing.lastDate, At(2003, 3, 5));
     EXPECT_EQ(listing.recordsShown, 11);
 }
 
@@ -119,9 +121,10 @@ TEST(TreeListing, ADateTheCalendarCannotHoldReadsAsZero) {
     const TreeListing listing = TreeListing::FromTable(early);
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].entry.date, 0.0);
-    EXPECT_EQ(listing.firstDate, 0.0);
     ASSERT_EQ(listing.entries[0].attachments.size(), 1u);
     EXPECT_EQ(listing.entries[0].attachments[0].date, At(2003, 3, 1, 7, 6, 5));
+    // The date read as 0 does not stretch the span back to the calendar's start.
+    EXPECT_EQ(listing.firstDate, At(2003, 3, 1, 7, 6, 5));
     EXPECT_EQ(listing.lastDate, At(2003, 3, 1, 7, 6, 5));
     EXPECT_EQ(ReadRecord(early, 4)->date, 0.0);
     ApplyTreeView(early, false, "");

@@ -96,7 +96,10 @@ public:
         colours_.pop_front();
         return colour;
     }
-    void OpenExternal(const QUrl& url) override { opened.push_back(url); }
+    bool OpenExternal(const QUrl& url) override {
+        opened.push_back(url);
+        return externalOpens;
+    }
 
     QStringList InfoTexts() const {
         QStringList texts;
@@ -118,6 +121,8 @@ public:
     }
 
     std::vector<Shown> infos;
+    // Whether OpenExternal finds a handler to start.
+    bool externalOpens = true;
     QStringList questions;
     QStringList questionTitles;
     QStringList choices;

@@ -45,7 +45,13 @@ struct CalendarFixture : WorkspaceFixture {
         host.today = today;
         host.SetCalendarShown(shown);
         Open();
+        // The calendar opens on the latest entry; the tests look at today's
+        // month.
+        openedOn = Calendar()->selectedDate();
+        Calendar()->ShowDay(today);
     }
+
+    QDate openedOn;
 
     EntryCalendar* Calendar() const { return Get<EntryCalendar>("EntryCalendar"); }
     QTableView* View() const { return Calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")); }
@@ -101,6 +107,7 @@ class CalendarTest : public QObject {
 private Q_SLOTS:
     void boldDaysFollowTheListing();
     void hiddenCalendarCatchesUpAndIsRemembered();
+    void windowKeepsItsSizesWithTheCalendar();
     void clickingADay();
     void doubleClickOnAnEmptyDayAddsAnEntryThere();
     void keyboard();
@@ -115,7 +122,9 @@ void CalendarTest::boldDaysFollowTheListing() {
     CalendarFixture fx;
     EntryCalendar* calendar = fx.Calendar();
     QVERIFY(calendar->isVisible());
-    // The calendar opens on today, which is marked.
+    // The calendar opened on the latest entry's day, in the next month, not
+    // on today; today is marked.
+    QCOMPARE(fx.openedOn, QDate(2026, 3, 1));
     QCOMPARE(calendar->selectedDate(), kToday);
     QCOMPARE(calendar->dateTextFormat(kToday).background().color(), QColor(0xFF, 0xEC, 0xB3));
     QCOMPARE(fx.BoldDays(), QList<int>({3, 10, 28}));
@@ -152,13 +161,22 @@ void CalendarTest::boldDaysFollowTheListing() {
 void CalendarTest::hiddenCalendarCatchesUpAndIsRemembered() {
     CalendarFixture fx(false);
     QVERIFY(!fx.Calendar()->isVisible());
-    QList<QAction*> actions = fx.Get<QToolBar>("ToolBar1")->actions();
-    QCOMPARE(actions.last()->toolTip(), QStringLiteral("Calendar"));
-    QVERIFY(!actions.last()->isChecked());
+    // Its switch is the bar at the foot of the left panel, not a button of
+    // the toolbar.
+    auto* bar = fx.Get<QToolButton>("CalendarBar");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Calendar"));
+    QCOMPARE(bar->arrowType(), Qt::UpArrow);
+    QVERIFY(!fx.Action("ShowCalendar")->isChecked());
+    QVERIFY(!fx.Get<QToolBar>("ToolBar1")->actions().contains(fx.Action("ShowCalendar")));
+    const QWidget* panel = fx.Get<QWidget>("LeftPanel");
+    QCOMPARE(bar->mapTo(panel, QPoint(0, bar->height())).y(), panel->height());
 
-    // Entries added while it was hidden are bold once it shows.
+    // Entries added while it was hidden are bold once it shows, above the bar.
     fx.window->AddEntry(QStringLiteral("While hidden"), DateTimeOf(2026, 2, 20, 10, 0));
-    fx.Press("ShowCalendar");
+    QTest::mouseClick(bar, Qt::LeftButton);
+    QCOMPARE(bar->arrowType(), Qt::DownArrow);
+    QVERIFY(fx.Calendar()->mapTo(panel, QPoint(0, 0)).y() < bar->mapTo(panel, QPoint(0, 0)).y());
     QVERIFY(fx.Calendar()->isVisible());
     QVERIFY(fx.host.CalendarShown());
     QCOMPARE(fx.BoldDays(), QList<int>({3, 10, 20, 28}));
@@ -166,11 +184,30 @@ void CalendarTest::hiddenCalendarCatchesUpAndIsRemembered() {
     fx.Open();
     QVERIFY(fx.Calendar()->isVisible());
     QVERIFY(fx.Action("ShowCalendar")->isChecked());
-    fx.Press("ShowCalendar");
+    QTest::mouseClick(fx.Get<QToolButton>("CalendarBar"), Qt::LeftButton);
     QVERIFY(!fx.Calendar()->isVisible());
     QVERIFY(!fx.host.CalendarShown());
-    // Six buttons fit without an overflow menu.
-    QVERIFY(fx.Get<QToolBar>("ToolBar1")->widgetForAction(fx.Action("ShowCalendar"))->isVisible());
+}
+
+// The window opens 758 x 485 with a left panel of 180 pixels, shown
+// calendar or not; the calendar fits the panel whole.
+void CalendarTest::windowKeepsItsSizesWithTheCalendar() {
+    for (const bool shown : {false, true}) {
+        CalendarFixture fx(shown);
+        QCOMPARE(fx.window->size(), QSize(758, 485));
+        const QWidget* panel = fx.Get<QWidget>("LeftPanel");
+        QCOMPARE(panel->width(), 180);
+        QCOMPARE(fx.Calendar()->isVisible(), shown);
+        if (shown) {
+            const QRect inPanel(fx.Calendar()->mapTo(panel, QPoint(0, 0)), fx.Calendar()->size());
+            QVERIFY(panel->rect().contains(inPanel));
+            // Every column of days shows whole.
+            QTableView* view = fx.View();
+            const int columns = view->model()->columnCount();
+            QVERIFY(view->columnViewportPosition(columns - 1) + view->columnWidth(columns - 1) <=
+                    view->viewport()->width());
+        }
+    }
 }
 
 void CalendarTest::clickingADay() {
@@ -308,9 +345,9 @@ void CalendarTest::localeDecidesNamesAndFirstDay() {
         Qt::DayOfWeek firstDay;
         QString month;
     } cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), Qt::Sunday, QStringLiteral("February")},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), Qt::Monday, QStringLiteral("February")},
-        {QLocale(QLocale::German, QLocale::Germany), Qt::Monday, QStringLiteral("Februar")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), Qt::Sunday, QStringLiteral("March")},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), Qt::Monday, QStringLiteral("March")},
+        {QLocale(QLocale::German, QLocale::Germany), Qt::Monday, QStringLiteral("März")},
     };
     for (const auto& c : cases) {
         WorkspaceFixture fx(February());

@@ -401,12 +401,24 @@ void EntryCommandsTest::boxesRefuseWhatTheDiaryCannotStore() {
     QLineEdit* title = fx.Box("Edit4");
     title->clear();
     title->setFocus();
-    testing::TypeText(title, QStringLiteral("Zoë ł €"));
-    QCOMPARE(title->text(), QStringLiteral("Zoë  €"));
+    testing::TypeText(title, QStringLiteral("Zoë ł"));
+    QCOMPARE(title->text(), QStringLiteral("Zoë "));
     // The box says why, once, and keeps saying it as its tooltip.
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), refusal);
     QCOMPARE(title->toolTip(), refusal);
+    // It appears at the caret, not at the box's start.
+    const QPoint caret = title->mapToGlobal(title->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft());
+    QVERIFY(caret.x() - title->mapToGlobal(QPoint(0, 0)).x() > 15);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) tip = widget;
+    }
+    QVERIFY(tip);
+    QVERIFY2(qAbs(tip->x() - caret.x()) <= 10,
+             qPrintable(QStringLiteral("tip at %1, caret at %2").arg(tip->x()).arg(caret.x())));
+    testing::TypeText(title, QStringLiteral(" €"));
+    QCOMPARE(title->text(), QStringLiteral("Zoë  €"));
     WorkspaceFixture::Press(fx.Button("Button3"));
     QCOMPARE(FindRecord(ReadRecords(fx.path), 4)->title, ToCodePage(QStringLiteral("Zoë  €")));
 

@@ -54,7 +54,7 @@ void EntryTreeTest::newDiaryListsOnlyTheFixedNodes() {
         QCOMPARE(fx.window->NodeData(fx.Fixed(place))->Key, -1);
         QVERIFY(!fx.Fixed(place).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
-    const QStringList tips = {"New Entry", "Add Text", "Add Image", "Search / Filter", "Delete item", "Calendar"};
+    const QStringList tips = {"New Entry", "Add Text", "Add Image", "Search / Filter", "Delete item"};
     const QList<QAction*> actions = fx.Get<QToolBar>("ToolBar1")->actions();
     QCOMPARE(actions.size(), tips.size());
     for (int i = 0; i < actions.size(); ++i) {
@@ -79,7 +79,8 @@ void EntryTreeTest::listedByKeyWhateverTheTableOrder() {
     WorkspaceFixture fx(records);
     QCOMPARE(fx.TreeTexts(), QStringList({"Diary", "Settings", "first", "  a-text-5", "  a-text-6", "  a-image-21",
                                           "third", "second", "  b-text", "  b-image", "same number"}));
-    QCOMPARE(fx.window->FFirstDate, DateTimeOf(2024, 6, 2));
+    // The earliest and the latest listed date, whatever the table's order.
+    QCOMPARE(fx.window->FFirstDate, DateTimeOf(2024, 6, 1));
     QCOMPARE(fx.window->FLastDate, DateTimeOf(2024, 7, 9));
     // The lookups.
     QCOMPARE(fx.window->NodeData(fx.window->GetNode(2))->Key, 20);
@@ -243,13 +244,13 @@ void EntryTreeTest::entryDateForms_data() {
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("time");
     QTest::newRow("evening") << DateTimeOf(2026, 12, 8, 21, 5) << "Tuesday 8 December 2026"
-                             << "9:05 pm";
+                             << "21:05";
     QTest::newRow("midnight") << DateTimeOf(2024, 2, 29, 0, 0) << "Thursday 29 February 2024"
-                              << "12:00 am";
+                              << "00:00";
     QTest::newRow("noon") << DateTimeOf(2003, 3, 5, 12, 30, 59) << "Wednesday 5 March 2003"
-                          << "12:30 pm";
+                          << "12:30";
     QTest::newRow("morning") << DateTimeOf(1999, 10, 10, 9, 59) << "Sunday 10 October 1999"
-                             << "9:59 am";
+                             << "09:59";
 }
 
 void EntryTreeTest::entryDateForms() {
@@ -265,21 +266,29 @@ void EntryTreeTest::entryDateForms() {
 }
 
 void EntryTreeTest::entryDateInOtherScripts() {
-    // The names come from the locale as it writes them, in any script.
+    // The names come from the locale as it writes them, in any script, and
+    // so does the time, with the locale's clock and am/pm texts.
     struct Case {
-        QLocale::Language language;
+        QLocale locale;
         QString day;
+        QString time;
     };
-    const Case cases[] = {{QLocale::Polish, QStringLiteral("wtorek 8 grudnia 2026")},
-                          {QLocale::Russian, QStringLiteral("вторник 8 декабря 2026")},
-                          {QLocale::Greek, QStringLiteral("Τρίτη 8 Δεκεμβρίου 2026")}};
+    const Case cases[] = {
+        {QLocale(QLocale::Polish), QStringLiteral("wtorek 8 grudnia 2026"), QStringLiteral("21:05")},
+        {QLocale(QLocale::Russian), QStringLiteral("вторник 8 декабря 2026"), QStringLiteral("21:05")},
+        {QLocale(QLocale::Greek), QStringLiteral("Τρίτη 8 Δεκεμβρίου 2026"), QStringLiteral("9:05 Μ.Μ.")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Tuesday 8 December 2026"),
+         QStringLiteral("9:05 PM")},
+        // Hours and minutes only, where the locale's form has seconds too.
+        {QLocale::c(), QStringLiteral("Tuesday 8 December 2026"), QStringLiteral("21:05")}};
     std::vector<Record> records = testing::NewDiary();
     records.push_back({4, 1, rkEntry, DateTimeOf(2026, 12, 8, 21, 5), "dated"});
     WorkspaceFixture fx(records);
     for (const Case& c : cases) {
-        fx.host.locale = QLocale(c.language);
+        fx.host.locale = c.locale;
         fx.Click(4);
         QCOMPARE(fx.Get<QLabel>("Label12")->text(), c.day);
+        QCOMPARE(fx.Get<QLabel>("Label8")->text(), c.time);
     }
 }
 

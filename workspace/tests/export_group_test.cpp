@@ -54,11 +54,21 @@ void ExportGroupTest::exportWritesTheSiteAndOpensItsStartPage() {
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/My Diary/html/image/dir.jpg")));
     QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(1));
     QCOMPARE(fx.host.dialogs.opened[0], QUrl::fromLocalFile(start));
-    // The diary file is not changed by an export.
+    // The end is told: the diary page, two entries with a text and an image
+    // each, the second entry's extra text, and the start page.
+    const QString site = QDir::toNativeSeparators(out + QStringLiteral("/My Diary"));
+    QCOMPARE(fx.host.dialogs.InfoTexts(), QStringList{QStringLiteral("Exported 9 pages to %1.").arg(site)});
+    // The diary file is not changed by an export; a browser that cannot be
+    // started is told of.
     const QByteArray before = testing::FileBytes(fx.path);
+    fx.host.dialogs.externalOpens = false;
     WorkspaceFixture::Press(fx.Button("Buttonx"));
     QCOMPARE(testing::FileBytes(fx.path), before);
     QCOMPARE(fx.host.dialogs.opened.size(), std::size_t(2));
+    QCOMPARE(fx.host.dialogs.InfoTexts().size(), 2);
+    QCOMPARE(fx.host.dialogs.InfoTexts().last(),
+             QStringLiteral("Exported 9 pages to %1.\r\nNo web browser could be started to show them; open %2 in one.")
+                 .arg(site, QDir::toNativeSeparators(start)));
 }
 
 void ExportGroupTest::folderLastsForTheRunNotTheWindow() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -474,14 +475,21 @@ void RecoveryTest::changedElsewhereAsksBeforeSaving() {
 void RecoveryTest::touchedFileIsNoConflict() {
     RecoveryFixture fx;
     fx.window->SaveDiaryFile();
-    // Copied back byte for byte and touched, as sync tools do.
+    // The saved bytes are known before the file changes, as they are after
+    // any pause; a change before that counts as a change.
+    fx.window->DiskFile().Settle();
+    // Copied back byte for byte and touched, as sync tools do: a later
+    // time, set rather than waited for, so no clock step can hide it.
     const QByteArray bytes = FileBytes(fx.path);
-    QTest::qWait(20);
+    const QDateTime saved = QFileInfo(fx.path).lastModified();
     const QString synced = fx.dir.filePath(QStringLiteral("synced.tmp"));
     QFile out(synced);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(bytes);
+    QVERIFY(out.flush());
+    QVERIFY(out.setFileTime(saved.addSecs(2), QFileDevice::FileModificationTime));
     out.close();
+    QCOMPARE(QFileInfo(synced).lastModified(), saved.addSecs(2));
     QVERIFY(QFile::remove(fx.path));
     QVERIFY(QFile::rename(synced, fx.path));
     fx.window->SaveDiaryFile();

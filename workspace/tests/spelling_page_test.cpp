@@ -3,11 +3,19 @@
 // choice kept per diary, and a system without dictionaries.
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <memory>
 
 #include "platform/program_settings.h"
@@ -45,23 +53,22 @@ std::vector<Record> DiaryWithText(const std::string& body) {
 
 // A diary with one text shown on the Text page, checked with the test
 // dictionary (xx_LATIN, in ISO 8859-1) and the installed ones, a personal
-// word list and a settings store of its own.
+// word list and a choices file of its own.
 struct SpellFixture : WorkspaceFixture {
     explicit SpellFixture(const std::string& body, QStringList folders = {}) : WorkspaceFixture(DiaryWithText(body)) {
         if (folders.isEmpty()) folders = {QStringLiteral(DOVREL_SPELLING_DATA), kSystemDictionaries};
         for (const QString& folder : folders) folders_.push_back(folder.toStdString());
-        SettingsStore store(SettingsPath());
-        QVERIFY(store.CreateKey(kSpellingKey));
         Restart();
     }
 
     QString WordsPath() const { return dir.filePath(QStringLiteral("config/words.dic")); }
+    QString ChoicesPath() const { return dir.filePath(QStringLiteral("config/spelling.json")); }
     QString SettingsPath() const { return dir.filePath(QStringLiteral("config/settings.json")); }
 
     // As after the program was started again: spelling state read anew.
     void Restart() {
         window.reset();
-        service = std::make_unique<SpellingService>(folders_, WordsPath(), SettingsPath());
+        service = std::make_unique<SpellingService>(folders_, WordsPath(), ChoicesPath());
         host.spelling = service.get();
         Open();
         // Wide enough for the whole text toolbar.
@@ -147,6 +154,16 @@ private:
     std::vector<std::string> folders_;
 };
 
+// The choices file as the user could read it: diary path to choice.
+QHash<QString, QString> Choices(const QString& path) {
+    QFile file(path);
+    QHash<QString, QString> choices;
+    if (!file.open(QIODevice::ReadOnly)) return choices;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) choices.insert(it.key(), it.value().toString());
+    return choices;
+}
+
 }  // namespace
 
 class SpellingPageTest : public QObject {
@@ -159,6 +176,7 @@ private Q_SLOTS:
     void choiceIsKeptPerDiaryOutsideTheFile();
     void noDictionaryInstalled();
     void wordsOfAParagraph();
+    void overflowMenuOffersTheLanguages();
 };
 
 // Digits, addresses and words of the language are left alone; the marks
@@ -279,10 +297,9 @@ void SpellingPageTest::addedWordsLastIgnoredOnesDoNot() {
 // Language and on/off are kept in the settings store under the diary's
 // path; the diary file is not touched.
 void SpellingPageTest::choiceIsKeptPerDiaryOutsideTheFile() {
-    if (!SpellFixture::Installed("en_US") || !SpellFixture::Installed("de_DE")) {
-        QSKIP("the English and German dictionaries are not installed");
-    }
-    SpellFixture fx("Teh Tagebuch lake");
+    // Tiny English and German dictionaries of the tests' own.
+    SpellFixture fx("Teh Tagebuch lake", {QStringLiteral(DOVREL_SPELLING_DATA), QStringLiteral(DOVREL_DICTIONARIES)});
+    const QByteArray settings = FileBytes(fx.SettingsPath());
     const QByteArray diary = FileBytes(fx.path);
     QStringList names;
     for (int i = 0; i < fx.Language()->count(); ++i) names.append(fx.Language()->itemText(i));
@@ -309,8 +326,7 @@ void SpellingPageTest::choiceIsKeptPerDiaryOutsideTheFile() {
     fx.ClickToggle();
     QVERIFY(!fx.Toggle()->isChecked());
     QCOMPARE(fx.Marked(), QStringList());
-    SettingsStore store(fx.SettingsPath());
-    QCOMPARE(store.Value(kSpellingKey, fx.path)->text, QStringLiteral("off de_DE"));
+    QCOMPARE(Choices(fx.ChoicesPath()).value(fx.path), QStringLiteral("off de_DE"));
     QCOMPARE(FileBytes(fx.path), diary);
 
     fx.Restart();
@@ -319,11 +335,13 @@ void SpellingPageTest::choiceIsKeptPerDiaryOutsideTheFile() {
     QCOMPARE(fx.Marked(), QStringList());
     fx.ClickToggle();
     QCOMPARE(fx.Marked(), QStringList({"Teh", "lake"}));
-    QCOMPARE(store.Value(kSpellingKey, fx.path)->text, QStringLiteral("on de_DE"));
+    QCOMPARE(Choices(fx.ChoicesPath()).value(fx.path), QStringLiteral("on de_DE"));
     // Another diary starts from the default: on, in the user's language.
     QCOMPARE(fx.service->ChoiceFor(fx.dir.filePath(QStringLiteral("other.brd")), fx.host.locale),
              (SpellingService::Choice{true, QStringLiteral("en_US")}));
     QCOMPARE(FileBytes(fx.path), diary);
+    // The program's settings store is the program's, not a place for new keys.
+    QCOMPARE(FileBytes(fx.SettingsPath()), settings);
 }
 
 void SpellingPageTest::noDictionaryInstalled() {
@@ -360,6 +378,47 @@ void SpellingPageTest::wordsOfAParagraph() {
     };
     for (const auto& [text, expected] : cases) QCOMPARE(words(text), expected);
     QCOMPARE(DictionaryForm(QStringLiteral("diary\u2019s")), QStringLiteral("diary's"));
+}
+
+// At the window's first size the spelling controls sit in the toolbar's
+// overflow menu: it offers the languages too, and choosing one there is
+// choosing it in the box.
+void SpellingPageTest::overflowMenuOffersTheLanguages() {
+    SpellFixture fx("Teh Tagebuch lake", {QStringLiteral(DOVREL_SPELLING_DATA), QStringLiteral(DOVREL_DICTIONARIES)});
+    fx.window->resize(758, 485);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* toolBar = testing::Child<QToolBar>(fx.Text(), "ToolBar2");
+    QTRY_VERIFY(!toolBar->widgetForAction(fx.Toggle())->isVisible());
+    auto* overflow = toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(overflow && overflow->isVisible());
+    // The menu runs while the button is pressed; it is read and closed then.
+    QStringList items;
+    QMenu* languages = nullptr;
+    QTimer::singleShot(0, overflow, [&] {
+        QMenu* menu = overflow->menu();
+        const auto closer = qScopeGuard([menu] {
+            if (menu) menu->close();
+        });
+        QVERIFY(menu && menu->isVisible());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            items.append(action->text());
+            if (action->menu()) languages = action->menu();
+        }
+    });
+    QTest::mouseClick(overflow, Qt::LeftButton);
+    QVERIFY2(items.contains(QStringLiteral("Check Spelling")), qPrintable(items.join(u',')));
+    QVERIFY2(items.contains(QStringLiteral("Spelling Language")), qPrintable(items.join(u',')));
+    QVERIFY(languages);
+    Q_EMIT languages->aboutToShow();
+    QStringList names;
+    for (QAction* action : languages->actions()) names.append(action->text() + (action->isChecked() ? "*" : ""));
+    QCOMPARE(names, (QStringList{"English (United States)*", "German (Germany)", "xx_LATIN"}));
+    languages->actions().at(1)->trigger();
+    fx.WaitChecked();
+    QCOMPARE(fx.Language()->currentData().toString(), QStringLiteral("de_DE"));
+    QCOMPARE(fx.Marked(), QStringList({"Teh", "lake"}));
+    QCOMPARE(Choices(fx.ChoicesPath()).value(fx.path), QStringLiteral("on de_DE"));
 }
 
 }  // namespace dovrel

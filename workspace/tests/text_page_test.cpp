@@ -5,13 +5,19 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHash>
 #include <QMenu>
+#include <QPageLayout>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include "richtext/rtf.h"
 #include "store/diary_records.h"
@@ -112,11 +118,14 @@ private Q_SLOTS:
     void fontSizeBox();
     void typedFontName();
     void importRtfAndPlainText();
+    void importIsOneStepUndoTakesBack_data();
+    void importIsOneStepUndoTakesBack();
     void fileErrorsKeepTheText();
     void importPastTheLimitIsRefused();
     void exportAndOverwriteQuestion_data();
     void exportAndOverwriteQuestion();
     void printsOneJobToPdf();
+    void printedPagesSplitNoLine();
     void editingCommandsAndMenu();
     void menuOffersOnlyWhatCanBeDone();
     void addImageDisablesCopyButton();
@@ -431,6 +440,47 @@ void TextPageTest::importRtfAndPlainText() {
     QCOMPARE(richtext::RtfToPlainText(fx.StoredBody()), QStringLiteral("first line\r\nsecond {\\b line}\r\n"));
 }
 
+void TextPageTest::importIsOneStepUndoTakesBack_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* name : {"libreoffice.rtf", "abiword.rtf", "structure-docx.rtf", "tables-libreoffice.rtf",
+                             "pandoc.rtf", "pandoc.txt"}) {
+        QTest::newRow(name) << QStringLiteral(DOVREL_RICHTEXT_DATA "/") + QString::fromLatin1(name);
+    }
+}
+
+// Import replaces the text as one step: the page then shows what loading
+// the file shows, and Undo brings back what was typed, pictures and all.
+void TextPageTest::importIsOneStepUndoTakesBack() {
+    QFETCH(QString, file);
+    TextFixture fx(
+        "{\\rtf1\\ansi before {\\pict\\pngblip\\picw1\\pich1 "
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415408d763"
+        "f8cfc0000003010100c9fe92ef0000000049454e44ae426082} after\\par}");
+    const QByteArray stored = FileBytes(fx.path);
+    fx.Editor()->setFocus();
+    fx.Caret(0);
+    QTest::keyClicks(fx.Editor(), QStringLiteral("Typed first. "));
+    const std::string typed = richtext::WriteRtf(*fx.Editor()->document());
+
+    fx.host.dialogs.QueueFileName(file);
+    fx.Click("OpenButton");
+    QVERIFY(fx.host.dialogs.errors.isEmpty());
+    QTextDocument loaded;
+    loaded.setDefaultFont(fx.Editor()->document()->defaultFont());
+    richtext::LoadRtf(ReadFile(file).toStdString(), loaded);
+    QCOMPARE(richtext::WriteRtf(*fx.Editor()->document()), richtext::WriteRtf(loaded));
+    QVERIFY(fx.Text()->HasUnsavedEdits());
+    QCOMPARE(FileBytes(fx.path), stored);
+
+    fx.Click("UndoButton");
+    QCOMPARE(richtext::WriteRtf(*fx.Editor()->document()), typed);
+    QVERIFY(fx.Editor()->toPlainText().startsWith(QStringLiteral("Typed first. before ")));
+    // The record still changes only on Save.
+    QCOMPARE(FileBytes(fx.path), stored);
+    fx.Press(fx.Button("browse"));
+    QCOMPARE(fx.StoredBody(), typed);
+}
+
 void TextPageTest::fileErrorsKeepTheText() {
     TextFixture fx;
     fx.host.dialogs.QueueFileName(fx.dir.filePath(QStringLiteral("missing.rtf")));
@@ -553,6 +603,97 @@ void TextPageTest::printsOneJobToPdf() {
     fx.host.dialogs.onPrint = nullptr;
     fx.Click("PrintButton");
     QVERIFY(!QFile::exists(pdf));
+}
+
+// Each page ends between lines: no line is printed half on one page and
+// half on the next, whatever the lines' sizes, and the text keeps off the
+// paper's edge.
+void TextPageTest::printedPagesSplitNoLine() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QSKIP("pdftotext (poppler-utils) is needed to read the printed pages");
+    }
+    TextFixture fx;
+    QTextDocument* document = fx.Editor()->document();
+    document->clear();
+    QTextCursor cursor(document);
+    // One-line paragraphs of sizes that do not divide a page evenly, and
+    // paragraphs that wrap over several lines, every word its own.
+    constexpr int kLines = 400;
+    int words = 0;
+    for (int line = 0; line < kLines; ++line) {
+        QTextCharFormat format;
+        format.setFontPointSize(8 + (line * 7) % 13);
+        if (line > 0) cursor.insertBlock();
+        cursor.insertText(QStringLiteral("Line%1 whole").arg(line), format);
+        if (line % 10 == 0) {
+            cursor.insertBlock();
+            QString paragraph;
+            for (int word = 0; word < 120; ++word) paragraph += QStringLiteral("z%1 ").arg(words++);
+            cursor.insertText(paragraph, QTextCharFormat());
+        }
+        if (line % 100 == 50) {
+            // A table whose rows run over a page break.
+            QTextTable* table = cursor.insertTable(40, 2);
+            for (int cell = 0; cell < 80; ++cell) {
+                QTextCursor in = table->cellAt(cell / 2, cell % 2).firstCursorPosition();
+                QString text;
+                for (int word = 0; word < 9; ++word) text += QStringLiteral("z%1 ").arg(words++);
+                in.insertText(text, QTextCharFormat());
+            }
+            cursor.movePosition(QTextCursor::End);
+        }
+    }
+    const QString pdf = fx.dir.filePath(QStringLiteral("long.pdf"));
+    QRectF area;  // the page setup's printable area, in points
+    fx.host.dialogs.onPrint = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        area = printer.pageLayout().paintRect(QPageLayout::Point);
+        return true;
+    };
+    fx.Click("PrintButton");
+    QVERIFY(fx.host.dialogs.errors.isEmpty());
+    QVERIFY(area.top() > 0 && area.left() > 0);
+
+    // Every word with its box, page by page. A word wholly outside the
+    // printable area is text the page clips from sight; a word across its
+    // edge is a line cut in two.
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(boxes.waitForFinished(60000));
+    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpression box(QStringLiteral(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    constexpr double kSlack = 0.5;
+    QHash<QString, int> seen;
+    int pages = 0;
+    for (const QString& page : html.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1)) {
+        ++pages;
+        for (auto match = box.globalMatch(page); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            const double top = found.captured(2).toDouble(), bottom = found.captured(4).toDouble();
+            if (bottom <= area.top() + kSlack || top >= area.bottom() - kSlack) continue;
+            QVERIFY2(top >= area.top() - kSlack && bottom <= area.bottom() + kSlack,
+                     qPrintable(QStringLiteral("\"%1\" is cut by the edge of page %2 (%3 to %4 points)")
+                                    .arg(found.captured(5))
+                                    .arg(pages)
+                                    .arg(top)
+                                    .arg(bottom)));
+            QVERIFY2(found.captured(1).toDouble() >= area.left() - kSlack,
+                     qPrintable(QStringLiteral("\"%1\" is in the left margin").arg(found.captured(5))));
+            ++seen[found.captured(5)];
+        }
+    }
+    QVERIFY(pages >= 3);
+    // Each line whole on exactly one page.
+    for (int line = 0; line < kLines; ++line) {
+        QCOMPARE(seen.value(QStringLiteral("Line%1").arg(line)), 1);
+    }
+    for (int word = 0; word < words; ++word) {
+        const QString whole = QStringLiteral("z%1").arg(word);
+        QVERIFY2(seen.value(whole) == 1,
+                 qPrintable(whole + QStringLiteral(" printed %1 times").arg(seen.value(whole))));
+    }
 }
 
 void TextPageTest::editingCommandsAndMenu() {

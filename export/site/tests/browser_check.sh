@@ -42,6 +42,11 @@ done
 # The same in the browser: a page next to the start page opens every list
 # link in a frame and looks at what the browser made of it.
 cp "$here/browser_check.html" "$site/browser_check.html"
+# Chromium makes its singleton socket in TMPDIR and keeps a profile; a Unix
+# socket's path holds at most 107 bytes, so both go to a short folder of
+# their own rather than under a work folder as deep as the checkout.
+scratch=$(mktemp -d /tmp/dovrel-browser.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
 flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --allow-file-access-from-files
        --no-first-run --disable-extensions --disable-background-networking --disable-component-update
        --disable-sync --disable-dev-shm-usage)
@@ -53,7 +58,7 @@ flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --allow-file-acce
 for attempt in 1 2 3; do
   [ "$attempt" -gt 1 ] && sleep $((attempt * 2))
   status=0
-  dom=$("$browser" "${flags[@]}" --user-data-dir="$work/profile-$attempt" --virtual-time-budget=60000 \
+  dom=$(TMPDIR=$scratch "$browser" "${flags[@]}" --user-data-dir="$scratch/profile-$attempt" --virtual-time-budget=60000 \
         --dump-dom "file://$site/browser_check.html" 2>"$work/browser-$attempt.log" </dev/null) || status=$?
   report=$(printf '%s\n' "$dom" | sed -n '/<pre id="report">/,/<\/pre>/p' | sed 's/<[^>]*>//g' | sed '/^$/d')
   printf '%s\n' "$report" | grep -q '^DONE' && break
@@ -65,7 +70,7 @@ printf '%s\n' "$report" | grep -q '^DONE' || fail "the browser did not finish th
 printf '%s\n' "$report" | grep -q '^FAIL' && faults=1
 
 if [ -n "$shot" ]; then
-  "$browser" "${flags[@]}" --user-data-dir="$work/profile-shot" --window-size=1280,760 --screenshot="$shot" \
+  TMPDIR=$scratch "$browser" "${flags[@]}" --user-data-dir="$scratch/profile-shot" --window-size=1280,760 --screenshot="$shot" \
     "file://$site/index.html" >/dev/null 2>&1 </dev/null
 fi
 [ $faults -eq 0 ] && echo "browser check: ok ($(echo "$links" | wc -w) list links)"

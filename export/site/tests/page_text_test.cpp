@@ -61,9 +61,25 @@ TEST(PageText, DateAndTimeForms) {
                  {12, 0, "12:00 pm"}, {13, 30, "1:30 pm"}, {23, 59, "11:59 pm"}};
     for (const Case& c : times) EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, c.hour, c.minute), english), c.text);
     EXPECT_EQ(ShortTime(-5, english), "");
-    DiaryLocale finnish;
-    finnish.timeSeparator = ".";
-    EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, 13, 5), finnish), "1.05 pm");
+    // The locale's own form and am/pm texts.
+    struct Form {
+        const char* pattern;
+        const char* am;
+        const char* pm;
+        const char* morning;
+        const char* evening;
+    } forms[] = {
+        {"HH:mm", "AM", "PM", "09:05", "21:05"},       {"H.mm", "ap.", "ip.", "9.05", "21.05"},
+        {"h:mm ap", "AM", "PM", "9:05 AM", "9:05 PM"}, {"ap h:mm", "vm", "nm", "vm 9:05", "nm 9:05"},
+        {"HH'h'mm", "am", "pm", "09h05", "21h05"},     {"H 'o''clock' mm", "", "", "9 o'clock 05", "21 o'clock 05"}};
+    for (const Form& form : forms) {
+        DiaryLocale locale;
+        locale.shortTime = form.pattern;
+        locale.amText = form.am;
+        locale.pmText = form.pm;
+        EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, 9, 5), locale), form.morning) << form.pattern;
+        EXPECT_EQ(ShortTime(Stamp(2020, 2, 29, 21, 5), locale), form.evening) << form.pattern;
+    }
     EXPECT_EQ(LongDate(-5, english), "");
 }
 

@@ -215,11 +215,11 @@ TEST_F(SiteExportTest, DiaryWithoutEntries) {
     EXPECT_EQ(files, 4u);  // index, diary page, two icons
 }
 
-TEST_F(SiteExportTest, TimeTakesTheLocalesSeparator) {
+TEST_F(SiteExportTest, TimeTakesTheLocalesForm) {
     MakeFixedRecords("Dotted");
-    locale_.timeSeparator = ".";
+    locale_.shortTime = "H.mm";
     Export();
-    EXPECT_EQ(ReadFile(out_ / "Dotted/html/1.html"), "D:Dotted|Thursday 5 June 2003|9.30 am\r\n");
+    EXPECT_EQ(ReadFile(out_ / "Dotted/html/1.html"), "D:Dotted|Thursday 5 June 2003|9.30\r\n");
 }
 
 TEST_F(SiteExportTest, SecondExportOverwritesPagesButKeepsIconsAndOldPages) {

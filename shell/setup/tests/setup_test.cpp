@@ -103,13 +103,15 @@ TEST(Setup, ReadableStoreIsLeftAlone) {
     store.CreateKey(kProgramKey);
     store.SetValue(kProgramKey, QStringLiteral("FirstRun"), StoreValue::Integer(1));
     store.CreateKey(kRecentKey);
-    EXPECT_FALSE(store.KeyExists(kSpellingKey));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
     RunIn(dir, {});
     EXPECT_EQ(store.Value(kProgramKey, QStringLiteral("FirstRun"))->integer, 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
-    // A store from before spell checking gets the key spell checking writes.
-    EXPECT_TRUE(store.KeyExists(kSpellingKey));
-    EXPECT_FALSE(store.Values(kSpellingKey)->size());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 }  // namespace
