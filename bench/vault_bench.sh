@@ -20,7 +20,7 @@ sealed="$work/encrypted.brd"
 echo "Generating $plain ..."
 "$build/bench/bench_make_diary" "$plain" 10000 500 >/dev/null
 cp "$plain" "$sealed"
-printf 'BENCH\n' >"$work/password"
+printf 'bench passphrase\n' >"$work/password"
 "$build/cli/dovrel-cli" encrypt "$sealed" --password-file "$work/password"
 rm -f "$sealed.bak"
 sync
@@ -32,7 +32,7 @@ for round in $(seq "$rounds"); do
   sync
   p=$("$build/bench/bench_diary_io" "$plain" "$work/out.brd")
   sync
-  e=$("$build/bench/bench_vault_io" "$sealed" "$work/out-encrypted.brd" BENCH)
+  e=$("$build/bench/bench_vault_io" "$sealed" "$work/out-encrypted.brd" 'bench passphrase')
   line="$(echo "$p" | field open_seconds) $(echo "$p" | field save_seconds) $(echo "$p" | field open_peak_kb)"
   line="$line $(echo "$e" | field open_seconds) $(echo "$e" | field save_seconds) $(echo "$e" | field open_peak_kb)"
   line="$line $(echo "$e" | field kdf_seconds)"
