@@ -23,7 +23,12 @@ namespace dovrel {
 namespace {
 
 constexpr std::string_view kMagic{"DOVREL RECOVERY\n"};
-constexpr std::uint32_t kVersion = 1;
+// Version 2 adds the records added since the last save; version 1 files
+// (a page's edits alone) are still read.
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kPageOnlyVersion = 1;
+// More records than a person adds between two saves.
+constexpr std::uint64_t kMaxAdded = 1u << 20;
 // A recovery file holds one page: a text the editor takes or a picture.
 constexpr std::uint64_t kMaxField = std::uint64_t{1} << 31;
 
@@ -116,16 +121,27 @@ std::string EncodeRecoveredEdits(const RecoveredEdits& edits) {
     PutBytes(out, edits.title);
     PutBytes(out, edits.body);
     PutBytes(out, edits.description);
+    PutInt(out, edits.added.size(), 4);
+    for (const AddedRecord& added : edits.added) {
+        PutInt(out, static_cast<std::uint64_t>(added.key), 8);
+        PutInt(out, static_cast<std::uint64_t>(added.entry), 8);
+        PutInt(out, added.type, 1);
+        PutInt(out, std::bit_cast<std::uint64_t>(added.date), 8);
+        PutBytes(out, added.title);
+    }
     return out;
 }
 
 RecoveredEdits DecodeRecoveredEdits(std::string_view bytes) {
     Reader in(bytes);
     if (bytes.size() < kMagic.size() || in.Take(kMagic.size()) != kMagic) Damaged("it is not a recovery file");
-    if (in.Int(4) != kVersion) Damaged("it was written by another version of Dovrel");
+    const std::uint64_t version = in.Int(4);
+    if (version != kVersion && version != kPageOnlyVersion) Damaged("it was written by another version of Dovrel");
     RecoveredEdits edits;
     const std::uint64_t kind = in.Int(1);
-    if (kind != RecoveredEdits::kText && kind != RecoveredEdits::kImage) Damaged("it names no page");
+    if (kind != RecoveredEdits::kText && kind != RecoveredEdits::kImage &&
+        (kind != RecoveredEdits::kNone || version == kPageOnlyVersion))
+        Damaged("it names no page");
     edits.kind = static_cast<RecoveredEdits::Kind>(kind);
     edits.key = static_cast<std::int64_t>(in.Int(8));
     edits.savedAtMs = static_cast<std::int64_t>(in.Int(8));
@@ -133,6 +149,21 @@ RecoveredEdits DecodeRecoveredEdits(std::string_view bytes) {
     edits.title = in.Bytes();
     edits.body = in.Bytes();
     edits.description = in.Bytes();
+    if (version != kPageOnlyVersion) {
+        const std::uint64_t count = in.Int(4);
+        if (count > kMaxAdded) Damaged("it lists too many records");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            AddedRecord added;
+            added.key = static_cast<std::int64_t>(in.Int(8));
+            added.entry = static_cast<std::int64_t>(in.Int(8));
+            added.type = static_cast<std::uint8_t>(in.Int(1));
+            if (added.type < 1 || added.type > 3) Damaged("it names a record of no known kind");
+            added.date = std::bit_cast<double>(in.Int(8));
+            added.title = in.Bytes();
+            edits.added.push_back(std::move(added));
+        }
+        if (kind == RecoveredEdits::kNone && edits.added.empty()) Damaged("it holds nothing");
+    }
     if (!in.AtEnd()) Damaged("it has bytes past its end");
     return edits;
 }

@@ -15,9 +15,24 @@ namespace vault {
 class DiaryKey;
 }
 
-// The state of one attachment's page as the user left it.
+// An entry or attachment added to the table since the last save.
+struct AddedRecord {
+    // The Key it had, and its entry number (an attachment's: its entry's).
+    std::int64_t key = -1;
+    std::int64_t entry = 0;
+    // 1 an entry, 2 a text, 3 a picture (the record kinds).
+    std::uint8_t type = 1;
+    double date = 0.0;
+    std::string title;
+
+    bool operator==(const AddedRecord&) const = default;
+};
+
+// The state of one attachment's page as the user left it, and the entries
+// and attachments added since the last save.
 struct RecoveredEdits {
-    enum Kind : std::uint8_t { kText = 1, kImage = 2 };
+    // kNone: no page held edits, only records were added.
+    enum Kind : std::uint8_t { kNone = 0, kText = 1, kImage = 2 };
     Kind kind = kText;
     // The attachment's record key, and its title as the page showed it
     // (in the diary's code page).
@@ -33,6 +48,8 @@ struct RecoveredEdits {
     // anew under the same name is another diary, whose records the edits
     // are not offered to.
     double diaryCreated = 0.0;
+    // In the order they were added.
+    std::vector<AddedRecord> added;
 
     bool operator==(const RecoveredEdits&) const = default;
 };

@@ -261,8 +261,11 @@ void SettingsPage::ShowSetAside() {
             const auto edits = ReadRecoveryFileAt(path, context_.Table().Encryption());
             if (!edits) continue;
             const QDateTime when = QDateTime::fromMSecsSinceEpoch(edits->savedAtMs);
+            const QString what = edits->kind == RecoveredEdits::kNone
+                                     ? QStringLiteral("%1 new entries and attachments").arg(edits->added.size())
+                                     : FromCodePage(edits->title);
             text = QStringLiteral("%1 (%2 %3)")
-                       .arg(FromCodePage(edits->title), locale.toString(when.date(), QLocale::ShortFormat),
+                       .arg(what, locale.toString(when.date(), QLocale::ShortFormat),
                             locale.toString(when.time(), QLocale::ShortFormat));
         } catch (const std::exception& error) {
             // Still listed, so that it can be deleted.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -69,10 +70,20 @@ TForm2::TForm2(WorkspaceHost& host, QWidget* parent) : QDialog(parent), host_(ho
         [this] {
             const WorkspacePage* shown = ShownPage();
             EditsSnapshot snapshot = shown ? shown->SnapshotEdits() : EditsSnapshot();
-            if (!snapshot) return snapshot;
-            return EditsSnapshot([snapshot = std::move(snapshot), created = diaryCreated_] {
-                RecoveredEdits edits = snapshot();
+            // The entries and attachments added since the last save are kept
+            // with the page's edits, or alone.
+            if (!snapshot && added_.empty()) return snapshot;
+            return EditsSnapshot([snapshot = std::move(snapshot), created = diaryCreated_, added = added_,
+                                  now = QDateTime::currentMSecsSinceEpoch()] {
+                RecoveredEdits edits;
+                if (snapshot) {
+                    edits = snapshot();
+                } else {
+                    edits.kind = RecoveredEdits::kNone;
+                    edits.savedAtMs = now;
+                }
                 edits.diaryCreated = created;
+                edits.added = added;
                 return edits;
             });
         },
@@ -377,14 +388,20 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
     DiaryTable& table = host_.Table();
     const RecordKind kind = edits.kind == RecoveredEdits::kText ? rkText : rkImage;
     const auto record = ReadRecord(table, edits.key);
-    const bool present = record && record->kind == kind && edits.diaryCreated == diaryCreated_;
+    const bool sameDiary = edits.diaryCreated == diaryCreated_;
+    // Edits of an attachment added since the last save come back with it.
+    const bool addedWith = std::any_of(edits.added.begin(), edits.added.end(),
+                                       [&edits](const AddedRecord& added) { return added.key == edits.key; });
+    const bool present = sameDiary && (addedWith || (record && record->kind == kind));
     const QString title = FromCodePage(edits.title);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(edits.savedAtMs);
     const QLocale locale = host_.Locale();
     const QString stamp =
         locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::ShortFormat);
     const QString question =
-        QString::fromLatin1(present ? kRestoreQuestion : kRestoreElsewhereQuestion).arg(title, stamp);
+        edits.kind == RecoveredEdits::kNone
+            ? QString::fromLatin1(kRestoreAddedQuestion).arg(edits.added.size()).arg(stamp)
+            : QString::fromLatin1(present ? kRestoreQuestion : kRestoreElsewhereQuestion).arg(title, stamp);
     if (host_.Dialogs().AskQuestion(this, QString::fromLatin1(kSaveBeforeClosingTitle), question, false) !=
         Answer::Yes) {
         // The question box takes Escape as "No": the edits are set aside, not
@@ -394,6 +411,7 @@ void TForm2::RestoreEdits(RecoveredEdits edits) {
         SettingsPage_->ShowSetAside();
         return;
     }
+    AddAgain(edits);
     PlaceEdits(std::move(edits), !present);
 }
 
@@ -401,24 +419,81 @@ void TForm2::RestoreSetAsideEdits(const QString& path) {
     std::optional<RecoveredEdits> edits = ReadRecoveryFileAt(PathBytes(path), host_.Table().Encryption());
     if (!edits) return;
     // Set aside once, the edits may no longer fit their attachment: they
-    // come back beside it, in an entry of their own.
-    PlaceEdits(std::move(*edits), true);
+    // come back beside it, in an entry of their own (an attachment added
+    // with them comes back with its entry).
+    AddAgain(*edits);
+    const bool addedWith = std::any_of(edits->added.begin(), edits->added.end(),
+                                       [&edits](const AddedRecord& added) { return added.key == edits->key; });
+    PlaceEdits(std::move(*edits), !addedWith);
     // They are the window's now, unsaved; the set-aside file goes once they
     // are kept again in the recovery file or saved.
     std::remove(PathBytes(path).c_str());
     SettingsPage_->ShowSetAside();
 }
 
+void TForm2::AddAgain(RecoveredEdits& edits) {
+    // Keys and entry numbers are given anew; the page's edits follow theirs.
+    std::map<std::int64_t, std::int64_t> entries;
+    std::map<std::int64_t, std::int64_t> keys;
+    for (const AddedRecord& added : edits.added) {
+        if (added.type == rkEntry) {
+            const NewEntry entry = AddEntryKept(added.title, added.date);
+            entries[added.entry] = entry.entryNumber;
+            keys[added.key] = entry.key;
+            continue;
+        }
+        const auto kind = static_cast<RecordKind>(added.type);
+        const auto mapped = entries.find(added.entry);
+        std::optional<NewAttachment> attachment =
+            AddAttachmentKept(mapped != entries.end() ? mapped->second : added.entry, kind);
+        if (!attachment) {
+            // Its entry is no longer in the diary: a new one holds it.
+            const NewEntry entry = AddEntryKept("Recovered", NowDateTime());
+            entries[added.entry] = entry.entryNumber;
+            attachment = AddAttachmentKept(entry.entryNumber, kind);
+        }
+        if (attachment) keys[added.key] = attachment->key;
+    }
+    if (const auto mapped = keys.find(edits.key); mapped != keys.end()) edits.key = mapped->second;
+    if (!edits.added.empty()) unsaved_ = true;
+}
+
+NewEntry TForm2::AddEntryKept(const std::string& title, double date) {
+    const NewEntry entry = AddEntryRecord(host_.Table(), title, date);
+    added_.push_back({entry.key, entry.entryNumber, static_cast<std::uint8_t>(rkEntry), date, title});
+    keeper_->Changed();
+    return entry;
+}
+
+std::optional<NewAttachment> TForm2::AddAttachmentKept(std::int64_t entryNumber, RecordKind kind) {
+    const auto added = AddAttachmentRecord(host_.Table(), entryNumber, kind);
+    if (added) {
+        added_.push_back({added->key, entryNumber, static_cast<std::uint8_t>(kind), 0.0, {}});
+        keeper_->Changed();
+    }
+    return added;
+}
+
 void TForm2::PlaceEdits(RecoveredEdits edits, bool asNewEntry) {
-    DiaryTable& table = host_.Table();
     const RecordKind kind = edits.kind == RecoveredEdits::kText ? rkText : rkImage;
     const QString title = FromCodePage(edits.title);
+    if (edits.kind == RecoveredEdits::kNone) {
+        // Only records were added: the last of them is shown.
+        ListEntries();
+        if (!added_.empty()) {
+            if (const QModelIndex node = FindNodeByKey(static_cast<qint32>(added_.back().key)); node.isValid()) {
+                SelectNode(node);
+                UpdateSelection();
+            }
+        }
+        return;
+    }
     if (asNewEntry) {
         // A new entry dated now holds them, so they are never dropped.
         const QString entryTitle =
             title.isEmpty() ? QStringLiteral("Recovered") : QStringLiteral("Recovered: ") + title;
-        const NewEntry entry = AddEntryRecord(table, ToCodePage(entryTitle), NowDateTime());
-        const auto added = AddAttachmentRecord(table, entry.entryNumber, kind);
+        const NewEntry entry = AddEntryKept(ToCodePage(entryTitle), NowDateTime());
+        const auto added = AddAttachmentKept(entry.entryNumber, kind);
         unsaved_ = true;
         if (!added) {
             ListEntries();
@@ -622,6 +697,7 @@ void TForm2::SaveDiaryFile() {
     table.WriteToFile(PathBytes(FDiaryPath));
     diskFile_.Remember(PathBytes(FDiaryPath));
     unsaved_ = false;
+    added_.clear();
     // The page's "Save" marks its edits saved once this returns; the keeper
     // looks at the page after that, removing the recovery file or keeping
     // what is still unsaved (with the key the diary is now saved with).
@@ -738,7 +814,7 @@ void TForm2::SpeedButton2Click() {
 void TForm2::AddEntry(const QString& title) { AddEntry(title, NowDateTime()); }
 
 void TForm2::AddEntry(const QString& title, double date) {
-    AddEntryRecord(host_.Table(), ToCodePage(title), date);
+    AddEntryKept(ToCodePage(title), date);
     unsaved_ = true;
     ListEntries();
     // The new entry has the highest key, so it is the last node unless the
@@ -761,7 +837,7 @@ void TForm2::AddAttachment(RecordKind kind) {
     if (kind == rkImage) {
         TextPage_->DisableCopyButton();
     }
-    const auto added = AddAttachmentRecord(host_.Table(), selected->eKey, kind);
+    const auto added = AddAttachmentKept(selected->eKey, kind);
     if (!added) {
         // The tree showed an entry the table no longer holds.
         ListEntries();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/diary_records.h"
 #include "store/diary_table.h"
 #include "store/file_identity.h"
 #include "store/recovery_file.h"
@@ -51,6 +52,9 @@ inline constexpr char kSaveBeforeClosingQuestion[] = "Save changes to the diary 
 // Asked when a recovery file is found; %1 the attachment's title, %2 when
 // the edits were kept.
 inline constexpr char kRestoreQuestion[] = "Dovrel closed without saving changes to \"%1\" (%2). Restore them?";
+// %1 how many, %2 when they were kept.
+inline constexpr char kRestoreAddedQuestion[] =
+    "Dovrel closed without saving %1 new entries and attachments (%2). Restore them?";
 inline constexpr char kRestoreElsewhereQuestion[] =
     "Dovrel closed without saving changes to \"%1\" (%2), which is no longer in the diary. Keep them as an "
     "attachment of a new entry?";
@@ -227,6 +231,12 @@ private:
     // Shows the edits on their attachment's page, unsaved; `asNewEntry`
     // puts them in a new entry "Recovered: TITLE" dated now instead.
     void PlaceEdits(RecoveredEdits edits, bool asNewEntry);
+    // Adds the entries and attachments the edits list again, and points the
+    // page's edits at their attachment's new key.
+    void AddAgain(RecoveredEdits& edits);
+    // Adding records, each kept in the recovery file until a save.
+    NewEntry AddEntryKept(const std::string& title, double date);
+    std::optional<NewAttachment> AddAttachmentKept(std::int64_t entryNumber, RecordKind kind);
 
     WorkspaceHost& host_;
     bool closed_ = false;
@@ -242,6 +252,8 @@ private:
     // Records were added or changed in memory since the last save that
     // succeeded.
     bool unsaved_ = false;
+    // The entries and attachments added since the last save, in order.
+    std::vector<AddedRecord> added_;
     bool centred_ = false;
     // The diary file as this window read or last wrote it.
     KnownFile diskFile_;

@@ -69,15 +69,32 @@ RecoveredEdits ImageEdits() {
     return edits;
 }
 
+// Entries and attachments added since the last save, with a page's edits
+// or alone.
+RecoveredEdits AddedRecords(RecoveredEdits::Kind kind) {
+    RecoveredEdits edits = kind == RecoveredEdits::kText ? TextEdits() : RecoveredEdits();
+    edits.kind = kind;
+    edits.added = {{40, 9, 1, 45412.5, "Walk by the harbour"}, {41, 9, 2, 0.0, {}}, {42, 9, 3, 0.0, {}}};
+    return edits;
+}
+
 TEST_F(RecoveryFileTest, KeepsEitherPageWholeBesideTheLock) {
     EXPECT_EQ(RecoveryPathFor(diary_), root_ + "/.My Diary.brd.recovery");
     EXPECT_EQ(RecoveryPathFor("plain.brd"), ".plain.brd.recovery");
     EXPECT_FALSE(ReadRecoveryFile(diary_, nullptr));
 
-    for (const RecoveredEdits& edits : {TextEdits(), ImageEdits()}) {
+    for (const RecoveredEdits& edits :
+         {TextEdits(), ImageEdits(), AddedRecords(RecoveredEdits::kText), AddedRecords(RecoveredEdits::kNone)}) {
         WriteRecoveryFile(diary_, edits, nullptr);
         EXPECT_EQ(ReadRecoveryFile(diary_, nullptr), edits);
     }
+    // A file of the first version (a page's edits alone) still reads: the
+    // version number, and no list of added records.
+    std::string first = EncodeRecoveredEdits(ImageEdits());
+    first[16] = 1;
+    first.resize(first.size() - 4);
+    Spill(RecoveryPathFor(diary_), first);
+    EXPECT_EQ(ReadRecoveryFile(diary_, nullptr), ImageEdits());
     // A later state replaces the earlier one and leaves nothing else behind.
     WriteRecoveryFile(diary_, TextEdits(), nullptr);
     EXPECT_EQ(ReadRecoveryFile(diary_, nullptr), TextEdits());
@@ -113,6 +130,12 @@ TEST_F(RecoveryFileTest, DamagedFilesAreRefusedNotMisread) {
         whole.substr(0, whole.size() - 1),
         whole.substr(0, 40),
         whole + "x",
+        // Neither a page's edits nor added records.
+        [] {
+            RecoveredEdits nothing;
+            nothing.kind = RecoveredEdits::kNone;
+            return EncodeRecoveredEdits(nothing);
+        }(),
         // The body's length says more than the file holds.
         [&] {
             std::string bad = whole;

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void editsOfARecordNoLongerThereBecomeANewEntry();
     void anEncryptedDiarysEditsAreKeptEncrypted();
     void setAsideEditsComeBackFromSettings();
+    void addedEntriesSurviveACrash();
     void whenTheFileGoes_data();
     void whenTheFileGoes();
     void killedWhileTyping();
@@ -260,6 +261,42 @@ void RecoveryTest::anEncryptedDiarysEditsAreKeptEncrypted() {
     QCOMPARE(fx.host.dialogs.errors.size(), 1);
     QVERIFY(fx.host.dialogs.errors.front().contains(QStringLiteral("not encrypted")));
     QVERIFY(QFileInfo::exists(QString::fromStdString(fx.Recovery() + ".damaged")));
+}
+
+// Entries and attachments added and not yet saved come back after a crash,
+// with the typing in the new attachment.
+void RecoveryTest::addedEntriesSurviveACrash() {
+    RecoveryFixture fx;
+    fx.window->AddEntry(QStringLiteral("Walk by the harbour"));
+    fx.Keep();
+    fx.Crash();
+    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+    fx.Reopen();
+    QCOMPARE(fx.host.dialogs.questions.size(), 1);
+    QVERIFY(fx.host.dialogs.questions.front().contains(QStringLiteral("1 new entries and attachments")));
+    QVERIFY(!fx.TreeTexts().filter(QStringLiteral("Walk by the harbour")).isEmpty());
+    QVERIFY(fx.window->HasUnsavedChanges());
+
+    // Now an attachment of it, typed into, and a crash again.
+    fx.window->SpeedButton3Click();
+    QCOMPARE(fx.Page(), static_cast<int>(TForm2::kTextPage));
+    fx.Type(QStringLiteral("gulls "));
+    fx.Keep();
+    fx.Crash();
+    fx.host.dialogs.Clear();
+    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+    fx.Reopen();
+    QCOMPARE(fx.host.dialogs.questions.size(), 1);
+    QCOMPARE(fx.Page(), static_cast<int>(TForm2::kTextPage));
+    QCOMPARE(fx.Editor()->toPlainText(), QStringLiteral("gulls Type here"));
+    QCOMPARE(fx.TreeTexts().filter(QStringLiteral("Walk by the harbour")).size(), 1);
+
+    // One save keeps them all, and the file goes.
+    WorkspaceFixture::Press(fx.Button("browse"));
+    QTRY_VERIFY(!fx.HasRecovery());
+    bool found = false;
+    for (const Record& record : ReadRecords(fx.path)) found = found || record.title == "Walk by the harbour";
+    QVERIFY(found);
 }
 
 // Edits declined at the restore question stay, each set aside under its
