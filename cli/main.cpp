@@ -100,26 +100,16 @@ const char kUsage[] =
     "  --help\n"
     "      Show this text.\n"
     "\n"
-    "An encrypted diary is read by dump, resave, export, export-md, export-pdf,
-"
-    "add-image, import and search with --password-file F (F's first line is
-"
-    "the passphrase, UTF-8; at most 1 KiB of F is read; a diary encrypted by
-"
-    "an earlier Dovrel takes its 10-character password there); a command that
-"
-    "writes it keeps it encrypted. Without it they stop with \"error: the diary
-"
-    "is encrypted: give its password with --password-file\". A passphrase is
-"
-    "never taken from the command line itself.
-"
-    "
-"
-    "Commands that write a diary (resave, add-image, import, encrypt, decrypt)
-"
-    "refuse one that a running Dovrel has open, and write nothing.
-"
+    "An encrypted diary is read by dump, resave, export, export-md, export-pdf,\n"
+    "add-image, import and search with --password-file F (F's first line is\n"
+    "the passphrase, UTF-8; at most 1 KiB of F is read; a diary encrypted by\n"
+    "an earlier Dovrel takes its 10-character password there); a command that\n"
+    "writes it keeps it encrypted. Without it they stop with \"error: the diary\n"
+    "is encrypted: give its password with --password-file\". A passphrase is\n"
+    "never taken from the command line itself.\n"
+    "\n"
+    "Commands that write a diary (resave, add-image, import, encrypt, decrypt)\n"
+    "refuse one that a running Dovrel has open, and write nothing.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, converted,\n"
     "exported or added, a search pattern is malformed or a password is wrong,\n"
