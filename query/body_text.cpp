@@ -4,21 +4,23 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "query/code_pages.h"
+#include "rtf/code_pages.h"
+#include "rtf/keywords.h"
+#include "rtf/scanner.h"
 
 namespace dovrel::query {
 namespace {
 
+using rtf::Keyword;
+
 // The editor's reader keeps to these bounds; the text follows them too.
-constexpr std::size_t kMaxGroupDepth = 512;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
 
-char32_t FromCp1252(unsigned char byte) { return Cp1252ToUnicode(byte); }
+char32_t FromCp1252(unsigned char byte) { return rtf::Cp1252ToUnicode(byte); }
 
 constexpr char32_t kLineSeparator = 0x2028;
 constexpr char32_t kParagraphSeparator = 0x2029;
@@ -39,194 +41,6 @@ enum class Dest {
     kListOverride,
     kOldList,
 };
-
-// The words that matter to the text; every other word is kOther.
-enum class Word {
-    kOther,
-    kFontTable,
-    kColourTable,
-    kSkipDest,
-    kPicture,
-    kListTable,
-    kList,
-    kListLevel,
-    kListOverrideTable,
-    kListOverride,
-    kOldList,
-    kReadAsBody,   // \shppict, \field, \fldrslt: their content is the body's
-    kNeedsReader,  // footnotes: the editor's reader puts their text after the body
-    kAnsiCodePage,
-    kMacCharset,
-    kPcCharset,
-    kPcaCharset,
-    kDefaultFont,
-    kUnicodeSkip,
-    kUnicode,
-    kPlain,
-    kFont,
-    kFontSize,
-    kBold,
-    kItalic,
-    kUnderline,
-    kUnderlineNone,
-    kStrike,
-    kSuper,
-    kSub,
-    kNoSuperSub,
-    kForeground,
-    kBackground,
-    kHidden,
-    kFontCharset,
-    kFontCodePage,
-    kPar,
-    kPage,
-    kCharacter,  // \line, \tab, \emdash, ...: one character
-    kParDefaults,
-    kInTable,
-    kRowDefaults,
-    kCellX,
-    kCell,
-    kRow,
-    kNestBreak,
-    kShownBlip,  // \pngblip, \jpegblip
-    kOtherBlip,
-};
-
-struct WordInfo {
-    Word word = Word::kOther;
-    char32_t character = 0;  // for kCharacter
-};
-
-WordInfo Classify(std::string_view name) {
-    using W = Word;
-    static const std::unordered_map<std::string_view, WordInfo> kWords = {
-        {"fonttbl", {W::kFontTable}},
-        {"colortbl", {W::kColourTable}},
-        {"stylesheet", {W::kSkipDest}},
-        {"info", {W::kSkipDest}},
-        {"pict", {W::kPicture}},
-        {"listtable", {W::kListTable}},
-        {"list", {W::kList}},
-        {"listlevel", {W::kListLevel}},
-        {"listoverridetable", {W::kListOverrideTable}},
-        {"listoverride", {W::kListOverride}},
-        {"pn", {W::kOldList}},
-        {"shppict", {W::kReadAsBody}},
-        {"nonshppict", {W::kSkipDest}},
-        {"listtext", {W::kSkipDest}},
-        {"pntext", {W::kSkipDest}},
-        {"field", {W::kReadAsBody}},
-        {"fldrslt", {W::kReadAsBody}},
-        {"header", {W::kSkipDest}},
-        {"headerl", {W::kSkipDest}},
-        {"headerr", {W::kSkipDest}},
-        {"headerf", {W::kSkipDest}},
-        {"footer", {W::kSkipDest}},
-        {"footerl", {W::kSkipDest}},
-        {"footerr", {W::kSkipDest}},
-        {"footerf", {W::kSkipDest}},
-        {"footnote", {W::kNeedsReader}},
-        {"chftn", {W::kNeedsReader}},
-        {"picprop", {W::kSkipDest}},
-        {"sn", {W::kSkipDest}},
-        {"sv", {W::kSkipDest}},
-        {"annotation", {W::kSkipDest}},
-        {"revtbl", {W::kSkipDest}},
-        {"filetbl", {W::kSkipDest}},
-        {"listname", {W::kSkipDest}},
-        {"leveltext", {W::kSkipDest}},
-        {"levelnumbers", {W::kSkipDest}},
-        {"pntxta", {W::kSkipDest}},
-        {"pntxtb", {W::kSkipDest}},
-        {"fldinst", {W::kSkipDest}},
-        {"object", {W::kSkipDest}},
-        {"objdata", {W::kSkipDest}},
-        {"xe", {W::kSkipDest}},
-        {"tc", {W::kSkipDest}},
-        {"txe", {W::kSkipDest}},
-        {"rxe", {W::kSkipDest}},
-        {"atnid", {W::kSkipDest}},
-        {"atnauthor", {W::kSkipDest}},
-        {"template", {W::kSkipDest}},
-        {"pgdsctbl", {W::kSkipDest}},
-        {"themedata", {W::kSkipDest}},
-        {"ansicpg", {W::kAnsiCodePage}},
-        {"mac", {W::kMacCharset}},
-        {"pc", {W::kPcCharset}},
-        {"pca", {W::kPcaCharset}},
-        {"deff", {W::kDefaultFont}},
-        {"uc", {W::kUnicodeSkip}},
-        {"u", {W::kUnicode}},
-        {"plain", {W::kPlain}},
-        {"f", {W::kFont}},
-        {"fs", {W::kFontSize}},
-        {"b", {W::kBold}},
-        {"i", {W::kItalic}},
-        {"ul", {W::kUnderline}},
-        {"uld", {W::kUnderline}},
-        {"uldash", {W::kUnderline}},
-        {"uldashd", {W::kUnderline}},
-        {"uldashdd", {W::kUnderline}},
-        {"uldb", {W::kUnderline}},
-        {"ulth", {W::kUnderline}},
-        {"ulw", {W::kUnderline}},
-        {"ulwave", {W::kUnderline}},
-        {"ulnone", {W::kUnderlineNone}},
-        {"strike", {W::kStrike}},
-        {"striked", {W::kStrike}},
-        {"super", {W::kSuper}},
-        {"sub", {W::kSub}},
-        {"nosupersub", {W::kNoSuperSub}},
-        {"cf", {W::kForeground}},
-        {"highlight", {W::kBackground}},
-        {"cb", {W::kBackground}},
-        {"chcbpat", {W::kBackground}},
-        {"v", {W::kHidden}},
-        {"fcharset", {W::kFontCharset}},
-        {"cpg", {W::kFontCodePage}},
-        {"par", {W::kPar}},
-        {"sect", {W::kPar}},
-        {"page", {W::kPage}},
-        {"line", {W::kCharacter, kLineSeparator}},
-        {"tab", {W::kCharacter, U'\t'}},
-        {"emdash", {W::kCharacter, 0x2014}},
-        {"endash", {W::kCharacter, 0x2013}},
-        {"emspace", {W::kCharacter, 0x2003}},
-        {"enspace", {W::kCharacter, 0x2002}},
-        {"lquote", {W::kCharacter, 0x2018}},
-        {"rquote", {W::kCharacter, 0x2019}},
-        {"ldblquote", {W::kCharacter, 0x201C}},
-        {"rdblquote", {W::kCharacter, 0x201D}},
-        {"bullet", {W::kCharacter, 0x2022}},
-        {"pard", {W::kParDefaults}},
-        {"intbl", {W::kInTable}},
-        {"trowd", {W::kRowDefaults}},
-        {"cellx", {W::kCellX}},
-        {"cell", {W::kCell}},
-        {"row", {W::kRow}},
-        {"nestcell", {W::kNestBreak}},
-        {"nestrow", {W::kNestBreak}},
-        {"pngblip", {W::kShownBlip}},
-        {"jpegblip", {W::kShownBlip}},
-        {"emfblip", {W::kOtherBlip}},
-        {"wmetafile", {W::kOtherBlip}},
-        {"macpict", {W::kOtherBlip}},
-        {"dibitmap", {W::kOtherBlip}},
-        {"wbitmap", {W::kOtherBlip}},
-        {"pmmetafile", {W::kOtherBlip}},
-    };
-    const auto found = kWords.find(name);
-    return found == kWords.end() ? WordInfo{} : found->second;
-}
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int HexValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 // What decides where text starts a new run: the character formats as the
 // editor's reader keeps them.
@@ -372,7 +186,7 @@ struct Scratch {
 class TextPass {
 public:
     TextPass(std::string_view input, std::u32string& out, Scratch& scratch)
-        : in_(input),
+        : scanner_(input, *this),
           out_(out),
           groups_(scratch.groups),
           text_(scratch.text) {
@@ -385,17 +199,24 @@ public:
     bool SawSurrogate() const { return sawSurrogate_; }
 
 private:
-    void ReadControl();
-    void HandleWord(std::string_view name, bool hasParameter, int parameter);
-    bool EnterDestination(Word word);
-    void FontTableWord(Word word, bool hasParameter, int parameter);
-    void UnicodeWord(Word word, bool hasParameter, int parameter);
-    void BodyWord(const WordInfo& info, bool hasParameter, int parameter);
+    friend class rtf::Scanner<TextPass>;
+
+    // What the scanner hands over.
+    rtf::GroupMode Mode() const;
     void OpenGroup();
     void CloseGroup();
-    void SkipRestOfGroup();
-    void SkipBinary(int count);
+    void Word(std::string_view name, bool hasParameter, int parameter);
+    void Text(std::string_view run) { AddBytes(run); }
+    void Byte(char byte) { AddByte(byte); }
+    void Character(char32_t character) { AddCharacter(character); }
+    void HexCharacter(char c);
+    void Binary(std::string_view data);
     void Finish();
+
+    bool EnterDestination(Keyword::Kind kind);
+    void FontTableWord(Keyword::Kind kind, bool hasParameter, int parameter);
+    void UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter);
+    void BodyWord(Keyword::Kind kind, bool hasParameter, int parameter);
 
     void AddByte(char byte);
     void AddBytes(std::string_view run);
@@ -418,19 +239,14 @@ private:
     const Group& Top() const { return groups_.back(); }
     void Refuse() {
         refused_ = true;
-        finished_ = true;
+        scanner_.Stop();
     }
 
-    std::string_view in_;
-    std::size_t pos_ = 0;
+    rtf::Scanner<TextPass> scanner_;
     TextOut out_;
     std::vector<Group>& groups_;
-    int overflowDepth_ = 0;
-    bool finished_ = false;
     bool refused_ = false;
     bool sawSurrogate_ = false;
-    int pendingUnicodeSkip_ = 0;
-    bool destinationMark_ = false;
 
     int ansiCodePage_ = 1252;
     int defaultFont_ = 0;
@@ -468,214 +284,75 @@ private:
 bool TextPass::Run() {
     groups_.reserve(64);
     groups_.push_back(Group{});
-    while (pos_ < in_.size() && !finished_) {
-        const char c = in_[pos_];
-        if (c == '{') {
-            ++pos_;
-            OpenGroup();
-        } else if (c == '}') {
-            ++pos_;
-            CloseGroup();
-        } else if (c == '\\') {
-            ReadControl();
-        } else if (c == '\r' || c == '\n') {
-            ++pos_;
-        } else if (Top().dest == Dest::kPicture) {
-            ++pos_;
-            if (IsHexDigit(c)) {
-                if (pictureHalfByte_) pictureHasData_ = true;
-                pictureHalfByte_ = !pictureHalfByte_;
-            }
-        } else if (Top().dest == Dest::kSkip) {
-            SkipRestOfGroup();
-        } else {
-            std::size_t end = pos_ + 1;
-            while (end < in_.size() && in_[end] != '\\' && in_[end] != '{' && in_[end] != '}' && in_[end] != '\r' &&
-                   in_[end] != '\n') {
-                ++end;
-            }
-            std::string_view run = in_.substr(pos_, end - pos_);
-            pos_ = end;
-            const std::size_t skipped =
-                std::min<std::size_t>(run.size(), static_cast<std::size_t>(pendingUnicodeSkip_));
-            pendingUnicodeSkip_ -= static_cast<int>(skipped);
-            AddBytes(run.substr(skipped));
-        }
-    }
-    while (groups_.size() > 2 && !finished_) CloseGroup();
-    Finish();
+    scanner_.Run();
     return !refused_;
 }
 
+rtf::GroupMode TextPass::Mode() const {
+    switch (Top().dest) {
+    case Dest::kPicture: return rtf::GroupMode::kHexData;
+    case Dest::kSkip: return rtf::GroupMode::kSkip;
+    default: return rtf::GroupMode::kText;
+    }
+}
+
+void TextPass::HexCharacter(char c) {
+    if (!rtf::IsHexDigit(c)) return;
+    if (pictureHalfByte_) pictureHasData_ = true;
+    pictureHalfByte_ = !pictureHalfByte_;
+}
+
+void TextPass::Binary(std::string_view data) {
+    if (Top().dest == Dest::kPicture && !data.empty()) pictureHasData_ = true;
+}
+
 void TextPass::Finish() {
-    if (finished_) return;
-    finished_ = true;
     FlushText();
     if (haveTable_ && (rowPending_ || !InTable(Top().inTable))) EndTable();
     if (haveTable_) EndTable();
 }
 
 void TextPass::OpenGroup() {
-    pendingUnicodeSkip_ = 0;
-    if (groups_.size() >= kMaxGroupDepth) {
-        ++overflowDepth_;
-        return;
-    }
     groups_.push_back(groups_.back());
-    destinationMark_ = false;
     if (Top().dest == Dest::kFontTable) fontEntry_ = -1;
 }
 
 void TextPass::CloseGroup() {
-    pendingUnicodeSkip_ = 0;
-    if (overflowDepth_ > 0) {
-        --overflowDepth_;
-        return;
-    }
-    if (groups_.size() <= 2) {
-        Finish();
-        return;
-    }
     if (groups_.back().dest == Dest::kPicture && groups_[groups_.size() - 2].dest != Dest::kPicture) InsertPicture();
     FlushBytes();
     groups_.pop_back();
 }
 
-void TextPass::SkipRestOfGroup() {
-    int depth = 0;
-    while (pos_ < in_.size()) {
-        const char c = in_[pos_];
-        if (c == '\\') {
-            if (in_.compare(pos_, 4, "\\bin") == 0 && pos_ + 4 < in_.size() && IsDigit(in_[pos_ + 4])) {
-                pos_ += 4;
-                std::int64_t count = 0;
-                while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-                    count = std::min<std::int64_t>(count * 10 + (in_[pos_] - '0'), 1LL << 40);
-                    ++pos_;
-                }
-                if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-                pos_ += static_cast<std::size_t>(
-                    std::min<std::int64_t>(count, static_cast<std::int64_t>(in_.size() - pos_)));
-                continue;
-            }
-            pos_ += 2;
-            continue;
-        }
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 0) return;
-            --depth;
-        }
-        ++pos_;
-    }
-    pos_ = std::min(pos_, in_.size());
-}
-
-void TextPass::SkipBinary(int count) {
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), in_.size() - pos_);
-    if (Top().dest == Dest::kPicture && length > 0) pictureHasData_ = true;
-    pos_ += length;
-}
-
-void TextPass::ReadControl() {
-    ++pos_;
-    if (pos_ >= in_.size()) return;
-    const char c = in_[pos_];
-    if (IsLetter(c)) {
-        const std::size_t start = pos_;
-        while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
-        const std::string_view name = in_.substr(start, pos_ - start);
-        bool hasParameter = false;
-        bool negative = false;
-        std::int64_t value = 0;
-        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsDigit(in_[pos_ + 1])) {
-            negative = true;
-            ++pos_;
-        }
-        const std::size_t digits = pos_;
-        while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-            if (pos_ - digits < 10) value = value * 10 + (in_[pos_] - '0');
-            ++pos_;
-        }
-        if (pos_ > digits) hasParameter = true;
-        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-        value = std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX);
-        const int parameter = static_cast<int>(value);
-        if (name == "bin" && hasParameter) {
-            if (pendingUnicodeSkip_ > 0) --pendingUnicodeSkip_;
-            SkipBinary(parameter);
-            return;
-        }
-        if (pendingUnicodeSkip_ > 0) {
-            --pendingUnicodeSkip_;
-            return;
-        }
-        HandleWord(name, hasParameter, parameter);
-        destinationMark_ = false;
-        return;
-    }
-    ++pos_;
-    if (c == '\'') {
-        if (pos_ + 1 >= in_.size() || !IsHexDigit(in_[pos_]) || !IsHexDigit(in_[pos_ + 1])) {
-            if (pos_ < in_.size() && IsHexDigit(in_[pos_])) ++pos_;
-            return;
-        }
-        const char byte = static_cast<char>(HexValue(in_[pos_]) * 16 + HexValue(in_[pos_ + 1]));
-        pos_ += 2;
-        if (pendingUnicodeSkip_ > 0) {
-            --pendingUnicodeSkip_;
-            return;
-        }
-        AddByte(byte);
-        return;
-    }
-    if (pendingUnicodeSkip_ > 0) {
-        --pendingUnicodeSkip_;
-        return;
-    }
-    switch (c) {
-    case '*': destinationMark_ = true; return;
-    case '\\':
-    case '{':
-    case '}': AddByte(c); return;
-    case '~': AddCharacter(0x00A0); return;
-    case '_': AddCharacter(0x2011); return;
-    case '\r':
-    case '\n': HandleWord("par", false, 0); return;
-    default: return;
-    }
-}
-
-void TextPass::HandleWord(std::string_view name, bool hasParameter, int parameter) {
-    const WordInfo info = Classify(name);
-    if (info.word == Word::kNeedsReader) {
+void TextPass::Word(std::string_view name, bool hasParameter, int parameter) {
+    const Keyword::Kind kind = rtf::Classify(name);
+    // Footnotes: the editor's reader puts their text after the body.
+    if (kind == Keyword::kFootnote || kind == Keyword::kFootnoteMark) {
         if (Top().dest == Dest::kBody) {
             Refuse();
-        } else if (name == "footnote") {
+        } else if (kind == Keyword::kFootnote) {
             Enter(Dest::kSkip);
         }
         return;
     }
-    if (EnterDestination(info.word)) return;
+    if (EnterDestination(kind)) return;
     Group& group = Top();
-    if (destinationMark_ && group.dest != Dest::kOldList) {
+    if (scanner_.DestinationMarked() && group.dest != Dest::kOldList) {
         Enter(Dest::kSkip);
         return;
     }
     switch (group.dest) {
-    case Dest::kFontTable: FontTableWord(info.word, hasParameter, parameter); return;
+    case Dest::kFontTable: FontTableWord(kind, hasParameter, parameter); return;
     case Dest::kPicture:
-        if (info.word == Word::kShownBlip) pictureShownKind_ = true;
-        if (info.word == Word::kOtherBlip) pictureShownKind_ = false;
+        if (kind == Keyword::kPngBlip || kind == Keyword::kJpegBlip) pictureShownKind_ = true;
+        if (kind == Keyword::kOtherBlip) pictureShownKind_ = false;
         return;
-    case Dest::kBody: BodyWord(info, hasParameter, parameter); return;
+    case Dest::kBody: BodyWord(kind, hasParameter, parameter); return;
     default: return;  // tables of colours and lists, numbering: no text
     }
 }
 
-bool TextPass::EnterDestination(Word word) {
-    using W = Word;
+bool TextPass::EnterDestination(Keyword::Kind kind) {
+    using K = Keyword;
     Group& group = Top();
     // A destination that continues the one before is taken without
     // flushing, as the editor's reader does.
@@ -687,58 +364,68 @@ bool TextPass::EnterDestination(Word word) {
         }
         return true;
     };
-    switch (word) {
-    case W::kFontTable: Enter(Dest::kFontTable); return true;
-    case W::kColourTable: Enter(Dest::kColourTable); return true;
-    case W::kSkipDest: Enter(Dest::kSkip); return true;
-    case W::kPicture:
+    switch (kind) {
+    case K::kFontTable: Enter(Dest::kFontTable); return true;
+    case K::kColourTable: Enter(Dest::kColourTable); return true;
+    case K::kStyleSheet:
+    case K::kInfo:
+    case K::kSkipDest:
+    case K::kListText:
+    case K::kPnText:
+    case K::kNoShapePicture:
+    case K::kPnTextBefore:
+    case K::kPnTextAfter:
+    case K::kLevelText:
+    case K::kPictureProps:
+    case K::kShapeName:
+    case K::kShapeValue: Enter(Dest::kSkip); return true;
+    case K::kPicture:
         if (group.dest == Dest::kSkip) return true;
         Enter(Dest::kPicture);
         pictureShownKind_ = pictureHasData_ = pictureHalfByte_ = false;
         return true;
-    case W::kListTable: Enter(Dest::kListTable); return true;
-    case W::kList: return within(Dest::kListTable, Dest::kList);
-    case W::kListLevel: return within(Dest::kList, Dest::kListLevel);
-    case W::kListOverrideTable: Enter(Dest::kListOverrideTable); return true;
-    case W::kListOverride: return within(Dest::kListOverrideTable, Dest::kListOverride);
-    case W::kOldList: return within(Dest::kBody, Dest::kOldList);
-    case W::kReadAsBody: return true;
+    case K::kListTable: Enter(Dest::kListTable); return true;
+    case K::kList: return within(Dest::kListTable, Dest::kList);
+    case K::kListLevel: return within(Dest::kList, Dest::kListLevel);
+    case K::kListOverrideTable: Enter(Dest::kListOverrideTable); return true;
+    case K::kListOverride: return within(Dest::kListOverrideTable, Dest::kListOverride);
+    case K::kOldList: return within(Dest::kBody, Dest::kOldList);
+    case K::kShapePicture:
+    case K::kField: return true;  // their content is read as the body
     default: return false;
     }
 }
 
-void TextPass::FontTableWord(Word word, bool hasParameter, int parameter) {
-    switch (word) {
-    case Word::kFont:
+void TextPass::FontTableWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    switch (kind) {
+    case Keyword::kFont:
         fontEntry_ = parameter;
         fontCodePages_[parameter] = 0;
         return;
-    case Word::kFontCharset:
-        if (fontEntry_ >= 0) fontCodePages_[fontEntry_] = CodePageOfCharset(parameter);
+    case Keyword::kFontCharset:
+        if (fontEntry_ >= 0) fontCodePages_[fontEntry_] = rtf::CodePageOfCharset(parameter);
         return;
-    case Word::kFontCodePage:
+    case Keyword::kFontCodePage:
         if (fontEntry_ >= 0) fontCodePages_[fontEntry_] = parameter;
         return;
-    case Word::kUnicode:
-    case Word::kUnicodeSkip: UnicodeWord(word, hasParameter, parameter); return;
+    case Keyword::kUnicode:
+    case Keyword::kUnicodeSkip: UnicodeWord(kind, hasParameter, parameter); return;
     default: return;
     }
 }
 
-void TextPass::UnicodeWord(Word word, bool hasParameter, int parameter) {
+void TextPass::UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter) {
     Group& group = Top();
-    if (word == Word::kUnicodeSkip) {
-        group.unicodeSkip = std::clamp(parameter, 0, 16);
+    if (kind == Keyword::kUnicodeSkip) {
+        group.unicodeSkip = rtf::Scanner<TextPass>::UnicodeSkipOf(parameter);
         return;
     }
-    const int unit = parameter < 0 ? parameter + 65536 : parameter;
-    if (!hasParameter) return;
-    if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char32_t>(unit));
-    pendingUnicodeSkip_ = group.unicodeSkip;
+    const char16_t unit = scanner_.Unicode(hasParameter, parameter, group.unicodeSkip);
+    if (unit != 0) AddCharacter(unit);
 }
 
-void TextPass::BodyWord(const WordInfo& info, bool hasParameter, int parameter) {
-    using W = Word;
+void TextPass::BodyWord(Keyword::Kind kind, bool hasParameter, int parameter) {
+    using K = Keyword;
     CharState& chars = Top().chars;
     const CharState before = chars;
     const bool on = !hasParameter || parameter != 0;
@@ -751,55 +438,59 @@ void TextPass::BodyWord(const WordInfo& info, bool hasParameter, int parameter) 
             if (!(chars == before)) pass.FlushBytes();
         }
     };
-    switch (info.word) {
-    case W::kAnsiCodePage:
+    switch (kind) {
+    case K::kAnsiCodePage:
         if (parameter > 0) ansiCodePage_ = parameter;
         return;
-    case W::kMacCharset: ansiCodePage_ = 10000; return;
-    case W::kPcCharset: ansiCodePage_ = 437; return;
-    case W::kPcaCharset: ansiCodePage_ = 850; return;
-    case W::kDefaultFont:
+    case K::kMacCharset: ansiCodePage_ = 10000; return;
+    case K::kPcCharset: ansiCodePage_ = 437; return;
+    case K::kPcaCharset: ansiCodePage_ = 850; return;
+    case K::kDefaultFont:
         defaultFont_ = parameter;
         if (groups_.size() <= 2 && chars.font < 0) chars.font = parameter;
         return;
     default: break;
     }
     const FlushOnChange flush{*this, chars, before};
-    switch (info.word) {
-    case W::kPlain:
+    switch (kind) {
+    case K::kPlain:
         chars = CharState{};
         chars.font = defaultFont_;
         return;
-    case W::kFont: chars.font = parameter; return;
-    case W::kFontSize: chars.halfPoints = hasParameter ? std::clamp(parameter, 2, 3276) : 24; return;
-    case W::kBold: chars.bold = on; return;
-    case W::kItalic: chars.italic = on; return;
-    case W::kUnderline: chars.underline = on; return;
-    case W::kUnderlineNone: chars.underline = false; return;
-    case W::kStrike: chars.strike = on; return;
-    case W::kSuper: chars.vertical = 1; return;
-    case W::kSub: chars.vertical = -1; return;
-    case W::kNoSuperSub: chars.vertical = 0; return;
-    case W::kForeground: chars.foreground = parameter; return;
-    case W::kBackground: chars.background = parameter; return;
-    case W::kHidden: chars.hidden = on; return;
-    case W::kPar: EndParagraph(); return;
-    case W::kCharacter: AddCharacter(info.character); return;
-    case W::kParDefaults: Top().inTable = false; return;
-    case W::kInTable: Top().inTable = on; return;
-    case W::kRowDefaults:
+    case K::kFont: chars.font = parameter; return;
+    case K::kFontSize: chars.halfPoints = hasParameter ? std::clamp(parameter, 2, 3276) : 24; return;
+    case K::kBold: chars.bold = on; return;
+    case K::kItalic: chars.italic = on; return;
+    case K::kUnderline: chars.underline = on; return;
+    case K::kUnderlineNone: chars.underline = false; return;
+    case K::kStrike: chars.strike = on; return;
+    case K::kSuper: chars.vertical = 1; return;
+    case K::kSub: chars.vertical = -1; return;
+    case K::kNoSuperSub: chars.vertical = 0; return;
+    case K::kForeground: chars.foreground = parameter; return;
+    case K::kHighlight:
+    case K::kBackground: chars.background = parameter; return;
+    case K::kHidden: chars.hidden = on; return;
+    case K::kPar:
+    case K::kSect:
+    case K::kNestCell:
+    case K::kNestRow: EndParagraph(); return;
+    case K::kParDefaults: Top().inTable = false; return;
+    case K::kInTable: Top().inTable = on; return;
+    case K::kRowDefaults:
         cellRights_ = 0;
         rowOpen_ = true;
         return;
-    case W::kCellX:
+    case K::kCellX:
         if (cellRights_ < static_cast<std::size_t>(kMaxTableColumns)) ++cellRights_;
         return;
-    case W::kCell: EndCell(); return;
-    case W::kRow: EndRow(); return;
-    case W::kNestBreak: EndParagraph(); return;
-    case W::kUnicode:
-    case W::kUnicodeSkip: UnicodeWord(info.word, hasParameter, parameter); return;
-    default: return;
+    case K::kCell: EndCell(); return;
+    case K::kRow: EndRow(); return;
+    case K::kUnicode:
+    case K::kUnicodeSkip: UnicodeWord(kind, hasParameter, parameter); return;
+    default:
+        if (const char16_t character = rtf::CharacterOf(kind); character != 0) AddCharacter(character);
+        return;
     }
 }
 

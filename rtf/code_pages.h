@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace dovrel::query {
+namespace dovrel::rtf {
 
 // Windows-1252's bytes 0x80 to 0x9F; the five it leaves unassigned map to the
 // C1 controls of the same value, so every byte read can be written back.
@@ -40,4 +40,4 @@ constexpr int CodePageOfCharset(int charset) {
     }
 }
 
-}  // namespace dovrel::query
+}  // namespace dovrel::rtf
