@@ -29,17 +29,17 @@
 #include "richtext/document_properties.h"
 #include "richtext/rtf.h"
 #include "rtf/keywords.h"
+#include "rtf/scanner.h"
 
 namespace dovrel::richtext {
 namespace {
 
-// Bounds that keep hostile input from taking the machine: deeper groups are
-// read as part of the group at the limit, a picture past the byte limit is
+// Bounds that keep hostile input from taking the machine (the group depth
+// is the scanner's): a picture past the byte limit is
 // left out, and a table goes on as paragraphs from the first row that would
 // take it past the cell limit (a cell past it in a row is a paragraph of the
 // row's last cell). What a limit cuts goes whole, so the document saved
 // reads back as the same document.
-constexpr std::size_t kMaxGroupDepth = 512;
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
 constexpr int kMaxTableColumns = 64;
 constexpr std::size_t kMaxTableCells = 50000;
@@ -184,16 +184,8 @@ QTextListFormat::Style ListStyle(ListKind kind) {
     }
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using rtf::HexValue;
+using rtf::IsHexDigit;
 
 // Twips to the pixels of a 96 dpi screen, the unit of Qt's margins.
 qreal TwipsToPixels(int twips) { return twips / 15.0; }
@@ -753,15 +745,29 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
 
 class Reader {
 public:
-    Reader(std::string_view input, Sink& sink) : in_(input), sink_(sink), wantsFormats_(sink.WantsFormats()) {}
+    Reader(std::string_view input, Sink& sink)
+        : scanner_(input, *this),
+          sink_(sink),
+          wantsFormats_(sink.WantsFormats()) {}
 
     void Run();
-    void Finish();
 
 private:
-    // Input.
-    void ReadControl();
-    void HandleWord(std::string_view word, bool hasParameter, int parameter);
+    friend class rtf::Scanner<Reader>;
+
+    // What the scanner hands over.
+    rtf::GroupMode Mode() const;
+    void OpenGroup();
+    void CloseGroup();
+    void Word(std::string_view word, bool hasParameter, int parameter);
+    void Text(std::string_view run) { AddBytes(run); }
+    void Byte(char byte) { AddByte(byte); }
+    void Character(char32_t character) { AddCharacter(static_cast<char16_t>(character)); }
+    void HexCharacter(char c) { picture_.HexCharacter(c); }
+    void Binary(std::string_view data);
+    void Finish();
+
+    // Destinations.
     void Enter(Dest dest);
     bool EnterDestination(Keyword::Kind kind);
     void UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter);
@@ -781,10 +787,6 @@ private:
     void EndCapture();
     void FootnoteMark();
     void AppendNotes();
-    void OpenGroup();
-    void CloseGroup();
-    void SkipRestOfGroup();
-    void SkipBinary(int count);
 
     // Text.
     void AddByte(char byte);
@@ -812,16 +814,11 @@ private:
     Group& Top() { return groups_.back(); }
     const Group& Top() const { return groups_.back(); }
 
-    std::string_view in_;
-    std::size_t pos_ = 0;
+    rtf::Scanner<Reader> scanner_;
     Sink& sink_;
     const bool wantsFormats_;
 
     std::vector<Group> groups_;
-    int overflowDepth_ = 0;  // groups opened past kMaxGroupDepth
-    bool finished_ = false;
-    int pendingUnicodeSkip_ = 0;
-    bool destinationMark_ = false;  // "\*" seen at the start of the group
 
     int ansiCodePage_ = 1252;
     int defaultFont_ = 0;
@@ -881,50 +878,20 @@ private:
 void Reader::Run() {
     groups_.reserve(64);
     groups_.push_back(Group{});
-    // The outer group of the document is this first entry; its "{" is read
-    // as a normal group start below.
-    while (pos_ < in_.size() && !finished_) {
-        const char c = in_[pos_];
-        if (c == '{') {
-            ++pos_;
-            OpenGroup();
-        } else if (c == '}') {
-            ++pos_;
-            CloseGroup();
-        } else if (c == '\\') {
-            ReadControl();
-        } else if (c == '\r' || c == '\n') {
-            ++pos_;
-        } else if (Top().dest == Dest::kPicture) {
-            ++pos_;
-            picture_.HexCharacter(c);
-        } else if (Top().dest == Dest::kSkip) {
-            SkipRestOfGroup();
-        } else {
-            // A run of plain bytes: the common case, taken in one step.
-            std::size_t end = pos_ + 1;
-            while (end < in_.size() && in_[end] != '\\' && in_[end] != '{' && in_[end] != '}' && in_[end] != '\r' &&
-                   in_[end] != '\n') {
-                ++end;
-            }
-            std::string_view run = in_.substr(pos_, end - pos_);
-            pos_ = end;
-            const std::size_t skipped =
-                std::min<std::size_t>(run.size(), static_cast<std::size_t>(pendingUnicodeSkip_));
-            pendingUnicodeSkip_ -= static_cast<int>(skipped);
-            AddBytes(run.substr(skipped));
-        }
+    scanner_.Run();
+}
+
+rtf::GroupMode Reader::Mode() const {
+    switch (Top().dest) {
+    case Dest::kPicture: return rtf::GroupMode::kHexData;
+    case Dest::kSkip: return rtf::GroupMode::kSkip;
+    default: return rtf::GroupMode::kText;
     }
-    // Cut off: close what is open, so a picture being read still shows.
-    while (groups_.size() > 2 && !finished_) CloseGroup();
-    Finish();
 }
 
 // At the document's closing brace (or the end of a document cut off): the
 // last paragraph gets its format.
 void Reader::Finish() {
-    if (finished_) return;
-    finished_ = true;
     FlushText();
     if (haveTable_ && (rowPending_ || !InTable(Top().par))) EndTable();
     if (!paragraphPending_) ApplyParagraph();
@@ -953,27 +920,12 @@ void Reader::AppendNotes() {
 }
 
 void Reader::OpenGroup() {
-    pendingUnicodeSkip_ = 0;
-    if (groups_.size() >= kMaxGroupDepth) {
-        ++overflowDepth_;
-        return;
-    }
     groups_.push_back(groups_.back());
-    destinationMark_ = false;
     // A font table entry is a group of its own inside the table.
     if (Top().dest == Dest::kFontTable) fontTable_.StartEntry();
 }
 
 void Reader::CloseGroup() {
-    pendingUnicodeSkip_ = 0;
-    if (overflowDepth_ > 0) {
-        --overflowDepth_;
-        return;
-    }
-    if (groups_.size() <= 2) {
-        Finish();  // the document's own group ends: what follows is not read
-        return;
-    }
     const Group closing = groups_.back();
     const Dest outer = groups_[groups_.size() - 2].dest;
     if (closing.dest != outer) {
@@ -1010,124 +962,16 @@ void Reader::CloseGroup() {
     groups_.pop_back();
 }
 
-// Passes over the rest of a group that is not read, counting braces and
-// honouring escapes and binary data.
-void Reader::SkipRestOfGroup() {
-    int depth = 0;
-    while (pos_ < in_.size()) {
-        const char c = in_[pos_];
-        if (c == '\\') {
-            if (in_.compare(pos_, 4, "\\bin") == 0 && pos_ + 4 < in_.size() && IsDigit(in_[pos_ + 4])) {
-                pos_ += 4;
-                std::int64_t count = 0;
-                while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-                    count = std::min<std::int64_t>(count * 10 + (in_[pos_] - '0'), 1LL << 40);
-                    ++pos_;
-                }
-                if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-                pos_ += static_cast<std::size_t>(
-                    std::min<std::int64_t>(count, static_cast<std::int64_t>(in_.size() - pos_)));
-                continue;
-            }
-            pos_ += 2;
-            continue;
-        }
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 0) return;  // the main loop closes the group
-            --depth;
-        }
-        ++pos_;
-    }
-    pos_ = std::min(pos_, in_.size());
+void Reader::Binary(std::string_view data) {
+    if (Top().dest == Dest::kPicture) picture_.Binary(data);
 }
 
-void Reader::SkipBinary(int count) {
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), in_.size() - pos_);
-    if (Top().dest == Dest::kPicture) picture_.Binary(in_.substr(pos_, length));
-    pos_ += length;
-}
-
-void Reader::ReadControl() {
-    ++pos_;  // the backslash
-    if (pos_ >= in_.size()) return;
-    const char c = in_[pos_];
-    if (IsLetter(c)) {
-        const std::size_t start = pos_;
-        while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
-        const std::string_view word = in_.substr(start, pos_ - start);
-        bool hasParameter = false;
-        bool negative = false;
-        std::int64_t value = 0;
-        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsDigit(in_[pos_ + 1])) {
-            negative = true;
-            ++pos_;
-        }
-        const std::size_t digits = pos_;
-        while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-            if (pos_ - digits < 10) value = value * 10 + (in_[pos_] - '0');
-            ++pos_;
-        }
-        if (pos_ > digits) hasParameter = true;
-        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-        value = std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX);
-        const int parameter = static_cast<int>(value);
-        if (word == "bin" && hasParameter) {
-            // Binary data counts as one character for \uc skipping.
-            if (pendingUnicodeSkip_ > 0) --pendingUnicodeSkip_;
-            SkipBinary(parameter);
-            return;
-        }
-        if (pendingUnicodeSkip_ > 0) {
-            --pendingUnicodeSkip_;
-            return;
-        }
-        HandleWord(word, hasParameter, parameter);
-        destinationMark_ = false;
-        return;
-    }
-    ++pos_;
-    if (c == '\'') {
-        if (pos_ + 1 >= in_.size() || !IsHexDigit(in_[pos_]) || !IsHexDigit(in_[pos_ + 1])) {
-            // A broken escape shows nothing; its one hexadecimal digit goes too.
-            if (pos_ < in_.size() && IsHexDigit(in_[pos_])) ++pos_;
-            return;
-        }
-        {
-            const char byte = static_cast<char>(HexValue(in_[pos_]) * 16 + HexValue(in_[pos_ + 1]));
-            pos_ += 2;
-            if (pendingUnicodeSkip_ > 0) {
-                --pendingUnicodeSkip_;
-                return;
-            }
-            AddByte(byte);
-        }
-        return;
-    }
-    if (pendingUnicodeSkip_ > 0) {
-        --pendingUnicodeSkip_;
-        return;
-    }
-    switch (c) {
-    case '*': destinationMark_ = true; return;
-    case '\\':
-    case '{':
-    case '}': AddByte(c); return;
-    case '~': AddCharacter(0x00A0); return;
-    case '_': AddCharacter(0x2011); return;
-    case '\r':
-    case '\n': HandleWord("par", false, 0); return;
-    default: return;  // \- optional hyphen, \: and others show nothing
-    }
-}
-
-void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter) {
+void Reader::Word(std::string_view word, bool hasParameter, int parameter) {
     const Keyword::Kind kind = Classify(word);
     // Destinations first: they apply to the group just opened.
     if (EnterDestination(kind)) return;
     Group& group = Top();
-    if (destinationMark_ && group.dest != Dest::kOldList) {
+    if (scanner_.DestinationMarked() && group.dest != Dest::kOldList) {
         // "{\*\word": a destination this reader does not know.
         Enter(Dest::kSkip);
         return;
@@ -1326,13 +1170,11 @@ void Reader::FootnoteMark() {
 void Reader::UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter) {
     Group& group = Top();
     if (kind == Keyword::kUnicodeSkip) {
-        group.unicodeSkip = std::clamp(parameter, 0, 16);
+        group.unicodeSkip = rtf::Scanner<Reader>::UnicodeSkipOf(parameter);
         return;
     }
-    const int unit = parameter < 0 ? parameter + 65536 : parameter;
-    if (!hasParameter) return;  // not a character: no fallback follows
-    if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
-    pendingUnicodeSkip_ = group.unicodeSkip;
+    const char16_t unit = scanner_.Unicode(hasParameter, parameter, group.unicodeSkip);
+    if (unit != 0) AddCharacter(unit);
 }
 
 void Reader::BodyWord(Keyword::Kind kind, bool hasParameter, int parameter) {
@@ -1408,19 +1250,12 @@ bool Reader::SpecialWord(Keyword::Kind kind) {
     case K::kPar:
     case K::kSect: EndParagraph(); return true;
     case K::kPage: return true;
-    case K::kLine: AddCharacter(QChar::LineSeparator); return true;
-    case K::kTab: AddCharacter(u'\t'); return true;
-    case K::kEmDash: AddCharacter(0x2014); return true;
-    case K::kEnDash: AddCharacter(0x2013); return true;
-    case K::kEmSpace: AddCharacter(0x2003); return true;
-    case K::kEnSpace: AddCharacter(0x2002); return true;
-    case K::kLeftQuote: AddCharacter(0x2018); return true;
-    case K::kRightQuote: AddCharacter(0x2019); return true;
-    case K::kLeftDoubleQuote: AddCharacter(0x201C); return true;
-    case K::kRightDoubleQuote: AddCharacter(0x201D); return true;
-    case K::kBullet: AddCharacter(0x2022); return true;
     case K::kFootnoteMark: FootnoteMark(); return true;
-    default: return false;
+    default: {
+        const char16_t character = rtf::CharacterOf(kind);
+        if (character != 0) AddCharacter(character);
+        return character != 0;
+    }
     }
 }
 
