@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "query/body_text.h"
 #include "richtext/code_page.h"
 #include "richtext/document_properties.h"
 #include "richtext/rtf.h"
@@ -2019,6 +2020,10 @@ QString RtfToPlainText(std::string_view bytes) {
         }
     }
     return text;
+}
+
+void BodyPlainText(std::string_view bytes, std::u32string& text) {
+    if (!query::PlainBodyText(bytes, text)) text = RtfToPlainText(bytes).toStdU32String();
 }
 
 }  // namespace dovrel::richtext
