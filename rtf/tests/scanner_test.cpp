@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtf/code_pages.h"
 #include "rtf/keywords.h"
 #include "rtf/scanner.h"
 
@@ -100,6 +101,26 @@ TEST(Keywords, NameEachWordOnce) {
     EXPECT_EQ(CharacterOf(Keyword::kLine), u'\u2028');
     EXPECT_EQ(CharacterOf(Keyword::kEmDash), u'\u2014');
     EXPECT_EQ(CharacterOf(Keyword::kPar), 0);
+}
+
+TEST(CodePages, EveryWindows1252ByteReadsBackAsItself) {
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(Cp1252ByteOf(Cp1252ToUnicode(static_cast<unsigned char>(byte))), byte) << byte;
+    }
+    EXPECT_EQ(Cp1252ToUnicode(0x80), u'\u20AC');
+    EXPECT_EQ(Cp1252ByteOf(U'\u2122'), 0x99);
+    EXPECT_EQ(Cp1252ByteOf(U'\u0100'), -1);
+    EXPECT_EQ(Cp1252ByteOf(U'\U0001F600'), -1);
+}
+
+TEST(CodePages, UnassignedBytesCanBeLeftWithoutCharacters) {
+    constexpr auto kNone = Cp1252Unassigned::kNone;
+    for (const char32_t control : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        EXPECT_EQ(Cp1252ByteOf(control), static_cast<int>(control));
+        EXPECT_EQ(Cp1252ByteOf(control, kNone), -1);
+    }
+    EXPECT_EQ(Cp1252ByteOf(U'\u20AC', kNone), 0x80);
+    EXPECT_EQ(Cp1252ByteOf(U'\u00E9', kNone), 0xE9);
 }
 
 }  // namespace
