@@ -8,17 +8,15 @@
 #include <vector>
 
 #include "rtf/code_pages.h"
+#include "rtf/group_state.h"
 #include "rtf/keywords.h"
 #include "rtf/scanner.h"
+#include "rtf/table_flow.h"
 
 namespace dovrel::query {
 namespace {
 
 using rtf::Keyword;
-
-// The editor's reader keeps to these bounds; the text follows them too.
-constexpr int kMaxTableColumns = 64;
-constexpr std::size_t kMaxTableCells = 50000;
 
 char32_t FromCp1252(unsigned char byte) { return rtf::Cp1252ToUnicode(byte); }
 
@@ -28,36 +26,8 @@ constexpr char32_t kObjectReplacement = 0xFFFC;
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-enum class Dest {
-    kBody,
-    kSkip,
-    kFontTable,
-    kColourTable,
-    kPicture,
-    kListTable,
-    kList,
-    kListLevel,
-    kListOverrideTable,
-    kListOverride,
-    kOldList,
-};
-
-// What decides where text starts a new run: the character formats as the
-// editor's reader keeps them.
-struct CharState {
-    int font = -1;
-    int halfPoints = 24;
-    int foreground = 0;
-    int background = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    std::int8_t vertical = 0;
-
-    bool operator==(const CharState&) const = default;
-};
+using Dest = rtf::Destination;
+using CharState = rtf::CharacterState;
 
 struct Group {
     Dest dest = Dest::kBody;
@@ -187,6 +157,7 @@ class TextPass {
 public:
     TextPass(std::string_view input, std::u32string& out, Scratch& scratch)
         : scanner_(input, *this),
+          flow_(*this),
           out_(out),
           groups_(scratch.groups),
           text_(scratch.text) {
@@ -200,17 +171,16 @@ public:
 
 private:
     friend class rtf::Scanner<TextPass>;
+    friend class rtf::TableFlow<TextPass>;
 
-    // What the scanner hands over.
-    rtf::GroupMode Mode() const;
+    // Groups and words from the scanner (its text comes to Byte, Text and
+    // Character below).
     void OpenGroup();
     void CloseGroup();
-    void Word(std::string_view name, bool hasParameter, int parameter);
-    void Text(std::string_view run) { AddBytes(run); }
-    void Byte(char byte) { AddByte(byte); }
-    void Character(char32_t character) { AddCharacter(character); }
+    rtf::GroupMode Mode() const;
     void HexCharacter(char c);
     void Binary(std::string_view data);
+    void Word(std::string_view name, bool hasParameter, int parameter);
     void Finish();
 
     bool EnterDestination(Keyword::Kind kind);
@@ -218,21 +188,28 @@ private:
     void UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter);
     void BodyWord(Keyword::Kind kind, bool hasParameter, int parameter);
 
-    void AddByte(char byte);
-    void AddBytes(std::string_view run);
-    void AddCharacter(char32_t character);
+    void Byte(char byte);
+    void Text(std::string_view run);
+    void Character(char32_t character);
     void Enter(Dest dest);
     void FlushBytes();
     void FlushText();
     int CodePageOfCurrentFont() const;
 
-    bool InTable(bool parInTable) const { return (parInTable || rowOpen_) && !tablesOff_; }
-    void PrepareContent(bool parInTable);
-    void EndParagraph();
-    void EnsureCell();
-    void EndCell();
-    void EndRow();
-    void EndTable();
+    // What the table flow asks of the text.
+    void InsertBlock() { out_.InsertBlock(); }
+    void ApplyParagraph() {}
+    void InsertTable() { out_.InsertTable(std::max<int>(1, static_cast<int>(cellRights_))); }
+    int Rows() const { return out_.Rows(); }
+    int Columns() const { return out_.Columns(); }
+    void AppendRows(int count) { out_.AppendRows(count); }
+    void AppendColumn() { out_.AppendColumn(); }
+    void MoveToCell(int row, int column) { out_.MoveToCell(row, column); }
+    void RowEnds(int) {}
+    void TableEnds(int lastRow, bool) { out_.EndTable(lastRow); }
+
+    void PrepareContent(bool parInTable) { flow_.PrepareContent(parInTable); }
+    void EndParagraph() { flow_.EndParagraph(Top().inTable, groups_.size()); }
     void InsertPicture();
 
     Group& Top() { return groups_.back(); }
@@ -243,6 +220,7 @@ private:
     }
 
     rtf::Scanner<TextPass> scanner_;
+    rtf::TableFlow<TextPass> flow_;
     TextOut out_;
     std::vector<Group>& groups_;
     bool refused_ = false;
@@ -262,18 +240,7 @@ private:
     bool textPending_ = false;
     CharState textChars_;
 
-    bool paragraphPending_ = false;
-    std::size_t parGroupDepth_ = 0;  // the group depth of the last \\par
-
-    bool haveTable_ = false;
-    int row_ = 0;
-    int column_ = 0;
-    int cursorRow_ = -1;
-    int cursorColumn_ = -1;
-    bool rowPending_ = false;
-    bool rowOpen_ = false;
-    bool tablesOff_ = false;
-    std::size_t cellRights_ = 0;
+    std::size_t cellRights_ = 0;  // the \\cellx of the row being defined
 
     // The picture being read: whether it would show.
     bool pictureShownKind_ = false;
@@ -306,11 +273,7 @@ void TextPass::Binary(std::string_view data) {
     if (Top().dest == Dest::kPicture && !data.empty()) pictureHasData_ = true;
 }
 
-void TextPass::Finish() {
-    FlushText();
-    if (haveTable_ && (rowPending_ || !InTable(Top().inTable))) EndTable();
-    if (haveTable_) EndTable();
-}
+void TextPass::Finish() { flow_.Finish(Top().inTable); }
 
 void TextPass::OpenGroup() {
     groups_.push_back(groups_.back());
@@ -335,19 +298,17 @@ void TextPass::Word(std::string_view name, bool hasParameter, int parameter) {
         return;
     }
     if (EnterDestination(kind)) return;
-    Group& group = Top();
-    if (scanner_.DestinationMarked() && group.dest != Dest::kOldList) {
-        Enter(Dest::kSkip);
-        return;
-    }
-    switch (group.dest) {
-    case Dest::kFontTable: FontTableWord(kind, hasParameter, parameter); return;
-    case Dest::kPicture:
+    // Tables of colours and lists and numbering have no text.
+    const Dest dest = Top().dest;
+    if (scanner_.DestinationMarked() && dest != Dest::kOldList) {
+        Enter(Dest::kSkip);  // "{\*\word": a destination the pass does not know
+    } else if (dest == Dest::kFontTable) {
+        FontTableWord(kind, hasParameter, parameter);
+    } else if (dest == Dest::kPicture) {
         if (kind == Keyword::kPngBlip || kind == Keyword::kJpegBlip) pictureShownKind_ = true;
         if (kind == Keyword::kOtherBlip) pictureShownKind_ = false;
-        return;
-    case Dest::kBody: BodyWord(kind, hasParameter, parameter); return;
-    default: return;  // tables of colours and lists, numbering: no text
+    } else if (dest == Dest::kBody) {
+        BodyWord(kind, hasParameter, parameter);
     }
 }
 
@@ -365,6 +326,12 @@ bool TextPass::EnterDestination(Keyword::Kind kind) {
         return true;
     };
     switch (kind) {
+    case K::kPicture:
+        if (group.dest != Dest::kSkip) {
+            Enter(Dest::kPicture);
+            pictureShownKind_ = pictureHasData_ = pictureHalfByte_ = false;
+        }
+        return true;
     case K::kFontTable: Enter(Dest::kFontTable); return true;
     case K::kColourTable: Enter(Dest::kColourTable); return true;
     case K::kStyleSheet:
@@ -379,11 +346,6 @@ bool TextPass::EnterDestination(Keyword::Kind kind) {
     case K::kPictureProps:
     case K::kShapeName:
     case K::kShapeValue: Enter(Dest::kSkip); return true;
-    case K::kPicture:
-        if (group.dest == Dest::kSkip) return true;
-        Enter(Dest::kPicture);
-        pictureShownKind_ = pictureHasData_ = pictureHalfByte_ = false;
-        return true;
     case K::kListTable: Enter(Dest::kListTable); return true;
     case K::kList: return within(Dest::kListTable, Dest::kList);
     case K::kListLevel: return within(Dest::kList, Dest::kListLevel);
@@ -415,13 +377,7 @@ void TextPass::FontTableWord(Keyword::Kind kind, bool hasParameter, int paramete
 }
 
 void TextPass::UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter) {
-    Group& group = Top();
-    if (kind == Keyword::kUnicodeSkip) {
-        group.unicodeSkip = rtf::Scanner<TextPass>::UnicodeSkipOf(parameter);
-        return;
-    }
-    const char16_t unit = scanner_.Unicode(hasParameter, parameter, group.unicodeSkip);
-    if (unit != 0) AddCharacter(unit);
+    if (const char16_t unit = scanner_.Unicode(kind, hasParameter, parameter, Top().unicodeSkip)) Character(unit);
 }
 
 void TextPass::BodyWord(Keyword::Kind kind, bool hasParameter, int parameter) {
@@ -479,17 +435,17 @@ void TextPass::BodyWord(Keyword::Kind kind, bool hasParameter, int parameter) {
     case K::kInTable: Top().inTable = on; return;
     case K::kRowDefaults:
         cellRights_ = 0;
-        rowOpen_ = true;
+        flow_.StartRow();
         return;
     case K::kCellX:
-        if (cellRights_ < static_cast<std::size_t>(kMaxTableColumns)) ++cellRights_;
+        if (cellRights_ < static_cast<std::size_t>(rtf::kMaxTableColumns)) ++cellRights_;
         return;
-    case K::kCell: EndCell(); return;
-    case K::kRow: EndRow(); return;
+    case K::kCell: flow_.EndCell(Top().inTable, groups_.size()); return;
+    case K::kRow: flow_.EndRow(); return;
     case K::kUnicode:
     case K::kUnicodeSkip: UnicodeWord(kind, hasParameter, parameter); return;
     default:
-        if (const char16_t character = rtf::CharacterOf(kind); character != 0) AddCharacter(character);
+        if (const char16_t character = rtf::CharacterOf(kind); character != 0) Character(character);
         return;
     }
 }
@@ -500,7 +456,7 @@ int TextPass::CodePageOfCurrentFont() const {
     return ansiCodePage_;
 }
 
-void TextPass::AddByte(char byte) {
+void TextPass::Byte(char byte) {
     if (Top().dest != Dest::kBody || Top().chars.hidden) return;
     if (CodePageOfCurrentFont() != 1252) {
         Refuse();
@@ -515,16 +471,16 @@ void TextPass::AddByte(char byte) {
     text_ += FromCp1252(static_cast<unsigned char>(byte));
 }
 
-void TextPass::AddBytes(std::string_view run) {
+void TextPass::Text(std::string_view run) {
     if (run.empty() || Top().dest != Dest::kBody || Top().chars.hidden) return;
-    AddByte(run[0]);
+    Byte(run[0]);
     if (refused_) return;
     const std::size_t at = text_.size();
     text_.resize(at + run.size() - 1);
     for (std::size_t i = 1; i < run.size(); ++i) text_[at + i - 1] = FromCp1252(static_cast<unsigned char>(run[i]));
 }
 
-void TextPass::AddCharacter(char32_t character) {
+void TextPass::Character(char32_t character) {
     if (Top().dest != Dest::kBody || Top().chars.hidden) return;
     FlushBytes();
     if (!(textChars_ == Top().chars)) {
@@ -556,113 +512,6 @@ void TextPass::FlushText() {
     text_.clear();
 }
 
-void TextPass::PrepareContent(bool parInTable) {
-    const bool inTable = InTable(parInTable);
-    if (haveTable_ && !inTable) EndTable();
-    if (inTable) {
-        EnsureCell();
-        if (!paragraphPending_ && !tablesOff_) return;
-    }
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        out_.InsertBlock();
-    }
-}
-
-void TextPass::EndParagraph() {
-    FlushText();
-    const bool inTable = InTable(Top().inTable);
-    if (haveTable_ && !inTable) EndTable();
-    if (inTable) EnsureCell();
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        out_.InsertBlock();
-    }
-    paragraphPending_ = true;
-    parGroupDepth_ = groups_.size();
-}
-
-void TextPass::EnsureCell() {
-    if (!haveTable_) {
-        paragraphPending_ = false;
-        out_.InsertTable(std::max<int>(1, static_cast<int>(cellRights_)));
-        haveTable_ = true;
-        row_ = column_ = 0;
-        cursorRow_ = cursorColumn_ = 0;
-        rowPending_ = false;
-        return;
-    }
-    if (rowPending_) {
-        rowPending_ = false;
-        if (static_cast<std::size_t>(row_ + 2) * static_cast<std::size_t>(out_.Columns()) > kMaxTableCells) {
-            EndTable();
-            tablesOff_ = true;
-            return;
-        }
-        ++row_;
-        if (row_ >= out_.Rows()) out_.AppendRows(std::min(out_.Rows(), 256));
-        column_ = 0;
-        out_.MoveToCell(row_, 0);
-        cursorRow_ = row_;
-        cursorColumn_ = 0;
-        paragraphPending_ = false;
-        return;
-    }
-    if (column_ >= out_.Columns()) {
-        if (static_cast<std::size_t>(row_ + 1) * static_cast<std::size_t>(out_.Columns() + 1) > kMaxTableCells) {
-            column_ = out_.Columns() - 1;
-            paragraphPending_ = cursorRow_ == row_ && cursorColumn_ == column_;
-        } else {
-            out_.AppendColumn();
-        }
-    }
-    if (cursorColumn_ != column_ || cursorRow_ != row_) {
-        out_.MoveToCell(row_, column_);
-        cursorRow_ = row_;
-        cursorColumn_ = column_;
-        paragraphPending_ = false;
-    }
-}
-
-void TextPass::EndCell() {
-    if (tablesOff_) {
-        EndParagraph();
-        return;
-    }
-    FlushText();
-    EnsureCell();
-    if (tablesOff_) {
-        EndParagraph();
-        return;
-    }
-    // A cell's last paragraph that ended in a group of its own: the cell's
-    // end opens no other after it, as in the editor's reader.
-    if (paragraphPending_ && groups_.size() >= parGroupDepth_) out_.InsertBlock();
-    paragraphPending_ = false;
-    if (column_ + 1 < kMaxTableColumns) {
-        ++column_;
-    } else {
-        paragraphPending_ = true;
-    }
-}
-
-void TextPass::EndRow() {
-    FlushText();
-    if (!haveTable_ || tablesOff_) return;
-    rowPending_ = true;
-    rowOpen_ = false;
-}
-
-void TextPass::EndTable() {
-    FlushText();
-    if (!haveTable_) return;
-    out_.EndTable(row_);
-    haveTable_ = false;
-    rowPending_ = false;
-    rowOpen_ = false;
-    paragraphPending_ = false;
-}
-
 // A picture that shows is content of the group around it, as text is.
 void TextPass::InsertPicture() {
     if (!pictureShownKind_ || !pictureHasData_ || Top().chars.hidden) return;
@@ -671,15 +520,6 @@ void TextPass::InsertPicture() {
     FlushText();
     PrepareContent(outer.inTable);
     pictureHasData_ = false;
-}
-
-bool LooksLikeRtf(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n' ||
-                                 bytes[at] == '\f' || bytes[at] == '\v')) {
-        ++at;
-    }
-    return bytes.substr(at).starts_with("{\\rtf");
 }
 
 // Pairs of surrogates become their character; a lone one is U+FFFD.
@@ -704,7 +544,7 @@ void JoinSurrogates(std::u32string& text) {
 bool PlainBodyText(std::string_view data, std::u32string& text) {
     text.clear();
     if (data.size() > kMaxPlainPassBytes) return false;
-    if (!LooksLikeRtf(data)) {
+    if (!rtf::LooksLikeRtf(data)) {
         for (std::size_t i = 0; i < data.size(); ++i) {
             const char byte = data[i];
             if (byte == '\r' || byte == '\n') {

@@ -29,21 +29,17 @@
 #include "richtext/code_page.h"
 #include "richtext/document_properties.h"
 #include "richtext/rtf.h"
+#include "rtf/group_state.h"
 #include "rtf/keywords.h"
 #include "rtf/scanner.h"
+#include "rtf/table_flow.h"
 
 namespace dovrel::richtext {
 namespace {
 
-// Bounds that keep hostile input from taking the machine (the group depth
-// is the scanner's): a picture past the byte limit is
-// left out, and a table goes on as paragraphs from the first row that would
-// take it past the cell limit (a cell past it in a row is a paragraph of the
-// row's last cell). What a limit cuts goes whole, so the document saved
-// reads back as the same document.
+// Bounds that keep hostile input from taking the machine (those of groups
+// and tables are in rtf/): a picture past the byte limit is left out.
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
-constexpr int kMaxTableColumns = 64;
-constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
 // A list is held as lists of at most this many items, numbered on from one
 // to the next: Qt takes time in the square of a list's length to add to it.
@@ -56,43 +52,14 @@ constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 // of formats.
 constexpr int kFamilyHashKey = QTextFormat::UserProperty + 0x5246;
 
-enum class Dest {
-    kBody,
-    kSkip,
-    kFontTable,
-    kColourTable,
-    kPicture,
-    kListTable,
-    kList,
-    kListLevel,
-    kListOverrideTable,
-    kListOverride,
-    kOldList,  // {\*\pn ...}
-    kCapture,  // text kept for a word around it: a footnote, a list's marker
-    kPictureProps,
-};
+using Dest = rtf::Destination;
 
 // What the text of a kCapture group is for.
 enum class Capture { kNone, kFootnote, kMarkerBefore, kMarkerAfter, kLevelText, kShapeName, kShapeValue };
 
 enum class ListKind { kNone, kBullet, kDecimal, kLowerAlpha, kUpperAlpha, kLowerRoman, kUpperRoman };
 
-struct CharState {
-    int font = -1;
-    int halfPoints = 24;
-    int foreground = 0;
-    int background = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    std::int8_t vertical = 0;  // 1 superscript, -1 subscript
-    int footnote = 0;          // a footnote's mark: the note's number
-
-    bool operator==(const CharState&) const = default;
-    auto operator<=>(const CharState&) const = default;
-};
+using CharState = rtf::CharacterState;
 
 struct ParState {
     Qt::Alignment alignment = Qt::AlignLeft;
@@ -748,6 +715,7 @@ class Reader {
 public:
     Reader(std::string_view input, Sink& sink)
         : scanner_(input, *this),
+          flow_(*this),
           sink_(sink),
           wantsFormats_(sink.WantsFormats()) {}
 
@@ -755,6 +723,7 @@ public:
 
 private:
     friend class rtf::Scanner<Reader>;
+    friend class rtf::TableFlow<Reader>;
 
     // What the scanner hands over.
     rtf::GroupMode Mode() const;
@@ -800,15 +769,21 @@ private:
     int CodePageOfCurrentFont() const;
 
     // Document structure.
-    bool InTable(const ParState& par) const { return (par.inTable || rowOpen_) && !tablesOff_; }
-    void PrepareContent(const ParState& par);
-    void EndParagraph();
+    void PrepareContent(const ParState& par) { flow_.PrepareContent(par.inTable); }
+    void EndParagraph() { flow_.EndParagraph(Top().par.inTable, groups_.size()); }
     void ApplyParagraph();
-    void EnsureCell();
-    void EndCell();
-    void EndRow();
-    void EndTable();
     void InsertPicture();
+
+    // What the table flow asks of the document.
+    void InsertBlock() { sink_.InsertBlock(); }
+    void InsertTable();
+    int Rows() const { return sink_.Rows(); }
+    int Columns() const { return sink_.Columns(); }
+    void AppendRows(int count) { sink_.AppendRows(count); }
+    void AppendColumn() { sink_.AppendColumn(); }
+    void MoveToCell(int row, int column) { sink_.MoveToCell(row, column); }
+    void RowEnds(int row);
+    void TableEnds(int lastRow, bool rowEnded);
     std::optional<ListItem> ListItemOf(const ParState& par) const;
     QString FontName(int font) const;
 
@@ -816,6 +791,7 @@ private:
     const Group& Top() const { return groups_.back(); }
 
     rtf::Scanner<Reader> scanner_;
+    rtf::TableFlow<Reader> flow_;
     Sink& sink_;
     const bool wantsFormats_;
 
@@ -835,18 +811,9 @@ private:
     std::map<CharState, QTextCharFormat> formats_;
 
     // Paragraphs.
-    bool paragraphPending_ = false;  // a \par waits for content after it
     ParState lastPar_;
 
     // Tables.
-    bool haveTable_ = false;
-    int row_ = 0;
-    int column_ = 0;
-    int cursorRow_ = -1;  // the cell the cursor is in
-    int cursorColumn_ = -1;
-    bool rowPending_ = false;
-    bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
-    bool tablesOff_ = false;
     std::vector<int> cellRights_;
     TableLook look_;  // of the row being defined
     // The lines of the row being defined: the side named last (its style
@@ -857,8 +824,7 @@ private:
     std::vector<std::uint8_t> rowCellSides_;
     std::uint8_t rowSides_ = 0;
     bool rowInside_ = false, rowBetween_ = false;
-    bool tableLines_ = false;        // the table being read has lines somewhere
-    std::size_t parGroupDepth_ = 0;  // the group depth of the last \\par
+    bool tableLines_ = false;  // the table being read has lines somewhere
     int rowGap_ = -1;
     int rowPadLeft_ = -1;
     int rowPadUnit_ = 0;
@@ -893,10 +859,7 @@ rtf::GroupMode Reader::Mode() const {
 // At the document's closing brace (or the end of a document cut off): the
 // last paragraph gets its format.
 void Reader::Finish() {
-    FlushText();
-    if (haveTable_ && (rowPending_ || !InTable(Top().par))) EndTable();
-    if (!paragraphPending_) ApplyParagraph();
-    if (haveTable_) EndTable();  // a table to the end: its spare rows go
+    flow_.Finish(Top().par.inTable);
     AppendNotes();
 }
 
@@ -1169,12 +1132,7 @@ void Reader::FootnoteMark() {
 
 // \u and \uc, read in the body and in a font name.
 void Reader::UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter) {
-    Group& group = Top();
-    if (kind == Keyword::kUnicodeSkip) {
-        group.unicodeSkip = rtf::Scanner<Reader>::UnicodeSkipOf(parameter);
-        return;
-    }
-    const char16_t unit = scanner_.Unicode(hasParameter, parameter, group.unicodeSkip);
+    const char16_t unit = scanner_.Unicode(kind, hasParameter, parameter, Top().unicodeSkip);
     if (unit != 0) AddCharacter(unit);
 }
 
@@ -1305,7 +1263,7 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
     switch (kind) {
     case K::kRowDefaults:
         cellRights_.clear();
-        rowOpen_ = true;
+        flow_.StartRow();
         look_ = TableLook{};
         borderSide_ = K::kUnknown;
         cellSides_ = 0;
@@ -1341,15 +1299,15 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
     case K::kBorderStyle: BorderStyle(); return true;
     case K::kBorderNone: borderSide_ = K::kUnknown; return true;
     case K::kCellX:
-        if (cellRights_.size() < kMaxTableColumns) {
+        if (cellRights_.size() < rtf::kMaxTableColumns) {
             cellRights_.push_back(parameter);
             rowCellSides_.push_back(cellSides_);
         }
         cellSides_ = 0;
         borderSide_ = K::kUnknown;
         return true;
-    case K::kCell: EndCell(); return true;
-    case K::kRow: EndRow(); return true;
+    case K::kCell: flow_.EndCell(Top().par.inTable, groups_.size()); return true;
+    case K::kRow: flow_.EndRow(); return true;
     case K::kNestCell:
     case K::kNestRow: EndParagraph(); return true;
     default: return false;
@@ -1487,33 +1445,6 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
 
 // Called before content goes into the document: a waiting paragraph break
 // and the table state of the paragraph decide where it goes.
-void Reader::PrepareContent(const ParState& par) {
-    const bool inTable = InTable(par);
-    if (haveTable_ && !inTable) EndTable();
-    if (inTable) {
-        EnsureCell();
-        if (!paragraphPending_ && !tablesOff_) return;
-    }
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        sink_.InsertBlock();
-    }
-}
-
-void Reader::EndParagraph() {
-    FlushText();
-    const bool inTable = InTable(Top().par);
-    if (haveTable_ && !inTable) EndTable();
-    if (inTable) EnsureCell();
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        sink_.InsertBlock();
-    }
-    ApplyParagraph();
-    paragraphPending_ = true;
-    parGroupDepth_ = groups_.size();
-}
-
 // Gives the paragraph that ends its format and list.
 void Reader::ApplyParagraph() {
     const ParState& par = Top().par;
@@ -1573,102 +1504,22 @@ std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
 
 // Puts the cursor into the cell that the next content belongs to, making
 // the table, its next row or a further column as needed.
-void Reader::EnsureCell() {
-    if (!haveTable_) {
-        paragraphPending_ = false;  // the table itself ends the paragraph before it
-        const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
-        TableLook look = look_;
-        // The first cell's padding, else the row's, else half the gap
-        // between cells.
-        look.padding = cellPadUnit_ == 3 && cellPadLeft_ >= 0 ? cellPadLeft_
-                       : rowPadUnit_ == 3 && rowPadLeft_ >= 0 ? rowPadLeft_
-                                                              : rowGap_;
-        sink_.InsertTable(columns, cellRights_, look);
-        haveTable_ = true;
-        row_ = 0;
-        column_ = 0;
-        cursorRow_ = 0;
-        cursorColumn_ = 0;
-        rowPending_ = false;
-        return;
-    }
-    if (rowPending_) {
-        rowPending_ = false;
-        if (static_cast<std::size_t>(row_ + 2) * static_cast<std::size_t>(sink_.Columns()) > kMaxTableCells) {
-            // A hostile number of cells: the table ends with its last whole
-            // row, the rest is read as paragraphs.
-            EndTable();
-            tablesOff_ = true;
-            return;
-        }
-        ++row_;
-        if (row_ >= sink_.Rows()) {
-            // Rows are added in growing batches (Qt recounts the whole table
-            // on every change of its rows), the unused ones taken off at the end.
-            sink_.AppendRows(std::min(sink_.Rows(), 256));
-        }
-        column_ = 0;
-        sink_.MoveToCell(row_, 0);
-        cursorRow_ = row_;
-        cursorColumn_ = 0;
-        paragraphPending_ = false;
-        return;
-    }
-    if (column_ >= sink_.Columns()) {
-        if (static_cast<std::size_t>(row_ + 1) * static_cast<std::size_t>(sink_.Columns() + 1) > kMaxTableCells) {
-            // No room for another column: a paragraph of the row's last cell.
-            column_ = sink_.Columns() - 1;
-            paragraphPending_ = cursorRow_ == row_ && cursorColumn_ == column_;
-        } else {
-            sink_.AppendColumn();
-        }
-    }
-    if (cursorColumn_ != column_ || cursorRow_ != row_) {
-        sink_.MoveToCell(row_, column_);
-        cursorRow_ = row_;
-        cursorColumn_ = column_;
-        paragraphPending_ = false;
-    }
+// A table of one row, with the columns and look of the row defined.
+void Reader::InsertTable() {
+    const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
+    TableLook look = look_;
+    // The first cell's padding, else the row's, else half the gap
+    // between cells.
+    look.padding = cellPadUnit_ == 3 && cellPadLeft_ >= 0 ? cellPadLeft_
+                   : rowPadUnit_ == 3 && rowPadLeft_ >= 0 ? rowPadLeft_
+                                                          : rowGap_;
+    sink_.InsertTable(columns, cellRights_, look);
 }
 
-void Reader::EndCell() {
-    if (tablesOff_) {
-        EndParagraph();
-        return;
-    }
-    FlushText();
-    EnsureCell();
-    if (tablesOff_) {
-        EndParagraph();
-        return;
-    }
-    if (paragraphPending_ && groups_.size() < parGroupDepth_) {
-        // The cell's last paragraph ended in a group of its own ("{\\pard
-        // text\\par}\\cell"): the cell's end opens no other after it.
-        paragraphPending_ = false;
-    } else {
-        if (paragraphPending_) {
-            paragraphPending_ = false;
-            sink_.InsertBlock();
-        }
-        ApplyParagraph();
-    }
-    paragraphPending_ = false;
-    if (column_ + 1 < kMaxTableColumns) {
-        ++column_;
-    } else {
-        paragraphPending_ = true;  // more cells than a row may hold: paragraphs of the last
-    }
-}
-
-void Reader::EndRow() {
-    FlushText();
-    if (!haveTable_ || tablesOff_) return;
+void Reader::RowEnds(int row) {
     const std::vector<std::uint8_t> sides = RowSides();
     tableLines_ = tableLines_ || std::any_of(sides.begin(), sides.end(), [](std::uint8_t s) { return s != 0; });
-    if (tableLines_) sink_.SetCellSides(row_, sides);
-    rowPending_ = true;
-    rowOpen_ = false;
+    if (tableLines_) sink_.SetCellSides(row, sides);
 }
 
 // A border's style after the side it is for: that side has a line.
@@ -1707,16 +1558,10 @@ std::vector<std::uint8_t> Reader::RowSides() const {
     return sides;
 }
 
-void Reader::EndTable() {
-    FlushText();
-    if (!haveTable_) return;
-    if (!rowPending_ && tableLines_) sink_.SetCellSides(row_, RowSides());  // a last row without \row
+void Reader::TableEnds(int lastRow, bool rowEnded) {
+    if (!rowEnded && tableLines_) sink_.SetCellSides(lastRow, RowSides());  // a last row without \row
     tableLines_ = false;
-    sink_.EndTable(row_);
-    haveTable_ = false;
-    rowPending_ = false;
-    rowOpen_ = false;
-    paragraphPending_ = false;
+    sink_.EndTable(lastRow);
 }
 
 void Reader::InsertPicture() {
@@ -1948,14 +1793,7 @@ QString TextSink::Text() const {
 
 QString MaxDocumentSizeText() { return QStringLiteral("%1 MB").arg(kMaxDocumentBytes >> 20); }
 
-bool LooksLikeRtf(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n' ||
-                                 bytes[at] == '\f' || bytes[at] == '\v')) {
-        ++at;
-    }
-    return bytes.substr(at).starts_with("{\\rtf");
-}
+bool LooksLikeRtf(std::string_view bytes) { return rtf::LooksLikeRtf(bytes); }
 
 void LoadRtf(std::string_view bytes, QTextDocument& document) {
     const bool undo = document.isUndoRedoEnabled();

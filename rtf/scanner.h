@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rtf/keywords.h"
+
 namespace dovrel::rtf {
 
 // Deeper groups are read as part of the group at the limit, so hostile
@@ -30,6 +32,17 @@ constexpr int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
+}
+
+// True when the bytes start with "{\rtf" after optional whitespace: the
+// test every reader makes before reading a body as RTF.
+constexpr bool LooksLikeRtf(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n' ||
+                                 bytes[at] == '\f' || bytes[at] == '\v')) {
+        ++at;
+    }
+    return bytes.substr(at).starts_with("{\\rtf");
 }
 
 // A document's outer group is the handler's second: the first stands for
@@ -79,14 +92,16 @@ public:
     // not know, to be skipped if so.
     bool DestinationMarked() const { return destinationMark_; }
 
-    // "\ucN": how many fallback characters follow a "\u" in the group.
-    static int UnicodeSkipOf(int parameter) { return std::clamp(parameter, 0, 16); }
-
-    // "\uN" in a group whose "\uc" is `fallback`: the UTF-16 unit it names,
-    // or 0 for none. The fallback characters after it are passed over, the
-    // way a reader that does not know "\u" would show them instead.
-    char16_t Unicode(bool hasParameter, int parameter, int fallback) {
-        if (!hasParameter) return 0;  // not a character: no fallback follows
+    // "\ucN" and "\uN" in a group whose "\uc" is `fallback`: "\ucN" sets
+    // it; "\uN" gives the UTF-16 unit it names (0 for none), and the
+    // fallback characters after it are passed over, the way a reader that
+    // does not know "\u" would show them instead.
+    char16_t Unicode(Keyword::Kind kind, bool hasParameter, int parameter, int& fallback) {
+        if (kind == Keyword::kUnicodeSkip) {
+            fallback = std::clamp(parameter, 0, 16);
+            return 0;
+        }
+        if (kind != Keyword::kUnicode || !hasParameter) return 0;  // not a character: no fallback follows
         pendingUnicodeSkip_ = fallback;
         const int unit = parameter < 0 ? parameter + 65536 : parameter;
         return unit > 0 && unit <= 0xFFFF ? static_cast<char16_t>(unit) : 0;

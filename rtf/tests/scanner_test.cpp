@@ -38,9 +38,11 @@ public:
     void Word(std::string_view name, bool hasParameter, int parameter) {
         if (name == "skip") modes_.back() = GroupMode::kSkip;
         if (name == "hex") modes_.back() = GroupMode::kHexData;
-        if (name == "uc") skips_.back() = Scanner<Recorder>::UnicodeSkipOf(parameter);
-        if (name == "u") {
-            events_ += "[U+" + std::to_string(scanner_.Unicode(hasParameter, parameter, skips_.back())) + "]";
+        const Keyword::Kind kind = Classify(name);
+        if (kind == Keyword::kUnicodeSkip) {
+            scanner_.Unicode(kind, hasParameter, parameter, skips_.back());
+        } else if (kind == Keyword::kUnicode) {
+            events_ += "[U+" + std::to_string(scanner_.Unicode(kind, hasParameter, parameter, skips_.back())) + "]";
             return;
         }
         events_ += "[";
