@@ -11,7 +11,6 @@
 #include "richtext/rtf.h"
 #endif
 
-#include "query/body_text.h"
 #include "query/text_points.h"
 #include "query/text_search.h"
 
@@ -85,11 +84,7 @@ public:
     }
     const char* Name() const { return "the plain-text pass, else the rich-text reader, as the window reads"; }
     static constexpr bool kReal = true;
-    query::PlainTextReader Reader() const {
-        return [](std::string_view data, std::u32string& text) {
-            if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
-        };
-    }
+    query::PlainTextReader Reader() const { return richtext::BodyPlainText; }
     // The rich-text reader alone, as every Body search once read.
     query::PlainTextReader EditorReader() const {
         return

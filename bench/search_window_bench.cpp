@@ -27,7 +27,6 @@
 
 #include "bench/rtf_document.h"
 #include "controls/skinned_check.h"
-#include "query/body_text.h"
 #include "richtext/rtf.h"
 #include "search/search_window.h"
 #include "store/date_time.h"
@@ -236,9 +235,7 @@ int main(int argc, char** argv) {
                 request.field = query::SearchField::Body;
                 request.text = U"lighthouse";
                 request.hasNode = [&workspace](std::int32_t key) { return workspace.FindNodeByKey(key).isValid(); };
-                request.bodyText = [](std::string_view data, std::u32string& text) {
-                    if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
-                };
+                request.bodyText = richtext::BodyPlainText;
                 query::RunTextSearch(host.table, request);
             });
         Print("the same search without the window", core);

@@ -15,6 +15,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "imaging/jpeg.h"
+#include "rtf/code_pages.h"
 #include "store/diary_records.h"
 #include "store/diary_table.h"
 #include "store/file_identity.h"
@@ -35,18 +36,11 @@ constexpr char kUsage[] = "usage: dovrel-cli add-image DIARY ENTRY_KEY FILE...\n
 // The title box holds at most this many characters.
 constexpr std::size_t kMaxTitle = 100;
 
-// Characters 0x80 to 0x9F of Windows-1252 (0 where it has none).
-constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
+// A C1 control in a file's name is no text: it has no byte here, although
+// record text read from a diary keeps its unassigned bytes as those controls.
 char Cp1252Byte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] == c && c != 0) return static_cast<char>(0x80 + i);
-    }
-    return '?';
+    const int byte = rtf::Cp1252ByteOf(c, rtf::Cp1252Unassigned::kNone);
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 // A UTF-8 file name as record text (Windows-1252): a character the code

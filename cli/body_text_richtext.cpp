@@ -5,7 +5,6 @@
 
 #include "cli/body_text.h"
 #include "cli/gui_session.h"
-#include "query/body_text.h"
 #include "richtext/rtf.h"
 
 namespace dovrel::cli {
@@ -15,9 +14,7 @@ class RichTextBodies : public BodyTextSource {
 public:
     RichTextBodies() : application_(StartGuiSession()) {}
 
-    void PlainText(std::string_view data, std::u32string& text) override {
-        if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
-    }
+    void PlainText(std::string_view data, std::u32string& text) override { richtext::BodyPlainText(data, text); }
 
 private:
     std::unique_ptr<QGuiApplication> application_;

@@ -1,7 +1,7 @@
 #include "query/mask.h"
 
-#include "query/code_pages.h"
 #include "query/text_points.h"
+#include "rtf/code_pages.h"
 
 namespace dovrel::query {
 namespace {
@@ -13,7 +13,7 @@ char32_t CodePoint(char c) { return static_cast<unsigned char>(c); }
 struct Windows1252Text {
     std::string_view bytes;
     std::size_t size() const { return bytes.size(); }
-    char32_t operator[](std::size_t i) const { return Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])); }
+    char32_t operator[](std::size_t i) const { return rtf::Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])); }
 };
 
 char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }

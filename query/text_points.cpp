@@ -1,17 +1,9 @@
 #include "query/text_points.h"
 
+#include "rtf/code_pages.h"
+
 namespace dovrel::query {
 namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F.
-constexpr char32_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t FromByte(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : static_cast<char32_t>(byte);
-}
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -21,7 +13,7 @@ std::u32string FromWindows1252(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
     for (const char ch : bytes) {
-        out += FromByte(static_cast<unsigned char>(ch));
+        out += rtf::Cp1252ToUnicode(static_cast<unsigned char>(ch));
     }
     return out;
 }
@@ -64,7 +56,7 @@ std::u32string FromUtf8(std::string_view bytes) {
             out += point;
             i += length;
         } else {
-            out += FromByte(lead);
+            out += rtf::Cp1252ToUnicode(lead);
             ++i;
         }
     }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "query/code_pages.h"
 #include "query/text_points.h"
+#include "rtf/code_pages.h"
 #include "store/date_time.h"
 #include "store/selected_records.h"
 
@@ -57,9 +57,9 @@ bool ToWindows1252(std::u32string_view text, std::string& out) {
             out[i] = static_cast<char>(c);
             continue;
         }
-        const auto high = std::find(kCp1252HighBytes.begin(), kCp1252HighBytes.end(), c);
-        if (high == kCp1252HighBytes.end()) return false;
-        out[i] = static_cast<char>(0x80 + (high - kCp1252HighBytes.begin()));
+        const auto high = std::find(rtf::kCp1252HighBytes.begin(), rtf::kCp1252HighBytes.end(), c);
+        if (high == rtf::kCp1252HighBytes.end()) return false;
+        out[i] = static_cast<char>(0x80 + (high - rtf::kCp1252HighBytes.begin()));
     }
     return true;
 }

@@ -3,21 +3,21 @@
 #include <array>
 #include <string>
 
-#include "query/code_pages.h"
+#include "rtf/code_pages.h"
 
 namespace dovrel::richtext {
 
-char16_t Cp1252ToUnicode(unsigned char byte) { return query::Cp1252ToUnicode(byte); }
+char16_t Cp1252ToUnicode(unsigned char byte) { return rtf::Cp1252ToUnicode(byte); }
 
 int UnicodeToCp1252(char16_t character) {
     if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return character;
-    for (std::size_t i = 0; i < query::kCp1252HighBytes.size(); ++i) {
-        if (query::kCp1252HighBytes[i] == character) return static_cast<int>(0x80 + i);
+    for (std::size_t i = 0; i < rtf::kCp1252HighBytes.size(); ++i) {
+        if (rtf::kCp1252HighBytes[i] == character) return static_cast<int>(0x80 + i);
     }
     return -1;
 }
 
-int CodePageOfCharset(int charset) { return query::CodePageOfCharset(charset); }
+int CodePageOfCharset(int charset) { return rtf::CodePageOfCharset(charset); }
 
 QStringDecoder* CodePageDecoder::DecoderFor(int codePage) {
     auto found = decoders_.find(codePage);

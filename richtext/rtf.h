@@ -39,4 +39,9 @@ QString PlainText(const QTextDocument& document);
 // LoadRtf followed by PlainText, without the caller making a document.
 QString RtfToPlainText(std::string_view bytes);
 
+// The same text for the search, into `text` (whose storage is reused): the
+// quick plain-text pass where it can read the body, the editor's reader
+// where it cannot.
+void BodyPlainText(std::string_view bytes, std::u32string& text);
+
 }  // namespace dovrel::richtext

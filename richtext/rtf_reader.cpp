@@ -25,23 +25,21 @@
 #include <utility>
 #include <vector>
 
+#include "query/body_text.h"
 #include "richtext/code_page.h"
 #include "richtext/document_properties.h"
 #include "richtext/rtf.h"
+#include "rtf/group_state.h"
+#include "rtf/keywords.h"
+#include "rtf/scanner.h"
+#include "rtf/table_flow.h"
 
 namespace dovrel::richtext {
 namespace {
 
-// Bounds that keep hostile input from taking the machine: deeper groups are
-// read as part of the group at the limit, a picture past the byte limit is
-// left out, and a table goes on as paragraphs from the first row that would
-// take it past the cell limit (a cell past it in a row is a paragraph of the
-// row's last cell). What a limit cuts goes whole, so the document saved
-// reads back as the same document.
-constexpr std::size_t kMaxGroupDepth = 512;
+// Bounds that keep hostile input from taking the machine (those of groups
+// and tables are in rtf/): a picture past the byte limit is left out.
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
-constexpr int kMaxTableColumns = 64;
-constexpr std::size_t kMaxTableCells = 50000;
 constexpr std::size_t kMaxCachedFormats = 1024;
 // A list is held as lists of at most this many items, numbered on from one
 // to the next: Qt takes time in the square of a list's length to add to it.
@@ -54,43 +52,14 @@ constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 // of formats.
 constexpr int kFamilyHashKey = QTextFormat::UserProperty + 0x5246;
 
-enum class Dest {
-    kBody,
-    kSkip,
-    kFontTable,
-    kColourTable,
-    kPicture,
-    kListTable,
-    kList,
-    kListLevel,
-    kListOverrideTable,
-    kListOverride,
-    kOldList,  // {\*\pn ...}
-    kCapture,  // text kept for a word around it: a footnote, a list's marker
-    kPictureProps,
-};
+using Dest = rtf::Destination;
 
 // What the text of a kCapture group is for.
 enum class Capture { kNone, kFootnote, kMarkerBefore, kMarkerAfter, kLevelText, kShapeName, kShapeValue };
 
 enum class ListKind { kNone, kBullet, kDecimal, kLowerAlpha, kUpperAlpha, kLowerRoman, kUpperRoman };
 
-struct CharState {
-    int font = -1;
-    int halfPoints = 24;
-    int foreground = 0;
-    int background = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    std::int8_t vertical = 0;  // 1 superscript, -1 subscript
-    int footnote = 0;          // a footnote's mark: the note's number
-
-    bool operator==(const CharState&) const = default;
-    auto operator<=>(const CharState&) const = default;
-};
+using CharState = rtf::CharacterState;
 
 struct ParState {
     Qt::Alignment alignment = Qt::AlignLeft;
@@ -154,353 +123,8 @@ struct ListItem {
     bool goesOn = false;     // numbers on from the paragraph before whatever its start
 };
 
-struct Keyword {
-    enum Kind {
-        kUnknown,
-        // Destinations.
-        kFontTable,
-        kColourTable,
-        kStyleSheet,
-        kInfo,
-        kPicture,
-        kSkipDest,
-        kListTable,
-        kList,
-        kListLevel,
-        kListOverrideTable,
-        kListOverride,
-        kOldList,
-        kShapePicture,
-        kNoShapePicture,
-        kListText,
-        kPnText,
-        kField,
-        kFootnote,
-        kPnTextBefore,
-        kPnTextAfter,
-        kLevelText,
-        kPictureProps,
-        kShapeName,
-        kShapeValue,
-        // Document.
-        kAnsiCodePage,
-        kMacCharset,
-        kPcCharset,
-        kPcaCharset,
-        kDefaultFont,
-        kUnicodeSkip,
-        kUnicode,
-        // Characters.
-        kPlain,
-        kFont,
-        kFontSize,
-        kBold,
-        kItalic,
-        kUnderline,
-        kUnderlineNone,
-        kStrike,
-        kSuper,
-        kSub,
-        kNoSuperSub,
-        kForeground,
-        kHighlight,
-        kBackground,
-        kHidden,
-        kFontCharset,
-        kFontCodePage,
-        kRed,
-        kGreen,
-        kBlue,
-        // Specials.
-        kPar,
-        kLine,
-        kTab,
-        kEmDash,
-        kEnDash,
-        kEmSpace,
-        kEnSpace,
-        kLeftQuote,
-        kRightQuote,
-        kLeftDoubleQuote,
-        kRightDoubleQuote,
-        kBullet,
-        kFootnoteMark,
-        kPage,
-        kSect,
-        // Paragraphs.
-        kParDefaults,
-        kAlignLeft,
-        kAlignCentre,
-        kAlignRight,
-        kAlignJustify,
-        kLeftIndent,
-        kRightIndent,
-        kFirstIndent,
-        kSpaceBefore,
-        kSpaceAfter,
-        kTabStop,
-        kTabRight,
-        kTabCentre,
-        kTabDecimal,
-        // Tables.
-        kInTable,
-        kRowDefaults,
-        kCellX,
-        kCell,
-        kRow,
-        kNestCell,
-        kNestRow,
-        kRowGap,
-        kRowPadLeft,
-        kRowPadRight,
-        kRowPadUnitLeft,
-        kRowPadUnitRight,
-        kCellPadLeft,
-        kCellPadUnitLeft,
-        kRowCentre,
-        kRowRight,
-        kCellBorderTop,
-        kCellBorderLeft,
-        kCellBorderBottom,
-        kCellBorderRight,
-        kRowBorderTop,
-        kRowBorderLeft,
-        kRowBorderBottom,
-        kRowBorderRight,
-        kRowBorderInside,   // between the rows
-        kRowBorderBetween,  // between the cells
-        kBorderStyle,
-        kBorderNone,
-        // Lists.
-        kListOverrideNumber,
-        kListLevelNumber,
-        kListId,
-        kLevelFormat,
-        kLevelStartAt,
-        kPnStart,
-        kPnFont,
-        kPnLevelBullet,
-        kPnLevelBody,
-        kPnLevelCont,
-        kPnLevel,
-        kPnDecimal,
-        kPnLowerLetter,
-        kPnUpperLetter,
-        kPnLowerRoman,
-        kPnUpperRoman,
-        // Pictures.
-        kPngBlip,
-        kJpegBlip,
-        kOtherBlip,
-        kBinary,
-        kPicWidthGoal,
-        kPicHeightGoal,
-        kPicScaleX,
-        kPicScaleY,
-        kPicWidth,
-        kPicHeight,
-    };
-};
-
-Keyword::Kind Classify(std::string_view word) {
-    using K = Keyword;
-    static const std::unordered_map<std::string_view, Keyword::Kind> kWords = {
-        {"fonttbl", K::kFontTable},
-        {"colortbl", K::kColourTable},
-        {"stylesheet", K::kStyleSheet},
-        {"info", K::kInfo},
-        {"pict", K::kPicture},
-        {"listtable", K::kListTable},
-        {"list", K::kList},
-        {"listlevel", K::kListLevel},
-        {"listoverridetable", K::kListOverrideTable},
-        {"listoverride", K::kListOverride},
-        {"pn", K::kOldList},
-        {"shppict", K::kShapePicture},
-        {"nonshppict", K::kNoShapePicture},
-        {"listtext", K::kListText},
-        {"pntext", K::kPnText},
-        {"field", K::kField},
-        {"fldrslt", K::kField},
-        {"header", K::kSkipDest},
-        {"headerl", K::kSkipDest},
-        {"headerr", K::kSkipDest},
-        {"headerf", K::kSkipDest},
-        {"footer", K::kSkipDest},
-        {"footerl", K::kSkipDest},
-        {"footerr", K::kSkipDest},
-        {"footerf", K::kSkipDest},
-        {"footnote", K::kFootnote},
-        {"chftn", K::kFootnoteMark},
-        {"picprop", K::kPictureProps},
-        {"sn", K::kShapeName},
-        {"sv", K::kShapeValue},
-        {"annotation", K::kSkipDest},
-        {"revtbl", K::kSkipDest},
-        {"filetbl", K::kSkipDest},
-        {"listname", K::kSkipDest},
-        {"leveltext", K::kLevelText},
-        {"levelnumbers", K::kSkipDest},
-        {"pntxta", K::kPnTextAfter},
-        {"pntxtb", K::kPnTextBefore},
-        {"fldinst", K::kSkipDest},
-        {"object", K::kSkipDest},
-        {"objdata", K::kSkipDest},
-        {"xe", K::kSkipDest},
-        {"tc", K::kSkipDest},
-        {"txe", K::kSkipDest},
-        {"rxe", K::kSkipDest},
-        {"atnid", K::kSkipDest},
-        {"atnauthor", K::kSkipDest},
-        {"template", K::kSkipDest},
-        {"pgdsctbl", K::kSkipDest},
-        {"themedata", K::kSkipDest},
-        {"ansicpg", K::kAnsiCodePage},
-        {"mac", K::kMacCharset},
-        {"pc", K::kPcCharset},
-        {"pca", K::kPcaCharset},
-        {"deff", K::kDefaultFont},
-        {"uc", K::kUnicodeSkip},
-        {"u", K::kUnicode},
-        {"plain", K::kPlain},
-        {"f", K::kFont},
-        {"fs", K::kFontSize},
-        {"b", K::kBold},
-        {"i", K::kItalic},
-        {"ul", K::kUnderline},
-        {"uld", K::kUnderline},
-        {"uldash", K::kUnderline},
-        {"uldashd", K::kUnderline},
-        {"uldashdd", K::kUnderline},
-        {"uldb", K::kUnderline},
-        {"ulth", K::kUnderline},
-        {"ulw", K::kUnderline},
-        {"ulwave", K::kUnderline},
-        {"ulnone", K::kUnderlineNone},
-        {"strike", K::kStrike},
-        {"striked", K::kStrike},
-        {"super", K::kSuper},
-        {"sub", K::kSub},
-        {"nosupersub", K::kNoSuperSub},
-        {"cf", K::kForeground},
-        {"highlight", K::kHighlight},
-        {"cb", K::kBackground},
-        {"chcbpat", K::kBackground},
-        {"v", K::kHidden},
-        {"fcharset", K::kFontCharset},
-        {"cpg", K::kFontCodePage},
-        {"red", K::kRed},
-        {"green", K::kGreen},
-        {"blue", K::kBlue},
-        {"par", K::kPar},
-        {"line", K::kLine},
-        {"tab", K::kTab},
-        {"emdash", K::kEmDash},
-        {"endash", K::kEnDash},
-        {"emspace", K::kEmSpace},
-        {"enspace", K::kEnSpace},
-        {"lquote", K::kLeftQuote},
-        {"rquote", K::kRightQuote},
-        {"ldblquote", K::kLeftDoubleQuote},
-        {"rdblquote", K::kRightDoubleQuote},
-        {"bullet", K::kBullet},
-        {"page", K::kPage},
-        {"sect", K::kSect},
-        {"pard", K::kParDefaults},
-        {"ql", K::kAlignLeft},
-        {"qc", K::kAlignCentre},
-        {"qr", K::kAlignRight},
-        {"qj", K::kAlignJustify},
-        {"li", K::kLeftIndent},
-        {"lin", K::kLeftIndent},
-        {"ri", K::kRightIndent},
-        {"rin", K::kRightIndent},
-        {"fi", K::kFirstIndent},
-        {"sb", K::kSpaceBefore},
-        {"sa", K::kSpaceAfter},
-        {"tx", K::kTabStop},
-        {"tqr", K::kTabRight},
-        {"tqc", K::kTabCentre},
-        {"tqdec", K::kTabDecimal},
-        {"intbl", K::kInTable},
-        {"trowd", K::kRowDefaults},
-        {"cellx", K::kCellX},
-        {"cell", K::kCell},
-        {"row", K::kRow},
-        {"nestcell", K::kNestCell},
-        {"nestrow", K::kNestRow},
-        {"trgaph", K::kRowGap},
-        {"trpaddl", K::kRowPadLeft},
-        {"trpaddr", K::kRowPadRight},
-        {"trpaddfl", K::kRowPadUnitLeft},
-        {"trpaddfr", K::kRowPadUnitRight},
-        {"clpadl", K::kCellPadLeft},
-        {"clpadfl", K::kCellPadUnitLeft},
-        {"trqc", K::kRowCentre},
-        {"trqr", K::kRowRight},
-        {"clbrdrt", K::kCellBorderTop},
-        {"clbrdrl", K::kCellBorderLeft},
-        {"clbrdrb", K::kCellBorderBottom},
-        {"clbrdrr", K::kCellBorderRight},
-        {"trbrdrt", K::kRowBorderTop},
-        {"trbrdrl", K::kRowBorderLeft},
-        {"trbrdrb", K::kRowBorderBottom},
-        {"trbrdrr", K::kRowBorderRight},
-        {"trbrdrh", K::kRowBorderInside},
-        {"trbrdrv", K::kRowBorderBetween},
-        {"brdrs", K::kBorderStyle},
-        {"brdrth", K::kBorderStyle},
-        {"brdrsh", K::kBorderStyle},
-        {"brdrdb", K::kBorderStyle},
-        {"brdrdot", K::kBorderStyle},
-        {"brdrdash", K::kBorderStyle},
-        {"brdrdashsm", K::kBorderStyle},
-        {"brdrhair", K::kBorderStyle},
-        {"brdrinset", K::kBorderStyle},
-        {"brdroutset", K::kBorderStyle},
-        {"brdrtriple", K::kBorderStyle},
-        {"brdrwavy", K::kBorderStyle},
-        {"brdrengrave", K::kBorderStyle},
-        {"brdremboss", K::kBorderStyle},
-        {"brdrnone", K::kBorderNone},
-        {"brdrnil", K::kBorderNone},
-        {"brdrtbl", K::kBorderNone},
-        {"ls", K::kListOverrideNumber},
-        {"ilvl", K::kListLevelNumber},
-        {"listid", K::kListId},
-        {"levelnfc", K::kLevelFormat},
-        {"levelnfcn", K::kLevelFormat},
-        {"levelstartat", K::kLevelStartAt},
-        {"pnstart", K::kPnStart},
-        {"pnf", K::kPnFont},
-        {"pnlvlblt", K::kPnLevelBullet},
-        {"pnlvlbody", K::kPnLevelBody},
-        {"pnlvlcont", K::kPnLevelCont},
-        {"pnlvl", K::kPnLevel},
-        {"pndec", K::kPnDecimal},
-        {"pnlcltr", K::kPnLowerLetter},
-        {"pnucltr", K::kPnUpperLetter},
-        {"pnlcrm", K::kPnLowerRoman},
-        {"pnucrm", K::kPnUpperRoman},
-        {"pngblip", K::kPngBlip},
-        {"jpegblip", K::kJpegBlip},
-        {"emfblip", K::kOtherBlip},
-        {"wmetafile", K::kOtherBlip},
-        {"macpict", K::kOtherBlip},
-        {"dibitmap", K::kOtherBlip},
-        {"wbitmap", K::kOtherBlip},
-        {"pmmetafile", K::kOtherBlip},
-        {"bin", K::kBinary},
-        {"picwgoal", K::kPicWidthGoal},
-        {"pichgoal", K::kPicHeightGoal},
-        {"picscalex", K::kPicScaleX},
-        {"picscaley", K::kPicScaleY},
-        {"picw", K::kPicWidth},
-        {"pich", K::kPicHeight},
-    };
-    const auto found = kWords.find(word);
-    return found == kWords.end() ? K::kUnknown : found->second;
-}
+using rtf::Classify;
+using rtf::Keyword;
 
 // A list level's \\levelnfc: the numberings Qt has, a bullet, no marker
 // (a heading's outline level: not a list item), and decimal numbers for
@@ -528,16 +152,8 @@ QTextListFormat::Style ListStyle(ListKind kind) {
     }
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using rtf::HexValue;
+using rtf::IsHexDigit;
 
 // Twips to the pixels of a 96 dpi screen, the unit of Qt's margins.
 qreal TwipsToPixels(int twips) { return twips / 15.0; }
@@ -1097,15 +713,31 @@ void OldListWord(ParState& par, Keyword::Kind kind, int parameter) {
 
 class Reader {
 public:
-    Reader(std::string_view input, Sink& sink) : in_(input), sink_(sink), wantsFormats_(sink.WantsFormats()) {}
+    Reader(std::string_view input, Sink& sink)
+        : scanner_(input, *this),
+          flow_(*this),
+          sink_(sink),
+          wantsFormats_(sink.WantsFormats()) {}
 
     void Run();
-    void Finish();
 
 private:
-    // Input.
-    void ReadControl();
-    void HandleWord(std::string_view word, bool hasParameter, int parameter);
+    friend class rtf::Scanner<Reader>;
+    friend class rtf::TableFlow<Reader>;
+
+    // What the scanner hands over.
+    rtf::GroupMode Mode() const;
+    void OpenGroup();
+    void CloseGroup();
+    void Word(std::string_view word, bool hasParameter, int parameter);
+    void Text(std::string_view run) { AddBytes(run); }
+    void Byte(char byte) { AddByte(byte); }
+    void Character(char32_t character) { AddCharacter(static_cast<char16_t>(character)); }
+    void HexCharacter(char c) { picture_.HexCharacter(c); }
+    void Binary(std::string_view data);
+    void Finish();
+
+    // Destinations.
     void Enter(Dest dest);
     bool EnterDestination(Keyword::Kind kind);
     void UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter);
@@ -1125,10 +757,6 @@ private:
     void EndCapture();
     void FootnoteMark();
     void AppendNotes();
-    void OpenGroup();
-    void CloseGroup();
-    void SkipRestOfGroup();
-    void SkipBinary(int count);
 
     // Text.
     void AddByte(char byte);
@@ -1141,31 +769,33 @@ private:
     int CodePageOfCurrentFont() const;
 
     // Document structure.
-    bool InTable(const ParState& par) const { return (par.inTable || rowOpen_) && !tablesOff_; }
-    void PrepareContent(const ParState& par);
-    void EndParagraph();
+    void PrepareContent(const ParState& par) { flow_.PrepareContent(par.inTable); }
+    void EndParagraph() { flow_.EndParagraph(Top().par.inTable, groups_.size()); }
     void ApplyParagraph();
-    void EnsureCell();
-    void EndCell();
-    void EndRow();
-    void EndTable();
     void InsertPicture();
+
+    // What the table flow asks of the document.
+    void InsertBlock() { sink_.InsertBlock(); }
+    void InsertTable();
+    int Rows() const { return sink_.Rows(); }
+    int Columns() const { return sink_.Columns(); }
+    void AppendRows(int count) { sink_.AppendRows(count); }
+    void AppendColumn() { sink_.AppendColumn(); }
+    void MoveToCell(int row, int column) { sink_.MoveToCell(row, column); }
+    void RowEnds(int row);
+    void TableEnds(int lastRow, bool rowEnded);
     std::optional<ListItem> ListItemOf(const ParState& par) const;
     QString FontName(int font) const;
 
     Group& Top() { return groups_.back(); }
     const Group& Top() const { return groups_.back(); }
 
-    std::string_view in_;
-    std::size_t pos_ = 0;
+    rtf::Scanner<Reader> scanner_;
+    rtf::TableFlow<Reader> flow_;
     Sink& sink_;
     const bool wantsFormats_;
 
     std::vector<Group> groups_;
-    int overflowDepth_ = 0;  // groups opened past kMaxGroupDepth
-    bool finished_ = false;
-    int pendingUnicodeSkip_ = 0;
-    bool destinationMark_ = false;  // "\*" seen at the start of the group
 
     int ansiCodePage_ = 1252;
     int defaultFont_ = 0;
@@ -1181,18 +811,9 @@ private:
     std::map<CharState, QTextCharFormat> formats_;
 
     // Paragraphs.
-    bool paragraphPending_ = false;  // a \par waits for content after it
     ParState lastPar_;
 
     // Tables.
-    bool haveTable_ = false;
-    int row_ = 0;
-    int column_ = 0;
-    int cursorRow_ = -1;  // the cell the cursor is in
-    int cursorColumn_ = -1;
-    bool rowPending_ = false;
-    bool rowOpen_ = false;  // between \trowd and \row: paragraphs are cells even after \pard
-    bool tablesOff_ = false;
     std::vector<int> cellRights_;
     TableLook look_;  // of the row being defined
     // The lines of the row being defined: the side named last (its style
@@ -1203,8 +824,7 @@ private:
     std::vector<std::uint8_t> rowCellSides_;
     std::uint8_t rowSides_ = 0;
     bool rowInside_ = false, rowBetween_ = false;
-    bool tableLines_ = false;        // the table being read has lines somewhere
-    std::size_t parGroupDepth_ = 0;  // the group depth of the last \\par
+    bool tableLines_ = false;  // the table being read has lines somewhere
     int rowGap_ = -1;
     int rowPadLeft_ = -1;
     int rowPadUnit_ = 0;
@@ -1225,54 +845,21 @@ private:
 void Reader::Run() {
     groups_.reserve(64);
     groups_.push_back(Group{});
-    // The outer group of the document is this first entry; its "{" is read
-    // as a normal group start below.
-    while (pos_ < in_.size() && !finished_) {
-        const char c = in_[pos_];
-        if (c == '{') {
-            ++pos_;
-            OpenGroup();
-        } else if (c == '}') {
-            ++pos_;
-            CloseGroup();
-        } else if (c == '\\') {
-            ReadControl();
-        } else if (c == '\r' || c == '\n') {
-            ++pos_;
-        } else if (Top().dest == Dest::kPicture) {
-            ++pos_;
-            picture_.HexCharacter(c);
-        } else if (Top().dest == Dest::kSkip) {
-            SkipRestOfGroup();
-        } else {
-            // A run of plain bytes: the common case, taken in one step.
-            std::size_t end = pos_ + 1;
-            while (end < in_.size() && in_[end] != '\\' && in_[end] != '{' && in_[end] != '}' && in_[end] != '\r' &&
-                   in_[end] != '\n') {
-                ++end;
-            }
-            std::string_view run = in_.substr(pos_, end - pos_);
-            pos_ = end;
-            const std::size_t skipped =
-                std::min<std::size_t>(run.size(), static_cast<std::size_t>(pendingUnicodeSkip_));
-            pendingUnicodeSkip_ -= static_cast<int>(skipped);
-            AddBytes(run.substr(skipped));
-        }
+    scanner_.Run();
+}
+
+rtf::GroupMode Reader::Mode() const {
+    switch (Top().dest) {
+    case Dest::kPicture: return rtf::GroupMode::kHexData;
+    case Dest::kSkip: return rtf::GroupMode::kSkip;
+    default: return rtf::GroupMode::kText;
     }
-    // Cut off: close what is open, so a picture being read still shows.
-    while (groups_.size() > 2 && !finished_) CloseGroup();
-    Finish();
 }
 
 // At the document's closing brace (or the end of a document cut off): the
 // last paragraph gets its format.
 void Reader::Finish() {
-    if (finished_) return;
-    finished_ = true;
-    FlushText();
-    if (haveTable_ && (rowPending_ || !InTable(Top().par))) EndTable();
-    if (!paragraphPending_) ApplyParagraph();
-    if (haveTable_) EndTable();  // a table to the end: its spare rows go
+    flow_.Finish(Top().par.inTable);
     AppendNotes();
 }
 
@@ -1297,27 +884,12 @@ void Reader::AppendNotes() {
 }
 
 void Reader::OpenGroup() {
-    pendingUnicodeSkip_ = 0;
-    if (groups_.size() >= kMaxGroupDepth) {
-        ++overflowDepth_;
-        return;
-    }
     groups_.push_back(groups_.back());
-    destinationMark_ = false;
     // A font table entry is a group of its own inside the table.
     if (Top().dest == Dest::kFontTable) fontTable_.StartEntry();
 }
 
 void Reader::CloseGroup() {
-    pendingUnicodeSkip_ = 0;
-    if (overflowDepth_ > 0) {
-        --overflowDepth_;
-        return;
-    }
-    if (groups_.size() <= 2) {
-        Finish();  // the document's own group ends: what follows is not read
-        return;
-    }
     const Group closing = groups_.back();
     const Dest outer = groups_[groups_.size() - 2].dest;
     if (closing.dest != outer) {
@@ -1354,124 +926,16 @@ void Reader::CloseGroup() {
     groups_.pop_back();
 }
 
-// Passes over the rest of a group that is not read, counting braces and
-// honouring escapes and binary data.
-void Reader::SkipRestOfGroup() {
-    int depth = 0;
-    while (pos_ < in_.size()) {
-        const char c = in_[pos_];
-        if (c == '\\') {
-            if (in_.compare(pos_, 4, "\\bin") == 0 && pos_ + 4 < in_.size() && IsDigit(in_[pos_ + 4])) {
-                pos_ += 4;
-                std::int64_t count = 0;
-                while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-                    count = std::min<std::int64_t>(count * 10 + (in_[pos_] - '0'), 1LL << 40);
-                    ++pos_;
-                }
-                if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-                pos_ += static_cast<std::size_t>(
-                    std::min<std::int64_t>(count, static_cast<std::int64_t>(in_.size() - pos_)));
-                continue;
-            }
-            pos_ += 2;
-            continue;
-        }
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 0) return;  // the main loop closes the group
-            --depth;
-        }
-        ++pos_;
-    }
-    pos_ = std::min(pos_, in_.size());
+void Reader::Binary(std::string_view data) {
+    if (Top().dest == Dest::kPicture) picture_.Binary(data);
 }
 
-void Reader::SkipBinary(int count) {
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), in_.size() - pos_);
-    if (Top().dest == Dest::kPicture) picture_.Binary(in_.substr(pos_, length));
-    pos_ += length;
-}
-
-void Reader::ReadControl() {
-    ++pos_;  // the backslash
-    if (pos_ >= in_.size()) return;
-    const char c = in_[pos_];
-    if (IsLetter(c)) {
-        const std::size_t start = pos_;
-        while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
-        const std::string_view word = in_.substr(start, pos_ - start);
-        bool hasParameter = false;
-        bool negative = false;
-        std::int64_t value = 0;
-        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsDigit(in_[pos_ + 1])) {
-            negative = true;
-            ++pos_;
-        }
-        const std::size_t digits = pos_;
-        while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-            if (pos_ - digits < 10) value = value * 10 + (in_[pos_] - '0');
-            ++pos_;
-        }
-        if (pos_ > digits) hasParameter = true;
-        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-        value = std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX);
-        const int parameter = static_cast<int>(value);
-        if (word == "bin" && hasParameter) {
-            // Binary data counts as one character for \uc skipping.
-            if (pendingUnicodeSkip_ > 0) --pendingUnicodeSkip_;
-            SkipBinary(parameter);
-            return;
-        }
-        if (pendingUnicodeSkip_ > 0) {
-            --pendingUnicodeSkip_;
-            return;
-        }
-        HandleWord(word, hasParameter, parameter);
-        destinationMark_ = false;
-        return;
-    }
-    ++pos_;
-    if (c == '\'') {
-        if (pos_ + 1 >= in_.size() || !IsHexDigit(in_[pos_]) || !IsHexDigit(in_[pos_ + 1])) {
-            // A broken escape shows nothing; its one hexadecimal digit goes too.
-            if (pos_ < in_.size() && IsHexDigit(in_[pos_])) ++pos_;
-            return;
-        }
-        {
-            const char byte = static_cast<char>(HexValue(in_[pos_]) * 16 + HexValue(in_[pos_ + 1]));
-            pos_ += 2;
-            if (pendingUnicodeSkip_ > 0) {
-                --pendingUnicodeSkip_;
-                return;
-            }
-            AddByte(byte);
-        }
-        return;
-    }
-    if (pendingUnicodeSkip_ > 0) {
-        --pendingUnicodeSkip_;
-        return;
-    }
-    switch (c) {
-    case '*': destinationMark_ = true; return;
-    case '\\':
-    case '{':
-    case '}': AddByte(c); return;
-    case '~': AddCharacter(0x00A0); return;
-    case '_': AddCharacter(0x2011); return;
-    case '\r':
-    case '\n': HandleWord("par", false, 0); return;
-    default: return;  // \- optional hyphen, \: and others show nothing
-    }
-}
-
-void Reader::HandleWord(std::string_view word, bool hasParameter, int parameter) {
+void Reader::Word(std::string_view word, bool hasParameter, int parameter) {
     const Keyword::Kind kind = Classify(word);
     // Destinations first: they apply to the group just opened.
     if (EnterDestination(kind)) return;
     Group& group = Top();
-    if (destinationMark_ && group.dest != Dest::kOldList) {
+    if (scanner_.DestinationMarked() && group.dest != Dest::kOldList) {
         // "{\*\word": a destination this reader does not know.
         Enter(Dest::kSkip);
         return;
@@ -1668,15 +1132,8 @@ void Reader::FootnoteMark() {
 
 // \u and \uc, read in the body and in a font name.
 void Reader::UnicodeWord(Keyword::Kind kind, bool hasParameter, int parameter) {
-    Group& group = Top();
-    if (kind == Keyword::kUnicodeSkip) {
-        group.unicodeSkip = std::clamp(parameter, 0, 16);
-        return;
-    }
-    const int unit = parameter < 0 ? parameter + 65536 : parameter;
-    if (!hasParameter) return;  // not a character: no fallback follows
-    if (unit > 0 && unit <= 0xFFFF) AddCharacter(static_cast<char16_t>(unit));
-    pendingUnicodeSkip_ = group.unicodeSkip;
+    const char16_t unit = scanner_.Unicode(kind, hasParameter, parameter, Top().unicodeSkip);
+    if (unit != 0) AddCharacter(unit);
 }
 
 void Reader::BodyWord(Keyword::Kind kind, bool hasParameter, int parameter) {
@@ -1752,19 +1209,12 @@ bool Reader::SpecialWord(Keyword::Kind kind) {
     case K::kPar:
     case K::kSect: EndParagraph(); return true;
     case K::kPage: return true;
-    case K::kLine: AddCharacter(QChar::LineSeparator); return true;
-    case K::kTab: AddCharacter(u'\t'); return true;
-    case K::kEmDash: AddCharacter(0x2014); return true;
-    case K::kEnDash: AddCharacter(0x2013); return true;
-    case K::kEmSpace: AddCharacter(0x2003); return true;
-    case K::kEnSpace: AddCharacter(0x2002); return true;
-    case K::kLeftQuote: AddCharacter(0x2018); return true;
-    case K::kRightQuote: AddCharacter(0x2019); return true;
-    case K::kLeftDoubleQuote: AddCharacter(0x201C); return true;
-    case K::kRightDoubleQuote: AddCharacter(0x201D); return true;
-    case K::kBullet: AddCharacter(0x2022); return true;
     case K::kFootnoteMark: FootnoteMark(); return true;
-    default: return false;
+    default: {
+        const char16_t character = rtf::CharacterOf(kind);
+        if (character != 0) AddCharacter(character);
+        return character != 0;
+    }
     }
 }
 
@@ -1813,7 +1263,7 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
     switch (kind) {
     case K::kRowDefaults:
         cellRights_.clear();
-        rowOpen_ = true;
+        flow_.StartRow();
         look_ = TableLook{};
         borderSide_ = K::kUnknown;
         cellSides_ = 0;
@@ -1849,15 +1299,15 @@ bool Reader::TableWord(Keyword::Kind kind, int parameter) {
     case K::kBorderStyle: BorderStyle(); return true;
     case K::kBorderNone: borderSide_ = K::kUnknown; return true;
     case K::kCellX:
-        if (cellRights_.size() < kMaxTableColumns) {
+        if (cellRights_.size() < rtf::kMaxTableColumns) {
             cellRights_.push_back(parameter);
             rowCellSides_.push_back(cellSides_);
         }
         cellSides_ = 0;
         borderSide_ = K::kUnknown;
         return true;
-    case K::kCell: EndCell(); return true;
-    case K::kRow: EndRow(); return true;
+    case K::kCell: flow_.EndCell(Top().par.inTable, groups_.size()); return true;
+    case K::kRow: flow_.EndRow(); return true;
     case K::kNestCell:
     case K::kNestRow: EndParagraph(); return true;
     default: return false;
@@ -1995,33 +1445,6 @@ const QTextCharFormat& Reader::FormatOf(const CharState& chars) {
 
 // Called before content goes into the document: a waiting paragraph break
 // and the table state of the paragraph decide where it goes.
-void Reader::PrepareContent(const ParState& par) {
-    const bool inTable = InTable(par);
-    if (haveTable_ && !inTable) EndTable();
-    if (inTable) {
-        EnsureCell();
-        if (!paragraphPending_ && !tablesOff_) return;
-    }
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        sink_.InsertBlock();
-    }
-}
-
-void Reader::EndParagraph() {
-    FlushText();
-    const bool inTable = InTable(Top().par);
-    if (haveTable_ && !inTable) EndTable();
-    if (inTable) EnsureCell();
-    if (paragraphPending_) {
-        paragraphPending_ = false;
-        sink_.InsertBlock();
-    }
-    ApplyParagraph();
-    paragraphPending_ = true;
-    parGroupDepth_ = groups_.size();
-}
-
 // Gives the paragraph that ends its format and list.
 void Reader::ApplyParagraph() {
     const ParState& par = Top().par;
@@ -2081,102 +1504,22 @@ std::optional<ListItem> Reader::ListItemOf(const ParState& par) const {
 
 // Puts the cursor into the cell that the next content belongs to, making
 // the table, its next row or a further column as needed.
-void Reader::EnsureCell() {
-    if (!haveTable_) {
-        paragraphPending_ = false;  // the table itself ends the paragraph before it
-        const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
-        TableLook look = look_;
-        // The first cell's padding, else the row's, else half the gap
-        // between cells.
-        look.padding = cellPadUnit_ == 3 && cellPadLeft_ >= 0 ? cellPadLeft_
-                       : rowPadUnit_ == 3 && rowPadLeft_ >= 0 ? rowPadLeft_
-                                                              : rowGap_;
-        sink_.InsertTable(columns, cellRights_, look);
-        haveTable_ = true;
-        row_ = 0;
-        column_ = 0;
-        cursorRow_ = 0;
-        cursorColumn_ = 0;
-        rowPending_ = false;
-        return;
-    }
-    if (rowPending_) {
-        rowPending_ = false;
-        if (static_cast<std::size_t>(row_ + 2) * static_cast<std::size_t>(sink_.Columns()) > kMaxTableCells) {
-            // A hostile number of cells: the table ends with its last whole
-            // row, the rest is read as paragraphs.
-            EndTable();
-            tablesOff_ = true;
-            return;
-        }
-        ++row_;
-        if (row_ >= sink_.Rows()) {
-            // Rows are added in growing batches (Qt recounts the whole table
-            // on every change of its rows), the unused ones taken off at the end.
-            sink_.AppendRows(std::min(sink_.Rows(), 256));
-        }
-        column_ = 0;
-        sink_.MoveToCell(row_, 0);
-        cursorRow_ = row_;
-        cursorColumn_ = 0;
-        paragraphPending_ = false;
-        return;
-    }
-    if (column_ >= sink_.Columns()) {
-        if (static_cast<std::size_t>(row_ + 1) * static_cast<std::size_t>(sink_.Columns() + 1) > kMaxTableCells) {
-            // No room for another column: a paragraph of the row's last cell.
-            column_ = sink_.Columns() - 1;
-            paragraphPending_ = cursorRow_ == row_ && cursorColumn_ == column_;
-        } else {
-            sink_.AppendColumn();
-        }
-    }
-    if (cursorColumn_ != column_ || cursorRow_ != row_) {
-        sink_.MoveToCell(row_, column_);
-        cursorRow_ = row_;
-        cursorColumn_ = column_;
-        paragraphPending_ = false;
-    }
+// A table of one row, with the columns and look of the row defined.
+void Reader::InsertTable() {
+    const int columns = std::max<int>(1, static_cast<int>(cellRights_.size()));
+    TableLook look = look_;
+    // The first cell's padding, else the row's, else half the gap
+    // between cells.
+    look.padding = cellPadUnit_ == 3 && cellPadLeft_ >= 0 ? cellPadLeft_
+                   : rowPadUnit_ == 3 && rowPadLeft_ >= 0 ? rowPadLeft_
+                                                          : rowGap_;
+    sink_.InsertTable(columns, cellRights_, look);
 }
 
-void Reader::EndCell() {
-    if (tablesOff_) {
-        EndParagraph();
-        return;
-    }
-    FlushText();
-    EnsureCell();
-    if (tablesOff_) {
-        EndParagraph();
-        return;
-    }
-    if (paragraphPending_ && groups_.size() < parGroupDepth_) {
-        // The cell's last paragraph ended in a group of its own ("{\\pard
-        // text\\par}\\cell"): the cell's end opens no other after it.
-        paragraphPending_ = false;
-    } else {
-        if (paragraphPending_) {
-            paragraphPending_ = false;
-            sink_.InsertBlock();
-        }
-        ApplyParagraph();
-    }
-    paragraphPending_ = false;
-    if (column_ + 1 < kMaxTableColumns) {
-        ++column_;
-    } else {
-        paragraphPending_ = true;  // more cells than a row may hold: paragraphs of the last
-    }
-}
-
-void Reader::EndRow() {
-    FlushText();
-    if (!haveTable_ || tablesOff_) return;
+void Reader::RowEnds(int row) {
     const std::vector<std::uint8_t> sides = RowSides();
     tableLines_ = tableLines_ || std::any_of(sides.begin(), sides.end(), [](std::uint8_t s) { return s != 0; });
-    if (tableLines_) sink_.SetCellSides(row_, sides);
-    rowPending_ = true;
-    rowOpen_ = false;
+    if (tableLines_) sink_.SetCellSides(row, sides);
 }
 
 // A border's style after the side it is for: that side has a line.
@@ -2215,16 +1558,10 @@ std::vector<std::uint8_t> Reader::RowSides() const {
     return sides;
 }
 
-void Reader::EndTable() {
-    FlushText();
-    if (!haveTable_) return;
-    if (!rowPending_ && tableLines_) sink_.SetCellSides(row_, RowSides());  // a last row without \row
+void Reader::TableEnds(int lastRow, bool rowEnded) {
+    if (!rowEnded && tableLines_) sink_.SetCellSides(lastRow, RowSides());  // a last row without \row
     tableLines_ = false;
-    sink_.EndTable(row_);
-    haveTable_ = false;
-    rowPending_ = false;
-    rowOpen_ = false;
-    paragraphPending_ = false;
+    sink_.EndTable(lastRow);
 }
 
 void Reader::InsertPicture() {
@@ -2456,14 +1793,7 @@ QString TextSink::Text() const {
 
 QString MaxDocumentSizeText() { return QStringLiteral("%1 MB").arg(kMaxDocumentBytes >> 20); }
 
-bool LooksLikeRtf(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n' ||
-                                 bytes[at] == '\f' || bytes[at] == '\v')) {
-        ++at;
-    }
-    return bytes.substr(at).starts_with("{\\rtf");
-}
+bool LooksLikeRtf(std::string_view bytes) { return rtf::LooksLikeRtf(bytes); }
 
 void LoadRtf(std::string_view bytes, QTextDocument& document) {
     const bool undo = document.isUndoRedoEnabled();
@@ -2528,6 +1858,10 @@ QString RtfToPlainText(std::string_view bytes) {
         }
     }
     return text;
+}
+
+void BodyPlainText(std::string_view bytes, std::u32string& text) {
+    if (!query::PlainBodyText(bytes, text)) text = RtfToPlainText(bytes).toStdU32String();
 }
 
 }  // namespace dovrel::richtext

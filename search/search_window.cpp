@@ -25,7 +25,6 @@
 #include "platform/code_page.h"
 #include "platform/error_report.h"
 #include "platform/system_locale.h"
-#include "query/body_text.h"
 #include "resources/bitmaps.h"
 #include "richtext/rtf.h"
 #include "store/date_time.h"
@@ -416,9 +415,7 @@ void TForm7::Button1Click() {
     request.field = fields[std::max(0, ComboBox2->currentIndex())];
     request.text = text;
     request.hasNode = [this](std::int32_t key) { return host_.HasNode(key); };
-    request.bodyText = [](std::string_view data, std::u32string& text) {
-        if (!query::PlainBodyText(data, text)) text = richtext::RtfToPlainText(data).toStdU32String();
-    };
+    request.bodyText = richtext::BodyPlainText;
     request.bodyCache = &bodyTexts_;
     request.spareTexts = &spareTexts_;
     const QLocale locale = host_.Locale();

@@ -10,6 +10,7 @@
 #include "export/r2hconv/format.h"
 #include "export/r2hconv/style_codes.h"
 #include "export/r2hconv/tbr_mem_file.h"
+#include "rtf/code_pages.h"
 
 namespace dovrel::r2h {
 
@@ -79,21 +80,9 @@ bool IsHighSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The Windows-1252 byte for a character, or -1 when the code page lacks it.
-// Bytes 0x80 to 0x9F are listed; the rest of the code page equals Latin-1.
 // The five bytes the code page leaves unassigned stand for the C1 controls
 // of the same value.
-int CodePageByte(std::uint32_t c) {
-    static constexpr std::uint16_t kHighBytes[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kHighBytes[i] == c) return 0x80 + i;
-    }
-    return -1;
-}
+int CodePageByte(std::uint32_t c) { return rtf::Cp1252ByteOf(c); }
 
 std::string_view LeadingDigits(std::string_view text) {
     std::size_t end = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "rtf/code_pages.h"
 #include "store/date_time.h"
 
 namespace dovrel::site {
@@ -46,14 +47,6 @@ std::string EscapeHtml(std::string_view text) {
 
 namespace {
 
-// Unicode code points of the bytes 0x80 to 0x9F in Windows-1252; the bytes
-// the code page leaves unassigned keep their own value.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 void AppendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -73,9 +66,7 @@ std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        const char32_t code = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
-        AppendUtf8(out, code);
+        AppendUtf8(out, rtf::Cp1252ToUnicode(static_cast<unsigned char>(ch)));
     }
     return out;
 }

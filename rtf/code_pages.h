@@ -3,8 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
-namespace dovrel::query {
+namespace dovrel::rtf {
 
 // Windows-1252's bytes 0x80 to 0x9F; the five it leaves unassigned map to the
 // C1 controls of the same value, so every byte read can be written back.
@@ -15,6 +16,28 @@ inline constexpr std::array<char16_t, 32> kCp1252HighBytes = {
 
 constexpr char16_t Cp1252ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kCp1252HighBytes[byte - 0x80] : static_cast<char16_t>(byte);
+}
+
+// What the five bytes Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) are when a character is written as a byte.
+enum class Cp1252Unassigned {
+    // The C1 controls of the same value: text read from a record writes back
+    // byte for byte.
+    kC1Controls,
+    // No character: a C1 control has no byte. For text that comes from
+    // outside the diary (a file's name), where such a control is no text.
+    kNone,
+};
+
+// The Windows-1252 byte for a character, or -1 when the code page has none.
+constexpr int Cp1252ByteOf(char32_t c, Cp1252Unassigned unassigned = Cp1252Unassigned::kC1Controls) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (std::size_t i = 0; i < kCp1252HighBytes.size(); ++i) {
+        if (kCp1252HighBytes[i] != c) continue;
+        if (unassigned == Cp1252Unassigned::kNone && c == 0x80 + i) return -1;
+        return static_cast<int>(0x80 + i);
+    }
+    return -1;
 }
 
 // The code page of a font's \fcharset, or 0 when the charset names none.
@@ -40,4 +63,4 @@ constexpr int CodePageOfCharset(int charset) {
     }
 }
 
-}  // namespace dovrel::query
+}  // namespace dovrel::rtf

@@ -1,0 +1,165 @@
+// The control words of RTF that Dovrel's readers act on, named once for all
+// of them. Each reader decides what a word means where it stands; a word
+// not in the table is kUnknown. Plain C++, no Qt.
+#pragma once
+
+#include <string_view>
+
+namespace dovrel::rtf {
+
+struct Keyword {
+    enum Kind {
+        kUnknown,
+        // Destinations.
+        kFontTable,
+        kColourTable,
+        kStyleSheet,
+        kInfo,
+        kPicture,
+        kSkipDest,
+        kListTable,
+        kList,
+        kListLevel,
+        kListOverrideTable,
+        kListOverride,
+        kOldList,
+        kShapePicture,
+        kNoShapePicture,
+        kListText,
+        kPnText,
+        kField,
+        kFootnote,
+        kPnTextBefore,
+        kPnTextAfter,
+        kLevelText,
+        kPictureProps,
+        kShapeName,
+        kShapeValue,
+        // Document.
+        kAnsiCodePage,
+        kMacCharset,
+        kPcCharset,
+        kPcaCharset,
+        kDefaultFont,
+        kUnicodeSkip,
+        kUnicode,
+        // Characters.
+        kPlain,
+        kFont,
+        kFontSize,
+        kBold,
+        kItalic,
+        kUnderline,
+        kUnderlineNone,
+        kStrike,
+        kSuper,
+        kSub,
+        kNoSuperSub,
+        kForeground,
+        kHighlight,
+        kBackground,
+        kHidden,
+        kFontCharset,
+        kFontCodePage,
+        kRed,
+        kGreen,
+        kBlue,
+        // Specials.
+        kPar,
+        kLine,
+        kTab,
+        kEmDash,
+        kEnDash,
+        kEmSpace,
+        kEnSpace,
+        kLeftQuote,
+        kRightQuote,
+        kLeftDoubleQuote,
+        kRightDoubleQuote,
+        kBullet,
+        kFootnoteMark,
+        kPage,
+        kSect,
+        // Paragraphs.
+        kParDefaults,
+        kAlignLeft,
+        kAlignCentre,
+        kAlignRight,
+        kAlignJustify,
+        kLeftIndent,
+        kRightIndent,
+        kFirstIndent,
+        kSpaceBefore,
+        kSpaceAfter,
+        kTabStop,
+        kTabRight,
+        kTabCentre,
+        kTabDecimal,
+        // Tables.
+        kInTable,
+        kRowDefaults,
+        kCellX,
+        kCell,
+        kRow,
+        kNestCell,
+        kNestRow,
+        kRowGap,
+        kRowPadLeft,
+        kRowPadRight,
+        kRowPadUnitLeft,
+        kRowPadUnitRight,
+        kCellPadLeft,
+        kCellPadUnitLeft,
+        kRowCentre,
+        kRowRight,
+        kCellBorderTop,
+        kCellBorderLeft,
+        kCellBorderBottom,
+        kCellBorderRight,
+        kRowBorderTop,
+        kRowBorderLeft,
+        kRowBorderBottom,
+        kRowBorderRight,
+        kRowBorderInside,   // between the rows
+        kRowBorderBetween,  // between the cells
+        kBorderStyle,
+        kBorderNone,
+        // Lists.
+        kListOverrideNumber,
+        kListLevelNumber,
+        kListId,
+        kLevelFormat,
+        kLevelStartAt,
+        kPnStart,
+        kPnFont,
+        kPnLevelBullet,
+        kPnLevelBody,
+        kPnLevelCont,
+        kPnLevel,
+        kPnDecimal,
+        kPnLowerLetter,
+        kPnUpperLetter,
+        kPnLowerRoman,
+        kPnUpperRoman,
+        // Pictures.
+        kPngBlip,
+        kJpegBlip,
+        kOtherBlip,
+        kBinary,
+        kPicWidthGoal,
+        kPicHeightGoal,
+        kPicScaleX,
+        kPicScaleY,
+        kPicWidth,
+        kPicHeight,
+    };
+};
+
+// The keyword a control word's name stands for.
+Keyword::Kind Classify(std::string_view word);
+
+// The character a word such as \emdash or \line stands for (\line is
+// U+2028, a break inside the paragraph), or 0 when it stands for none.
+char16_t CharacterOf(Keyword::Kind kind);
+
+}  // namespace dovrel::rtf
