@@ -108,21 +108,26 @@ TEST(CliResave, RefusesToWriteOverAFileChangedMeanwhile) {
     const auto write = [](const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     };
-    write(out, "the file as resave found it");
     const std::string command = "exec " + std::string(DOVREL_CLI) + " resave " + in + " " + out + " 2>" + err;
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // The stamp of the target is taken before the input is opened; the
-    // change comes while the input is being read.
+    // change comes while the input is being read. On a busy machine the
+    // command may read it all before it is seen doing so: it is run again.
     bool seen = false;
+    pid_t pid = -1;
     int status = 0;
-    for (int tries = 0; tries < 200000 && !seen; ++tries) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        seen = HasOpen(pid, in);
+    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+        write(out, "the file as resave found it");
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int tries = 0; tries < 200000 && !seen; ++tries) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            seen = HasOpen(pid, in);
+        }
+        if (!seen) waitpid(pid, &status, 0);
     }
     ASSERT_TRUE(seen) << "resave ended before it was seen reading its input";
     write(out, "written by another program meanwhile");
