@@ -8,19 +8,24 @@ root=$PWD
 seconds=${1:-60}
 
 tools/install-deps.sh clang libclang-rt-14-dev
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 
 # Sanitized tests of the store, the converter, the site export, the JPEG
 # library, the query library and the command-line tool. The browser check of
 # the exported site ran with the main build; it tests pages, not our code.
 cmake -S . -B build-asan-core -G Ninja -DDOVREL_GUI=OFF -DDOVREL_BENCH=OFF -DDOVREL_SANITIZE=ON \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
 cmake --build build-asan-core -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan-core --output-on-failure -j "$(nproc)" -E site_browser_check
 
 # Fuzz targets, each for a fixed time from its seeds; a finding fails CI.
 cmake -S . -B build-fuzz -G Ninja -DDOVREL_FUZZ=ON -DDOVREL_GUI=OFF -DDOVREL_BENCH=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
