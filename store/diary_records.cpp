@@ -24,16 +24,22 @@ std::optional<std::uint32_t> FindKey(DiaryTable& table, std::int64_t key) { retu
 
 std::optional<std::uint32_t> FindKind(DiaryTable& table, RecordKind kind) { return table.FindFirst({{"Type", kind}}); }
 
-// A record left mid-edit when a store fails is dropped, not stored
-// half-changed.
-class PendingEdit {
+// Ends a read or write of single records as it always has: a record left
+// mid-edit by an error is dropped, not stored half-changed, and the table is
+// left unfiltered, which the listing and the exports rely on.
+class SingleRecordScope {
 public:
-    explicit PendingEdit(DiaryTable& table) : table_(table) {}
-    ~PendingEdit() {
-        if (table_.State() != EditState::Browsing) table_.Cancel();
+    explicit SingleRecordScope(DiaryTable& table) : table_(table) {}
+    ~SingleRecordScope() {
+        try {
+            if (table_.State() != EditState::Browsing) table_.Cancel();
+            table_.SetFiltered(false);
+        } catch (...) {
+            // Switching a selection off only fails on a closed table.
+        }
     }
-    PendingEdit(const PendingEdit&) = delete;
-    PendingEdit& operator=(const PendingEdit&) = delete;
+    SingleRecordScope(const SingleRecordScope&) = delete;
+    SingleRecordScope& operator=(const SingleRecordScope&) = delete;
 
 private:
     DiaryTable& table_;
@@ -45,7 +51,7 @@ private:
 template <class Store>
 void EditFixedRecord(DiaryTable& table, RecordKind kind, double now, Store store) {
     const auto slot = FindKind(table, kind);
-    PendingEdit pending(table);
+    SingleRecordScope scope(table);
     if (slot) {
         table.StartEditAt(*slot);
     } else {
@@ -63,10 +69,10 @@ void EditFixedRecord(DiaryTable& table, RecordKind kind, double now, Store store
 template <class Store>
 bool EditRecord(DiaryTable& table, std::int64_t key, Store store) {
     const auto slot = FindKey(table, key);
+    SingleRecordScope scope(table);
     if (!slot) {
         return false;
     }
-    PendingEdit pending(table);
     table.StartEditAt(*slot);
     store();
     table.PostRecord();
@@ -132,15 +138,18 @@ NewEntry AddEntryRecord(DiaryTable& table, std::string_view title, double now) {
 }
 
 std::optional<NewAttachment> AddAttachmentRecord(DiaryTable& table, std::int64_t entryNumber, RecordKind kind) {
-    const auto entry = table.FindFirst({{"eKey", entryNumber}, {"Type", rkEntry}});
-    if (!entry) {
-        return std::nullopt;
-    }
     NewAttachment added;
-    const double entryDate = table.ReadDateTime(*entry, "Date");
-    added.entryKey = table.ReadInt(*entry, "Key");
+    double entryDate = 0.0;
+    {
+        const auto entry = table.FindFirst({{"eKey", entryNumber}, {"Type", rkEntry}});
+        SingleRecordScope scope(table);
+        if (!entry) {
+            return std::nullopt;
+        }
+        entryDate = table.ReadDateTime(*entry, "Date");
+        added.entryKey = table.ReadInt(*entry, "Key");
+    }
     added.key = table.GetMaxValue("Key") + 1;
-    PendingEdit pending(table);
     table.StartInsert();
     table.StoreInt("Key", added.key);
     table.StoreInt("eKey", entryNumber);
@@ -158,13 +167,16 @@ std::optional<NewAttachment> AddAttachmentRecord(DiaryTable& table, std::int64_t
 
 void DeleteEntryRecords(DiaryTable& table, std::int64_t entryNumber) {
     // Found afresh each time: a delete may compact the table and move slots.
-    while (const auto slot = table.FindFirst({{"eKey", entryNumber}})) {
+    auto slot = table.FindFirst({{"eKey", entryNumber}});
+    SingleRecordScope scope(table);
+    for (; slot; slot = table.FindFirst({{"eKey", entryNumber}})) {
         table.DeleteAt(*slot);
     }
 }
 
 bool DeleteRecord(DiaryTable& table, std::int64_t key) {
     const auto slot = FindKey(table, key);
+    SingleRecordScope scope(table);
     if (!slot) {
         return false;
     }
@@ -191,6 +203,7 @@ std::optional<RecordFields> ReadRecord(DiaryTable& table, std::int64_t key) {
 
 std::optional<RecordFields> ReadFixedRecord(DiaryTable& table, RecordKind kind) {
     const auto slot = FindKind(table, kind);
+    SingleRecordScope scope(table);
     if (!slot) {
         return std::nullopt;
     }
@@ -225,7 +238,9 @@ void StoreDiaryDetails(DiaryTable& table, std::string_view title, std::string_vi
 }
 
 int ReadJpegQuality(DiaryTable& table) {
-    const auto stored = ParseDecimal(table.ReadText(FindKind(table, rkSettings), "Title"));
+    const auto slot = FindKind(table, rkSettings);
+    SingleRecordScope scope(table);
+    const auto stored = ParseDecimal(table.ReadText(slot, "Title"));
     // The slider holds 1 to 100; a stored value outside takes the nearest
     // end, so the quality in use is always the one the slider shows.
     return stored ? std::clamp(*stored, 1, 100) : kDefaultJpegQuality;
@@ -235,7 +250,11 @@ void StoreJpegQuality(DiaryTable& table, int quality) {
     EditFixedRecord(table, rkSettings, NowDateTime(), [&] { table.StoreText("Title", std::to_string(quality)); });
 }
 
-std::string ReadPasswordDigest(DiaryTable& table) { return table.ReadText(FindKind(table, rkPassword), "Title"); }
+std::string ReadPasswordDigest(DiaryTable& table) {
+    const auto slot = FindKind(table, rkPassword);
+    SingleRecordScope scope(table);
+    return table.ReadText(slot, "Title");
+}
 
 void StorePasswordDigest(DiaryTable& table, std::string_view digest, double now) {
     EditFixedRecord(table, rkPassword, now, [&] {
@@ -247,10 +266,10 @@ void StorePasswordDigest(DiaryTable& table, std::string_view digest, double now)
 
 bool ClearPassword(DiaryTable& table) {
     const auto slot = FindKind(table, rkPassword);
+    SingleRecordScope scope(table);
     if (!slot) {
         return false;
     }
-    PendingEdit pending(table);
     table.StartEditAt(*slot);
     table.StoreText("Title", "");
     table.PostRecord();

@@ -223,6 +223,7 @@ TEST(DiaryRecords, ScriptedWritesKeepTheFileByteForByte) {
     reread.SetFilter("Type = 1");
     reread.SetFiltered(true);
     ASSERT_TRUE(StoreImageAttachment(reread, inserted->key, "Renamed", "Again", "jpeg2"));
+    EXPECT_FALSE(reread.Filtered());  // a write leaves the table unfiltered, as it always has
     test::InsertRecord(
         reread,
         {.key = wednesday.key, .entry = wednesday.entryNumber, .type = rkText, .date = kNow + 5, .title = "Same key"});
