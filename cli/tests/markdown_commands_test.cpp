@@ -113,7 +113,7 @@ TEST(ExportMarkdownCommand, WritesFilesPandocReadsWithoutWarnings) {
 TEST(ExportMarkdownCommand, RefusesAnEncryptedDiaryWithoutItsPasswordAndBadUsage) {
     const std::string diary = Temp("locked.brd");
     WriteRichDiary(diary);
-    std::ofstream(Temp("password")) << "TULIP7\n";
+    std::ofstream(Temp("password")) << "tulips in the rain\n";
     ASSERT_EQ(RunCli("encrypt '" + diary + "' --password-file '" + Temp("password") + "'").status, 0);
     const Result refused = RunCli("export-md '" + diary + "' '" + Temp("locked-md") + "'", "2>&1");
     EXPECT_EQ(refused.status, 1);
