@@ -2,52 +2,78 @@
 
 #include <algorithm>
 #include <charconv>
-#include "store/date_time.h"
 
-#include "store/expression.h"
-#include "store/record_selection.h"
-#include "store/record_view.h"
+#include "store/date_time.h"
 
 namespace dovrel {
 namespace {
 
-std::string EntryExpression(std::int64_t entryNumber) { return "eKey = " + std::to_string(entryNumber); }
-
-RecordFields ReadCurrent(DiaryTable& table) {
+RecordFields ReadFields(DiaryTable& table, std::uint32_t slot) {
     RecordFields fields;
-    fields.key = table.ReadInt("Key");
-    fields.entryNumber = table.ReadInt("eKey");
-    fields.kind = static_cast<RecordKind>(table.ReadInt("Type"));
-    fields.date = table.ReadDateTimeOrZero("Date");
-    fields.title = table.ReadText("Title");
-    fields.description = table.ReadText("Description");
-    fields.data = table.ReadBytes("Data");
+    fields.key = table.ReadInt(slot, "Key");
+    fields.entryNumber = table.ReadInt(slot, "eKey");
+    fields.kind = static_cast<RecordKind>(table.ReadInt(slot, "Type"));
+    fields.date = table.ReadDateTimeOrZero(slot, "Date");
+    fields.title = table.ReadText(slot, "Title");
+    fields.description = table.ReadText(slot, "Description");
+    fields.data = table.ReadBytes(slot, "Data");
     return fields;
 }
 
-// Begins editing the first selected record of a fixed kind. A diary made
+std::optional<std::uint32_t> FindKey(DiaryTable& table, std::int64_t key) { return table.FindFirst({{"Key", key}}); }
+
+std::optional<std::uint32_t> FindKind(DiaryTable& table, RecordKind kind) { return table.FindFirst({{"Type", kind}}); }
+
+// Ends a read or write of single records as it always has: a record left
+// mid-edit by an error is dropped, not stored half-changed, and the table is
+// left unfiltered, which the listing and the exports rely on.
+class SingleRecordScope {
+public:
+    explicit SingleRecordScope(DiaryTable& table) : table_(table) {}
+    ~SingleRecordScope() {
+        try {
+            if (table_.State() != EditState::Browsing) table_.Cancel();
+            table_.SetFiltered(false);
+        } catch (...) {
+            // Switching a selection off only fails on a closed table.
+        }
+    }
+    SingleRecordScope(const SingleRecordScope&) = delete;
+    SingleRecordScope& operator=(const SingleRecordScope&) = delete;
+
+private:
+    DiaryTable& table_;
+};
+
+// Runs `store` on the first record of a fixed kind and posts it. A diary made
 // elsewhere may lack the record: it is then made whole (key, kind, date), so
 // that it is found by its kind next time.
-void EditFixedRecord(DiaryTable& table, RecordKind kind, double now) {
-    if (table.CountSelected() > 0) {
-        table.StartEdit();
-        return;
+template <class Store>
+void EditFixedRecord(DiaryTable& table, RecordKind kind, double now, Store store) {
+    const auto slot = FindKind(table, kind);
+    SingleRecordScope scope(table);
+    if (slot) {
+        table.StartEditAt(*slot);
+    } else {
+        const auto key = table.GetMaxValue("Key") + 1;
+        table.StartInsert();
+        table.StoreInt("Key", key);
+        table.StoreInt("Type", kind);
+        table.StoreDateTime("Date", now);
     }
-    const auto key = table.GetMaxValue("Key") + 1;
-    table.StartInsert();
-    table.StoreInt("Key", key);
-    table.StoreInt("Type", kind);
-    table.StoreDateTime("Date", now);
+    store();
+    table.PostRecord();
 }
 
-// Runs `store` on the record with this key in edit mode and posts it.
+// Runs `store` on the record with this key and posts it.
 template <class Store>
 bool EditRecord(DiaryTable& table, std::int64_t key, Store store) {
-    RecordSelection record(table, KeyExpression(key));
-    if (record.Empty()) {
+    const auto slot = FindKey(table, key);
+    SingleRecordScope scope(table);
+    if (!slot) {
         return false;
     }
-    table.StartEdit();
+    table.StartEditAt(*slot);
     store();
     table.PostRecord();
     return true;
@@ -115,12 +141,13 @@ std::optional<NewAttachment> AddAttachmentRecord(DiaryTable& table, std::int64_t
     NewAttachment added;
     double entryDate = 0.0;
     {
-        RecordSelection entry(table, "(" + EntryExpression(entryNumber) + ") AND (" + KindExpression(rkEntry) + ")");
-        if (entry.Empty()) {
+        const auto entry = table.FindFirst({{"eKey", entryNumber}, {"Type", rkEntry}});
+        SingleRecordScope scope(table);
+        if (!entry) {
             return std::nullopt;
         }
-        entryDate = table.ReadDateTime("Date");
-        added.entryKey = table.ReadInt("Key");
+        entryDate = table.ReadDateTime(*entry, "Date");
+        added.entryKey = table.ReadInt(*entry, "Key");
     }
     added.key = table.GetMaxValue("Key") + 1;
     table.StartInsert();
@@ -139,73 +166,48 @@ std::optional<NewAttachment> AddAttachmentRecord(DiaryTable& table, std::int64_t
 }
 
 void DeleteEntryRecords(DiaryTable& table, std::int64_t entryNumber) {
-    RecordSelection group(table, EntryExpression(entryNumber));
-    while (table.CountSelected() > 0) {
-        table.DeleteCurrent();
+    // Found afresh each time: a delete may compact the table and move slots.
+    auto slot = table.FindFirst({{"eKey", entryNumber}});
+    SingleRecordScope scope(table);
+    for (; slot; slot = table.FindFirst({{"eKey", entryNumber}})) {
+        table.DeleteAt(*slot);
     }
 }
 
 bool DeleteRecord(DiaryTable& table, std::int64_t key) {
-    RecordSelection record(table, KeyExpression(key));
-    if (record.Empty()) {
+    const auto slot = FindKey(table, key);
+    SingleRecordScope scope(table);
+    if (!slot) {
         return false;
     }
-    table.DeleteCurrent();
+    table.DeleteAt(*slot);
     return true;
 }
 
 std::optional<std::uint32_t> FindFixedRecord(const TableData& data, RecordKind kind) {
-    // The same expression ReadFixedRecord selects with, so both agree on
-    // every table, null fields included.
-    std::unique_ptr<SelectionExpression> expression;
-    try {
-        expression = SelectionExpression::Parse(KindExpression(kind), data.columns, DiaryLocale{});
-    } catch (const DiaryError&) {
-        return std::nullopt;  // no Type field
-    }
+    const auto type = data.FindColumn("Type");
+    if (!type) return std::nullopt;
     for (const std::uint32_t slot : data.order) {
-        if (expression->Matches(data, slot)) return slot;
+        if (data.Holds(slot, *type, kind)) return slot;
     }
     return std::nullopt;
 }
 
 std::optional<RecordFields> ReadRecord(DiaryTable& table, std::int64_t key) {
-    if (const auto fields = DiaryFields::OfDiaryTypes(table.Data())) {
-        // What selecting "Key = n" finds, without touching the table's own
-        // selection: a pending edit is stored first, a filter in force is
-        // not applied, and the first record in table order with that key
-        // wins (a null key matches none).
-        if (table.State() != EditState::Browsing) table.PostRecord();
-        const TableData& data = table.Data();
-        for (const std::uint32_t slot : data.order) {
-            if (data.IsNull(slot, fields->key)) continue;
-            const RecordView record(data, *fields, slot);
-            if (record.Key() != key) continue;
-            RecordFields found;
-            found.key = record.Key();
-            found.entryNumber = record.EntryNumber();
-            found.kind = static_cast<RecordKind>(record.Type());
-            found.date = record.DateTimeOrZero();
-            found.title = record.Title();
-            found.description = record.Description();
-            found.data = record.Data();
-            return found;
-        }
+    const auto slot = FindKey(table, key);
+    if (!slot) {
         return std::nullopt;
     }
-    RecordSelection record(table, KeyExpression(key));
-    if (record.Empty()) {
-        return std::nullopt;
-    }
-    return ReadCurrent(table);
+    return ReadFields(table, *slot);
 }
 
 std::optional<RecordFields> ReadFixedRecord(DiaryTable& table, RecordKind kind) {
-    RecordSelection record(table, KindExpression(kind));
-    if (record.Empty()) {
+    const auto slot = FindKind(table, kind);
+    SingleRecordScope scope(table);
+    if (!slot) {
         return std::nullopt;
     }
-    return ReadCurrent(table);
+    return ReadFields(table, *slot);
 }
 
 bool StoreRecordTitle(DiaryTable& table, std::int64_t key, std::string_view title) {
@@ -229,48 +231,46 @@ bool StoreImageAttachment(DiaryTable& table, std::int64_t key, std::string_view 
 }
 
 void StoreDiaryDetails(DiaryTable& table, std::string_view title, std::string_view notes) {
-    RecordSelection record(table, KindExpression(rkDiary));
-    EditFixedRecord(table, rkDiary, NowDateTime());
-    table.StoreText("Title", title);
-    table.StoreText("Description", notes);
-    table.PostRecord();
+    EditFixedRecord(table, rkDiary, NowDateTime(), [&] {
+        table.StoreText("Title", title);
+        table.StoreText("Description", notes);
+    });
 }
 
 int ReadJpegQuality(DiaryTable& table) {
-    RecordSelection record(table, KindExpression(rkSettings));
-    const auto stored = ParseDecimal(table.ReadText("Title"));
+    const auto slot = FindKind(table, rkSettings);
+    SingleRecordScope scope(table);
+    const auto stored = ParseDecimal(table.ReadText(slot, "Title"));
     // The slider holds 1 to 100; a stored value outside takes the nearest
     // end, so the quality in use is always the one the slider shows.
     return stored ? std::clamp(*stored, 1, 100) : kDefaultJpegQuality;
 }
 
 void StoreJpegQuality(DiaryTable& table, int quality) {
-    RecordSelection record(table, KindExpression(rkSettings));
-    EditFixedRecord(table, rkSettings, NowDateTime());
-    table.StoreText("Title", std::to_string(quality));
-    table.PostRecord();
+    EditFixedRecord(table, rkSettings, NowDateTime(), [&] { table.StoreText("Title", std::to_string(quality)); });
 }
 
 std::string ReadPasswordDigest(DiaryTable& table) {
-    RecordSelection record(table, KindExpression(rkPassword));
-    return table.ReadText("Title");
+    const auto slot = FindKind(table, rkPassword);
+    SingleRecordScope scope(table);
+    return table.ReadText(slot, "Title");
 }
 
 void StorePasswordDigest(DiaryTable& table, std::string_view digest, double now) {
-    RecordSelection record(table, KindExpression(rkPassword));
-    EditFixedRecord(table, rkPassword, now);
-    table.StoreInt("Type", rkPassword);
-    table.StoreDateTime("Date", now);
-    table.StoreText("Title", digest);
-    table.PostRecord();
+    EditFixedRecord(table, rkPassword, now, [&] {
+        table.StoreInt("Type", rkPassword);
+        table.StoreDateTime("Date", now);
+        table.StoreText("Title", digest);
+    });
 }
 
 bool ClearPassword(DiaryTable& table) {
-    RecordSelection record(table, KindExpression(rkPassword));
-    if (record.Empty()) {
+    const auto slot = FindKind(table, rkPassword);
+    SingleRecordScope scope(table);
+    if (!slot) {
         return false;
     }
-    table.StartEdit();
+    table.StartEditAt(*slot);
     table.StoreText("Title", "");
     table.PostRecord();
     return true;

@@ -1,7 +1,10 @@
 // The diary's own rules over its record table: the fixed records of a new
 // diary, new entries and attachments with their defaults, deleting, and the
 // diary, password and settings records. Windows, tools and tests use these
-// instead of writing selection expressions for them.
+// instead of writing selection expressions for them. Records are found by
+// their values and read or written by slot; every function here but
+// ReadRecord leaves the table unfiltered when it ends, as a selection of the
+// record used to.
 #pragma once
 
 #include <cstdint>

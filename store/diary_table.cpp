@@ -271,10 +271,9 @@ std::size_t DiaryTable::ColumnAt(std::size_t column) const {
 }
 
 DiaryTable::FieldView DiaryTable::View(std::size_t column) {
-    FieldView view;
-    const Column& def = data_.columns[column];
-    view.column = &def;
     if (state_ != EditState::Browsing) {
+        FieldView view;
+        view.column = &data_.columns[column];
         const Value& value = buffer_[column];
         if (const auto* i = std::get_if<std::int64_t>(&value)) {
             view.null = false;
@@ -287,15 +286,48 @@ DiaryTable::FieldView DiaryTable::View(std::size_t column) {
         return view;
     }
     EnsureSelection();
-    if (!current_ || selected_.empty() || data_.IsNull(*current_, column)) return view;
+    return StoredView(selected_.empty() ? std::nullopt : current_, column);
+}
+
+DiaryTable::FieldView DiaryTable::StoredView(std::optional<std::uint32_t> slot, std::size_t column) const {
+    FieldView view;
+    const Column& def = data_.columns[column];
+    view.column = &def;
+    if (!slot || data_.IsNull(*slot, column)) return view;
     view.null = false;
     if (def.IsText() || def.IsBytes()) {
         view.isBytes = true;
-        view.bytes = data_.Bytes(*current_, column);
+        view.bytes = data_.Bytes(*slot, column);
     } else {
-        view.number = data_.Int(*current_, column);
+        view.number = data_.Int(*slot, column);
     }
     return view;
+}
+
+std::int64_t DiaryTable::IntOf(const FieldView& view) const {
+    if (view.null) return 0;
+    if (view.isBytes) return ParseInteger(std::string(view.bytes));
+    if (view.column->IsDateTime()) return static_cast<std::int64_t>(DateTimeOf(view));
+    return view.number;
+}
+
+std::string DiaryTable::TextOf(const FieldView& view) const {
+    if (view.null) return {};
+    if (view.isBytes) return std::string(view.bytes);
+    if (view.column->IsDateTime()) {
+        const auto civil = TimestampToCivil(view.number);
+        if (!civil) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
+        return locale_.FormatDateTimeLiteral(*civil);
+    }
+    return std::to_string(view.number);
+}
+
+double DiaryTable::DateTimeOf(const FieldView& view) const {
+    if (view.null || view.isBytes) return 0.0;
+    if (!view.column->IsDateTime()) return static_cast<double>(view.number);
+    const auto dateTime = TimestampToDateTime(view.number);
+    if (!dateTime) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
+    return *dateTime;
 }
 
 bool DiaryTable::IsNull(std::string_view field) {
@@ -306,27 +338,11 @@ bool DiaryTable::IsNull(std::string_view field) {
 
 std::int64_t DiaryTable::ReadInt(std::string_view field) { return ReadIntAt(FieldIndex(field)); }
 
-std::int64_t DiaryTable::ReadIntAt(std::size_t column) {
-    const FieldView view = View(ColumnAt(column));
-    if (view.null) return 0;
-    if (view.isBytes) return ParseInteger(std::string(view.bytes));
-    if (view.column->IsDateTime()) return static_cast<std::int64_t>(ReadDateTimeAt(column));
-    return view.number;
-}
+std::int64_t DiaryTable::ReadIntAt(std::size_t column) { return IntOf(View(ColumnAt(column))); }
 
 std::string DiaryTable::ReadText(std::string_view field) { return ReadTextAt(FieldIndex(field)); }
 
-std::string DiaryTable::ReadTextAt(std::size_t column) {
-    const FieldView view = View(ColumnAt(column));
-    if (view.null) return {};
-    if (view.isBytes) return std::string(view.bytes);
-    if (view.column->IsDateTime()) {
-        const auto civil = TimestampToCivil(view.number);
-        if (!civil) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
-        return locale_.FormatDateTimeLiteral(*civil);
-    }
-    return std::to_string(view.number);
-}
+std::string DiaryTable::ReadTextAt(std::size_t column) { return TextOf(View(ColumnAt(column))); }
 
 double DiaryTable::ReadDateTime(std::string_view field) { return ReadDateTimeAt(FieldIndex(field)); }
 
@@ -338,18 +354,68 @@ double DiaryTable::ReadDateTimeOrZero(std::string_view field) {
     }
 }
 
-double DiaryTable::ReadDateTimeAt(std::size_t column) {
-    const FieldView view = View(ColumnAt(column));
-    if (view.null || view.isBytes) return 0.0;
-    if (!view.column->IsDateTime()) return static_cast<double>(view.number);
-    const auto dateTime = TimestampToDateTime(view.number);
-    if (!dateTime) throw DiaryError("Invalid date value in field '" + view.column->name + "'");
-    return *dateTime;
-}
+double DiaryTable::ReadDateTimeAt(std::size_t column) { return DateTimeOf(View(ColumnAt(column))); }
 
 std::string DiaryTable::ReadBytes(std::string_view field) {
     const FieldView view = View(FieldIndex(field));
     return std::string(view.bytes);
+}
+
+std::optional<std::uint32_t> DiaryTable::FindFirst(std::initializer_list<FieldValue> values) {
+    RequireOpen();
+    EndEditForSelection();
+    struct Wanted {
+        std::size_t column;
+        std::int64_t value;
+    };
+    std::vector<Wanted> wanted;
+    wanted.reserve(values.size());
+    for (const FieldValue& value : values) wanted.push_back({FieldIndex(value.field), value.value});
+    for (const std::uint32_t slot : data_.order) {
+        const bool match = std::all_of(wanted.begin(), wanted.end(),
+                                       [&](const Wanted& w) { return data_.Holds(slot, w.column, w.value); });
+        if (match) return slot;
+    }
+    return std::nullopt;
+}
+
+void DiaryTable::RequireRecord(std::uint32_t slot) const {
+    const bool record = slot < data_.versions.size() && !data_.versions[slot].dropped &&
+                        (data_.versions[slot].state == rsOrdinary || data_.versions[slot].state == rsInserted ||
+                         data_.versions[slot].state == rsModified);
+    if (!record) throw DiaryError("No record in slot " + std::to_string(slot));
+}
+
+std::int64_t DiaryTable::ReadInt(std::optional<std::uint32_t> slot, std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    if (slot) RequireRecord(*slot);
+    return IntOf(StoredView(slot, column));
+}
+
+std::string DiaryTable::ReadText(std::optional<std::uint32_t> slot, std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    if (slot) RequireRecord(*slot);
+    return TextOf(StoredView(slot, column));
+}
+
+double DiaryTable::ReadDateTime(std::optional<std::uint32_t> slot, std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    if (slot) RequireRecord(*slot);
+    return DateTimeOf(StoredView(slot, column));
+}
+
+double DiaryTable::ReadDateTimeOrZero(std::optional<std::uint32_t> slot, std::string_view field) {
+    try {
+        return ReadDateTime(slot, field);
+    } catch (const DiaryError&) {
+        return 0.0;
+    }
+}
+
+std::string DiaryTable::ReadBytes(std::optional<std::uint32_t> slot, std::string_view field) {
+    const std::size_t column = FieldIndex(field);
+    if (slot) RequireRecord(*slot);
+    return std::string(StoredView(slot, column).bytes);
 }
 
 Value& DiaryTable::BufferValue(std::string_view field, std::size_t* column) {
@@ -494,7 +560,29 @@ void DiaryTable::DeleteCurrent() {
     if (state_ == EditState::Editing) Cancel();
     EnsureSelection();
     if (!current_ || selected_.empty()) throw DiaryError("Cannot perform this operation on an empty dataset");
-    const std::uint32_t slot = *current_;
+    Remove(*current_);
+}
+
+void DiaryTable::StartEditAt(std::uint32_t slot) {
+    RequireOpen();
+    EndEditForSelection();
+    RequireRecord(slot);
+    current_ = slot;
+    buffer_ = data_.GetRow(slot);
+    bufferChanged_ = false;
+    state_ = EditState::Editing;
+}
+
+void DiaryTable::DeleteAt(std::uint32_t slot) {
+    RequireOpen();
+    EndEditForSelection();
+    RequireRecord(slot);
+    Remove(slot);
+}
+
+void DiaryTable::Remove(std::uint32_t slot) {
+    EnsureSelection();
+    const bool wasCurrent = current_ == slot;
     const auto at = std::find(selected_.begin(), selected_.end(), slot);
     const std::size_t position = static_cast<std::size_t>(at - selected_.begin());
 
@@ -532,11 +620,12 @@ void DiaryTable::DeleteCurrent() {
         }
     }
     std::erase(data_.order, slot);
-    CompactIfNoChanges();
+    if (wasCurrent) current_.reset();
+    CompactIfNoChanges();  // keeps a current record that stays, in its new slot
     InvalidateSelection();
     EnsureSelection();
-    if (selected_.empty()) current_.reset();
-    else current_ = selected_[std::min(position, selected_.size() - 1)];
+    if (!wasCurrent) return;
+    if (!selected_.empty()) current_ = selected_[std::min(position, selected_.size() - 1)];
 }
 
 void DiaryTable::CompactIfNoChanges() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,27 @@ public:
     std::string ReadTextAt(std::size_t column);
     double ReadDateTimeAt(std::size_t column);
 
+    // The record a selection of "<field> = <value>" (several joined by AND)
+    // would make current: the first in table order whose fields all hold
+    // these values (TableData::Holds), whatever the selection in force, which
+    // stays as it is. A record being edited or inserted is stored first, as
+    // selecting does. Raises DiaryError "Field '<name>' not found" for a field
+    // the table lacks.
+    struct FieldValue {
+        std::string_view field;
+        std::int64_t value = 0;
+    };
+    std::optional<std::uint32_t> FindFirst(std::initializer_list<FieldValue> values);
+
+    // The readers above for the record in `slot` (as FindFirst, SelectedSlots
+    // or Data().order give it), leaving the current record where it is. No
+    // slot reads every field as null, as an empty selection does.
+    std::int64_t ReadInt(std::optional<std::uint32_t> slot, std::string_view field);
+    std::string ReadText(std::optional<std::uint32_t> slot, std::string_view field);
+    double ReadDateTime(std::optional<std::uint32_t> slot, std::string_view field);
+    double ReadDateTimeOrZero(std::optional<std::uint32_t> slot, std::string_view field);
+    std::string ReadBytes(std::optional<std::uint32_t> slot, std::string_view field);
+
     void StoreInt(std::string_view field, std::int64_t value);
     void StoreText(std::string_view field, std::string_view value);
     void StoreDateTime(std::string_view field, double value);
@@ -122,6 +144,14 @@ public:
     // Leaves an insert or edit without storing it.
     void Cancel();
     void DeleteCurrent();
+    // Edits and deletes by slot, without a selection. A record still being
+    // edited or inserted is stored first; the slot must then be one of the
+    // table's records, else DiaryError. StartEditAt makes the record current
+    // and PostRecord stores it as it stores any edit. DeleteAt deletes as
+    // DeleteCurrent does and leaves the current record where it is, unless
+    // that is the one deleted: then it moves on as after DeleteCurrent.
+    void StartEditAt(std::uint32_t slot);
+    void DeleteAt(std::uint32_t slot);
 
     bool ChangeLogging() const { return logging_; }
     void SetChangeLogging(bool on);
@@ -164,6 +194,14 @@ private:
         std::string_view bytes;
     };
     FieldView View(std::size_t column);
+    FieldView StoredView(std::optional<std::uint32_t> slot, std::size_t column) const;
+    std::int64_t IntOf(const FieldView& view) const;
+    std::string TextOf(const FieldView& view) const;
+    double DateTimeOf(const FieldView& view) const;
+    // Raises DiaryError unless the slot holds one of the table's records.
+    void RequireRecord(std::uint32_t slot) const;
+    // Deletes the record in `slot`; the current record as DeleteAt says.
+    void Remove(std::uint32_t slot);
     Value& BufferValue(std::string_view field, std::size_t* column);
     void EnsureSelection();
     void InvalidateSelection();

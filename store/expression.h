@@ -16,8 +16,7 @@ public:
     // Raises ExpressionError for a malformed expression and DiaryError
     // "Field '<name>' not found" for a name that is not a column. The empty
     // (or all-blank) text selects every record.
-    static std::unique_ptr<SelectionExpression> Parse(std::string_view text,
-                                                      const std::vector<Column>& columns,
+    static std::unique_ptr<SelectionExpression> Parse(std::string_view text, const std::vector<Column>& columns,
                                                       const DiaryLocale& locale);
     ~SelectionExpression();
 

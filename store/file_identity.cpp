@@ -112,13 +112,6 @@ void KnownFile::Remember(const std::string& path, const FileStamp& stamp) {
     if (stamp.exists) hash_ = std::async(std::launch::async, HashIfStill, path, stamp).share();
 }
 
-void KnownFile::Forget() {
-    if (hash_.valid()) hash_.wait();
-    path_.clear();
-    stamp_ = {};
-    hash_ = {};
-}
-
 bool KnownFile::ChangedSince() const {
     if (path_.empty()) return false;
     const FileStamp now = FileStamp::Of(path_);

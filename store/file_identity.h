@@ -53,9 +53,6 @@ public:
     // read (taken before reading, so a change while reading counts too).
     void Remember(const std::string& path, const FileStamp& stamp);
     void Remember(const std::string& path) { Remember(path, FileStamp::Of(path)); }
-    // Nothing remembered: the next ChangedSince is false unless the file
-    // exists.
-    void Forget();
 
     // Whether the file at the remembered path is not what was remembered:
     // gone, there while none was, or with other bytes. A file whose stamp

@@ -36,6 +36,4 @@ private:
     DiaryTable& table_;
 };
 
-inline std::string KeyExpression(std::int64_t key) { return "Key = " + std::to_string(key); }
-
 }  // namespace dovrel

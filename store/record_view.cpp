@@ -4,23 +4,11 @@
 #include <string_view>
 
 #include "store/date_time.h"
-#include "store/text_util.h"
 
 namespace dovrel {
-namespace {
-
-std::optional<std::size_t> FindColumn(const TableData& data, std::string_view name) {
-    for (std::size_t c = 0; c < data.columns.size(); ++c) {
-        if (EqualsIgnoringCase(data.columns[c].name, name)) return c;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 DiaryFields DiaryFields::Of(const TableData& data) {
     const auto find = [&](std::string_view name) {
-        if (const auto column = FindColumn(data, name)) return *column;
+        if (const auto column = data.FindColumn(name)) return *column;
         throw std::runtime_error("The diary table has no field " + std::string(name));
     };
     DiaryFields fields;
@@ -38,7 +26,7 @@ std::optional<DiaryFields> DiaryFields::OfDiaryTypes(const TableData& data) {
     DiaryFields fields;
     bool fits = true;
     const auto find = [&](std::string_view name, auto kind) {
-        const auto column = FindColumn(data, name);
+        const auto column = data.FindColumn(name);
         if (!column || !kind(data.columns[*column])) {
             fits = false;
             return std::size_t{0};

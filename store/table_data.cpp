@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "store/date_time.h"
 #include "store/errors.h"
+#include "store/text_util.h"
 
 namespace dovrel {
 namespace {
@@ -80,6 +82,24 @@ ByteValue& ByteValue::operator=(const ByteValue& other) {
 }
 
 TableData::TableData(std::vector<Column> cols) : columns(std::move(cols)), values(columns.size()) {}
+
+bool TableData::Holds(std::uint32_t slot, std::size_t column, std::int64_t value) const {
+    if (IsNull(slot, column)) return false;
+    const Column& def = columns[column];
+    if (def.IsText() || def.IsBytes()) return Bytes(slot, column) == std::to_string(value);
+    if (def.IsDateTime()) {
+        const auto stamp = DateTimeToTimestamp(static_cast<double>(value));
+        return stamp && Int(slot, column) == *stamp;
+    }
+    return Int(slot, column) == value;
+}
+
+std::optional<std::size_t> TableData::FindColumn(std::string_view name) const {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (EqualsIgnoringCase(columns[c].name, name)) return c;
+    }
+    return std::nullopt;
+}
 
 Value TableData::Get(std::uint32_t slot, std::size_t column) const {
     if (IsNull(slot, column)) return {};

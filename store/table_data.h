@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -154,6 +155,12 @@ struct TableData {
     std::int64_t Int(std::uint32_t slot, std::size_t column) const { return values[column].ints[slot]; }
     // Valid while the table keeps the value.
     std::string_view Bytes(std::uint32_t slot, std::size_t column) const { return values[column].bytes[slot].View(); }
+    // Whether the value equals the number `value` as the selection
+    // "<field> = <value>" compares them: a null never does, text and bytes
+    // compare with the number's digits, a date-time with that many whole days.
+    bool Holds(std::uint32_t slot, std::size_t column, std::int64_t value) const;
+    // The column with this name, whatever its case.
+    std::optional<std::size_t> FindColumn(std::string_view name) const;
     Value Get(std::uint32_t slot, std::size_t column) const;
     Row GetRow(std::uint32_t slot) const;
     void Set(std::uint32_t slot, std::size_t column, Value value);

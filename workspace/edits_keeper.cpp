@@ -7,14 +7,42 @@
 #include "vault/vault.h"
 
 namespace dovrel {
+namespace {
 
-EditsKeeper::EditsKeeper(std::function<EditsSnapshot()> snapshot, QObject* parent)
+class SteadyClock : public KeeperClock {
+public:
+    SteadyClock() {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { timeout_(); });
+    }
+    TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+    void Start(std::chrono::milliseconds delay, std::function<void()> timeout) override {
+        timeout_ = std::move(timeout);
+        timer_.start(delay);
+    }
+    void Stop() override { timer_.stop(); }
+    bool Active() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> timeout_;
+};
+
+}  // namespace
+
+EditsKeeper::EditsKeeper(std::function<EditsSnapshot()> snapshot, QObject* parent, std::unique_ptr<KeeperClock> clock)
     : QObject(parent),
-      snapshot_(std::move(snapshot)) {
-    timer_ = new QTimer(this);
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, &EditsKeeper::Tick);
+      snapshot_(std::move(snapshot)),
+      clock_(clock ? std::move(clock) : std::make_unique<SteadyClock>()) {
     thread_ = std::thread([this] { Work(); });
+}
+
+void EditsKeeper::SetClock(std::unique_ptr<KeeperClock> clock) {
+    const bool waiting = clock_->Active();
+    clock_->Stop();
+    clock_ = std::move(clock);
+    firstChange_.reset();
+    if (waiting) Changed();
 }
 
 EditsKeeper::~EditsKeeper() {
@@ -33,7 +61,7 @@ void EditsKeeper::Start(const std::string& diaryPath, std::shared_ptr<const vaul
 }
 
 void EditsKeeper::Stop() {
-    timer_->stop();
+    clock_->Stop();
     firstChange_.reset();
     diaryPath_.clear();
     key_.reset();
@@ -43,17 +71,18 @@ void EditsKeeper::SetKey(std::shared_ptr<const vault::DiaryKey> key) { key_ = st
 
 void EditsKeeper::Changed() {
     if (!Started()) return;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point start = Clock::now();
+    const KeeperClock::TimePoint now = clock_->Now();
     lastChange_ = now;
     if (!firstChange_) firstChange_ = now;
-    if (!timer_->isActive()) timer_->start(kQuiet);
-    windowTime_ += Clock::now() - now;
+    if (!clock_->Active()) clock_->Start(kQuiet, [this] { Tick(); });
+    windowTime_ += Clock::now() - start;
 }
 
 void EditsKeeper::Tick() {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
-    const Clock::time_point now = Clock::now();
+    const KeeperClock::TimePoint now = clock_->Now();
     const auto quiet = duration_cast<milliseconds>(now - lastChange_);
     const auto waited = duration_cast<milliseconds>(now - firstChange_.value_or(now));
     if (quiet >= kQuiet || (waited >= kLongest && quiet >= kPause)) {
@@ -62,13 +91,13 @@ void EditsKeeper::Tick() {
     }
     // Not quiet long enough yet: look again when it could be.
     const milliseconds next = waited >= kLongest ? kPause - quiet : kQuiet - quiet;
-    timer_->start(std::max(next, milliseconds(10)));
+    clock_->Start(std::max(next, milliseconds(10)), [this] { Tick(); });
 }
 
 void EditsKeeper::KeepNow() {
     if (!Started()) return;
     const Clock::time_point start = Clock::now();
-    timer_->stop();
+    clock_->Stop();
     firstChange_.reset();
     EditsSnapshot snapshot = snapshot_ ? snapshot_() : EditsSnapshot();
     const bool remove = !snapshot;
@@ -79,7 +108,7 @@ void EditsKeeper::KeepNow() {
 
 void EditsKeeper::Discard() {
     if (!Started()) return;
-    timer_->stop();
+    clock_->Stop();
     firstChange_.reset();
     Post({}, true);
 }

@@ -18,13 +18,26 @@
 #include "store/recovery_file.h"
 #include "workspace/workspace_page.h"
 
-class QTimer;
-
 namespace dovrel {
 
 namespace vault {
 class DiaryKey;
 }
+
+// The time the keeper goes by: the present and one timer. The program's is
+// the steady clock with a QTimer; a test moves its own by hand, so a quiet
+// time passes without being waited for.
+class KeeperClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~KeeperClock() = default;
+    virtual TimePoint Now() const = 0;
+    // Calls `timeout` once, `delay` from now, in place of a call still
+    // waiting.
+    virtual void Start(std::chrono::milliseconds delay, std::function<void()> timeout) = 0;
+    virtual void Stop() = 0;
+    virtual bool Active() const = 0;
+};
 
 class EditsKeeper : public QObject {
     Q_OBJECT
@@ -39,8 +52,13 @@ public:
 
     // `snapshot` tells what the shown page holds: an empty function when it
     // holds no unsaved edits.
-    explicit EditsKeeper(std::function<EditsSnapshot()> snapshot, QObject* parent = nullptr);
+    // Without a clock the keeper goes by the steady clock.
+    explicit EditsKeeper(std::function<EditsSnapshot()> snapshot, QObject* parent = nullptr,
+                         std::unique_ptr<KeeperClock> clock = nullptr);
     ~EditsKeeper() override;
+    // Goes by `clock` from now on, for a keeper made by a window. A change
+    // not yet kept is timed afresh.
+    void SetClock(std::unique_ptr<KeeperClock> clock);
 
     // Starts keeping the edits of the diary at `diaryPath`, encrypted with
     // `key` when it is given. Until then changes are not kept.
@@ -79,12 +97,13 @@ private:
     void Work();
 
     std::function<EditsSnapshot()> snapshot_;
-    QTimer* timer_ = nullptr;
+    std::unique_ptr<KeeperClock> clock_;
     std::string diaryPath_;
     std::shared_ptr<const vault::DiaryKey> key_;
+    std::optional<KeeperClock::TimePoint> firstChange_;
+    KeeperClock::TimePoint lastChange_{};
+    // Measures the window thread's cost, whatever clock the keeper goes by.
     using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> firstChange_;
-    Clock::time_point lastChange_{};
     bool failureTold_ = false;
     std::chrono::nanoseconds windowTime_{0};
     int snapshots_ = 0;

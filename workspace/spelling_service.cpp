@@ -146,13 +146,11 @@ void SpellingService::AddWord(const QString& word) {
     const QString form = DictionaryForm(word);
     personal_.Add(form.toStdString());
     for (auto& [code, open] : open_) open.checked.clear();
-    ++generation_;
 }
 
 void SpellingService::Ignore(const QString& word) {
     ignored_.insert(DictionaryForm(word));
     for (auto& [code, open] : open_) open.checked.clear();
-    ++generation_;
 }
 
 }  // namespace dovrel

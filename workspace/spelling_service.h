@@ -70,8 +70,6 @@ public:
     // Raises std::runtime_error when the list cannot be written.
     void AddWord(const QString& word);
     void Ignore(const QString& word);
-    // Changes whenever a word was added or ignored.
-    int Generation() const { return generation_; }
 
 private:
     struct OpenDictionary {
@@ -89,7 +87,6 @@ private:
     std::optional<QHash<QString, QString>> choices_;
     std::map<QString, OpenDictionary> open_;
     QSet<QString> ignored_;
-    int generation_ = 0;
 };
 
 }  // namespace dovrel

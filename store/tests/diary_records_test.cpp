@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "store/record_selection.h"
 #include "store/tests/test_support.h"
 
@@ -147,6 +150,104 @@ TEST(DiaryRecords, ReadingByKeyFindsWhatSelectingTheKeyFinds) {
     EXPECT_EQ(ReadRecord(table, 8)->title, "Pending");
     EXPECT_EQ(table.State(), EditState::Browsing);
     EXPECT_EQ(table.RecordCount(), 7);
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Writes the table and compares the file with the fixture of that name, which
+// holds the bytes these same steps wrote when the records were still found by
+// selection expressions.
+void ExpectWrittenAsFixture(DiaryTable& table, const std::string& name) {
+    const std::string path = test::TempPath(name);
+    table.WriteToFile(path);
+    const std::string expected = ReadWhole(std::string(DOVREL_STORE_TEST_DATA) + "/" + name);
+    ASSERT_FALSE(expected.empty()) << name;
+    EXPECT_TRUE(ReadWhole(path) == expected) << name << " differs from the fixture; written to " << path;
+}
+
+// Every write of the diary's own rules, over records in each state the change
+// log knows (ordinary, inserted, modified, a previous version, deleted), with
+// logging on and off, a filter in force, a record left mid-edit, duplicate and
+// null keys: the file written, pending changes included, stays byte for byte
+// what it was.
+TEST(DiaryRecords, ScriptedWritesKeepTheFileByteForByte) {
+    DiaryTable table;
+    CreateDiaryRecords(table, "Golden", "Notes", kNow);
+    StoreJpegQuality(table, 80);
+    StorePasswordDigest(table, "DIGEST", kNow + 1);
+    StoreDiaryDetails(table, "Golden diary", "More notes");
+    const NewEntry monday = AddEntryRecord(table, "Monday", kNow + 2);  // logging off from here
+    const auto mondayText = AddAttachmentRecord(table, monday.entryNumber, rkText);
+    const auto mondayImage = AddAttachmentRecord(table, monday.entryNumber, rkImage);
+    ASSERT_TRUE(StoreTextAttachment(table, mondayText->key, "Notes", "{\\rtf1 Monday}"));
+    ASSERT_TRUE(StoreImageAttachment(table, mondayImage->key, "Pic", "Seen", std::string("\xFF\xD8\0x", 4)));
+    const NewEntry tuesday = AddEntryRecord(table, "Tuesday", kNow + 3);
+    AddAttachmentRecord(table, tuesday.entryNumber, rkText);
+    const NewEntry wednesday = AddEntryRecord(table, "Wednesday", kNow + 4);
+    const auto wednesdayText = AddAttachmentRecord(table, wednesday.entryNumber, rkText);
+    AddAttachmentRecord(table, wednesday.entryNumber, rkImage);
+    table.MergeChanges();
+    table.SetChangeLogging(true);
+
+    ASSERT_TRUE(StoreRecordTitle(table, monday.key, "Monday, edited"));  // a new version beside the old
+    ASSERT_TRUE(StoreRecordTitle(table, monday.key, "Monday, again"));   // the new version changed in place
+    ASSERT_TRUE(StoreRecordTitle(table, tuesday.key, "Tuesday"));        // no change, nothing logged
+    ASSERT_TRUE(DeleteRecord(table, mondayText->key));
+    const auto inserted = AddAttachmentRecord(table, tuesday.entryNumber, rkImage);
+    ASSERT_TRUE(StoreImageAttachment(table, inserted->key, "New", "Fresh", "jpeg"));
+    const auto dropped = AddAttachmentRecord(table, tuesday.entryNumber, rkText);
+    ASSERT_TRUE(DeleteRecord(table, dropped->key));  // an insert deleted again
+    DeleteEntryRecords(table, monday.entryNumber);   // a modified entry and an ordinary picture
+    table.StartInsert();                             // left mid-insert: stored before the delete
+    table.StoreInt("Key", 99);
+    table.StoreText("Title", "Pending");
+    ASSERT_TRUE(DeleteRecord(table, 99));
+    table.StartInsert();  // left mid-insert: stored before the edit
+    table.StoreInt("Key", 98);
+    table.StoreInt("eKey", wednesday.entryNumber);
+    table.StoreText("Title", "Left behind");
+    ASSERT_TRUE(StoreTextAttachment(table, wednesdayText->key, "Edited", "{\\rtf1 Wednesday}"));
+    ASSERT_TRUE(ClearPassword(table));
+    EXPECT_FALSE(DeleteRecord(table, 12345));
+    EXPECT_FALSE(AddAttachmentRecord(table, 999, rkText));
+    EXPECT_FALSE(StoreRecordTitle(table, 777, "x"));
+    ExpectWrittenAsFixture(table, "records_logged.brd");
+
+    // Read back with its pending changes, writes under a filter that hides
+    // the records written, and two records sharing a key.
+    DiaryTable reread;
+    reread.ReadFromFile(test::TempPath("records_logged.brd"));
+    reread.SetFilter("Type = 1");
+    reread.SetFiltered(true);
+    ASSERT_TRUE(StoreImageAttachment(reread, inserted->key, "Renamed", "Again", "jpeg2"));
+    EXPECT_FALSE(reread.Filtered());  // a write leaves the table unfiltered, as it always has
+    test::InsertRecord(
+        reread,
+        {.key = wednesday.key, .entry = wednesday.entryNumber, .type = rkText, .date = kNow + 5, .title = "Same key"});
+    reread.StartInsert();  // a null key is no key 0
+    reread.StoreText("Title", "Keyless");
+    reread.PostRecord();
+    ASSERT_TRUE(StoreRecordTitle(reread, wednesday.key, "First of two"));
+    ASSERT_TRUE(DeleteRecord(reread, wednesday.key));
+    ASSERT_TRUE(StoreRecordTitle(reread, wednesday.key, "Second of two"));
+    EXPECT_FALSE(DeleteRecord(reread, 0));
+    StorePasswordDigest(reread, "SECOND", kNow + 6);
+    const auto late = AddAttachmentRecord(reread, tuesday.entryNumber, rkImage);
+    ASSERT_TRUE(late);
+    DeleteEntryRecords(reread, tuesday.entryNumber);
+    ExpectWrittenAsFixture(reread, "records_reread.brd");
+
+    // Logging off with nothing pending: each delete compacts the table.
+    reread.MergeChanges();
+    reread.SetChangeLogging(false);
+    DeleteEntryRecords(reread, wednesday.entryNumber);
+    ASSERT_TRUE(DeleteRecord(reread, 2));  // the password record, made anew below
+    StorePasswordDigest(reread, "THIRD", kNow + 7);
+    ASSERT_TRUE(StoreRecordTitle(reread, 1, "Last title"));
+    ExpectWrittenAsFixture(reread, "records_compacted.brd");
 }
 
 TEST(DiaryRecords, QualityIsReadAsANumberWithinTheSlidersRange) {

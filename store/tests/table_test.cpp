@@ -158,6 +158,48 @@ TEST(DiaryTable, DeleteSelectsTheNextRecord) {
     EXPECT_EQ(table.ReadInt("Key"), 1);  // the last one went: the one before
 }
 
+// Writes by slot go round the selection: it stays in force, and the current
+// record moves only when it is the one deleted.
+TEST(DiaryTable, EditsAndDeletesBySlotLeaveTheSelectionAlone) {
+    for (const bool logging : {true, false}) {
+        DiaryTable table = NewDiary(logging);
+        const int one = AddEntry(table, "One");
+        AddAttachment(table, one, rkText);
+        table.MergeChanges();
+        table.SetFilter("Type = 1");
+        table.SetFiltered(true);
+        ASSERT_EQ(table.ReadText("Title"), "One");
+
+        const auto text = table.FindFirst({{"eKey", one}, {"Type", rkText}});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(table.ReadInt(*text, "Key"), 5);
+        table.StartEditAt(*text);
+        table.StoreText("Title", "Renamed");
+        table.PostRecord();
+        const auto renamed = table.FindFirst({{"Key", 5}});
+        EXPECT_EQ(table.ReadText(renamed, "Title"), "Renamed");
+        // With logging on the edit is a new version: the old slot is no record.
+        if (logging) {
+            EXPECT_THROW(table.StartEditAt(*text), DiaryError);
+        }
+        EXPECT_EQ(table.Filter(), "Type = 1");
+        EXPECT_TRUE(table.Filtered());
+        EXPECT_EQ(table.CountSelected(), 1);
+
+        table.GoToRecord(1);
+        table.DeleteAt(*table.FindFirst({{"Key", 2}}));
+        EXPECT_EQ(table.ReadText("Title"), "One");
+        table.DeleteAt(*table.FindFirst({{"Key", 4}}));
+        EXPECT_FALSE(table.HasCurrent());
+        EXPECT_FALSE(table.FindFirst({{"Key", 4}}));
+        EXPECT_EQ(table.ReadText(std::nullopt, "Title"), "");
+        EXPECT_THROW(table.FindFirst({{"Nope", 1}}), DiaryError);
+        table.SetFiltered(false);
+        EXPECT_EQ(table.RecordCount(), 3);
+        EXPECT_EQ(table.PendingChangeCount(), logging ? 3 : 0);
+    }
+}
+
 TEST(DiaryTable, StartEditWithoutASelectedRecordInserts) {
     DiaryTable table = NewDiary(false);
     table.SetFiltered(true);

@@ -7,14 +7,17 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QTextEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "imaging/jpeg.h"
 #include "richtext/rtf.h"
@@ -32,8 +35,47 @@ using namespace testing;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr qint32 kFirstText = 5;   // "Entry 1 text" of DiaryWithEntries
 constexpr qint32 kFirstImage = 6;  // "Entry 1 image"
+
+// Time that moves only when told, so the keeper's quiet time passes without
+// being waited for.
+class ManualClock : public KeeperClock {
+public:
+    TimePoint Now() const override { return now_; }
+    void Start(std::chrono::milliseconds delay, std::function<void()> timeout) override {
+        due_ = now_ + delay;
+        timeout_ = std::move(timeout);
+    }
+    void Stop() override { due_.reset(); }
+    bool Active() const override { return due_.has_value(); }
+
+    // Moves on by `step`, calling the timer at the moment it falls due.
+    void Advance(std::chrono::milliseconds step) {
+        const TimePoint until = now_ + step;
+        while (due_ && *due_ <= until) {
+            now_ = *due_;
+            due_.reset();
+            const auto timeout = timeout_;  // may start the timer anew
+            timeout();
+        }
+        now_ = until;
+    }
+
+private:
+    TimePoint now_{};
+    std::optional<TimePoint> due_;
+    std::function<void()> timeout_;
+};
+
+ManualClock& UseManualClock(EditsKeeper& keeper) {
+    auto clock = std::make_unique<ManualClock>();
+    ManualClock& used = *clock;
+    keeper.SetClock(std::move(clock));
+    return used;
+}
 
 struct RecoveryFixture : WorkspaceFixture {
     RecoveryFixture() : WorkspaceFixture(DiaryWithEntries(2)) { Settle(); }
@@ -83,6 +125,8 @@ class RecoveryTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void keptAfterTheQuietTimeOrAtAPauseOnceTheLongestHasPassed_data();
+    void keptAfterTheQuietTimeOrAtAPauseOnceTheLongestHasPassed();
     void typedTextIsKeptAfterAPauseAndRestored();
     void restoredPictureAndDescription();
     void editsOfARecordNoLongerThereBecomeANewEntry();
@@ -96,18 +140,63 @@ private Q_SLOTS:
     void touchedFileIsNoConflict();
 };
 
+void RecoveryTest::keptAfterTheQuietTimeOrAtAPauseOnceTheLongestHasPassed_data() {
+    QTest::addColumn<int>("typingEveryMs");
+    QTest::addColumn<int>("earliestMs");  // -1: not kept within a minute
+    QTest::addColumn<int>("latestMs");
+    const int quiet = int(EditsKeeper::kQuiet.count());
+    const int longest = int(EditsKeeper::kLongest.count());
+    // Quiet from the start: kept as the quiet time ends.
+    QTest::newRow("one change") << 0 << quiet << quiet;
+    // Never quiet for long, but pausing longer than kPause: kept at a pause
+    // once the longest wait has passed.
+    QTest::newRow("pausing") << 400 << longest << longest + quiet;
+    // Never pausing that long: nothing is kept while the typing goes on.
+    QTest::newRow("never pausing") << 250 << -1 << -1;
+}
+
+void RecoveryTest::keptAfterTheQuietTimeOrAtAPauseOnceTheLongestHasPassed() {
+    QFETCH(int, typingEveryMs);
+    QFETCH(int, earliestMs);
+    QFETCH(int, latestMs);
+    QTemporaryDir dir;
+    const std::string diary = PathBytes(dir.filePath(QStringLiteral("diary.brd")));
+    auto owned = std::make_unique<ManualClock>();
+    ManualClock& clock = *owned;
+    const auto msSinceStart = [&] {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch()).count());
+    };
+    int keptAt = -1;
+    EditsKeeper keeper(
+        [&] {
+            if (keptAt < 0) keptAt = msSinceStart();
+            return EditsSnapshot([] { return RecoveredEdits{}; });
+        },
+        nullptr, std::move(owned));
+    keeper.Start(diary, nullptr);
+    keeper.Changed();
+    for (int elapsed = 0; elapsed < 60000 && keptAt < 0; elapsed += 10) {
+        if (typingEveryMs > 0 && elapsed > 0 && elapsed % typingEveryMs == 0) keeper.Changed();
+        clock.Advance(10ms);
+    }
+    QVERIFY2(keptAt >= earliestMs && keptAt <= latestMs, qPrintable(QString::number(keptAt)));
+    QVERIFY(!keeper.WaitUntilWritten());
+    QCOMPARE(QFileInfo::exists(QString::fromStdString(RecoveryPathFor(diary))), keptAt >= 0);
+}
+
 void RecoveryTest::typedTextIsKeptAfterAPauseAndRestored() {
     RecoveryFixture fx;
+    ManualClock& clock = UseManualClock(fx.window->Keeper());
     fx.Click(kFirstText);
-    QElapsedTimer typing;
-    typing.start();
     fx.Type(QStringLiteral("Dear diary, "));
-    // Nothing before the quiet time (checked only when the typing itself
-    // took less, as on a machine that is not overloaded).
-    if (typing.elapsed() < EditsKeeper::kQuiet.count() / 2) QVERIFY(!fx.HasRecovery());
-    // Kept by itself once typing has paused for the quiet time.
-    QTRY_VERIFY_WITH_TIMEOUT(fx.HasRecovery(), 5000);
+    // Nothing before the quiet time.
+    clock.Advance(EditsKeeper::kQuiet - 1ms);
     fx.window->Keeper().WaitUntilWritten();
+    QVERIFY(!fx.HasRecovery());
+    // Kept by itself once typing has paused for the quiet time.
+    clock.Advance(1ms);
+    fx.window->Keeper().WaitUntilWritten();
+    QVERIFY(fx.HasRecovery());
     RecoveredEdits kept = fx.Kept();
     QCOMPARE(kept.kind, RecoveredEdits::kText);
     QCOMPARE(kept.key, kFirstText);
@@ -408,6 +497,7 @@ int TypingChild(const QString& diary) {
     window.OpenDiary(diary);
     window.show();
     while (!window.Keeper().Started()) QTest::qWait(10);
+    ManualClock& clock = UseManualClock(window.Keeper());
     window.SelectNode(window.FindNodeByKey(kFirstText));
     window.UpdateSelection();
     auto* editor = window.findChild<QTextEdit*>(QStringLiteral("Editor"));
@@ -417,7 +507,8 @@ int TypingChild(const QString& diary) {
     std::fflush(stdout);
     for (;;) {
         QTest::keyClicks(editor, QStringLiteral("more "));
-        QTest::qWait(500);
+        clock.Advance(500ms);
+        QTest::qWait(10);
     }
 }
 
