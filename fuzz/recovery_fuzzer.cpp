@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a recovery file: each is refused with DiaryError
-// or decodes to edits that encode back to the same bytes.
+// or decodes to edits that encode back to the same bytes (a file of the
+// first version, to edits that read back the same from the current one).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -11,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         const dovrel::RecoveredEdits edits = dovrel::DecodeRecoveredEdits(bytes);
-        if (dovrel::EncodeRecoveredEdits(edits) != bytes) std::abort();
+        const std::string again = dovrel::EncodeRecoveredEdits(edits);
+        // The version follows the 16-byte signature.
+        const bool firstVersion = bytes.size() > 16 && bytes[16] == 1;
+        if (firstVersion ? !(dovrel::DecodeRecoveredEdits(again) == edits) : again != bytes) std::abort();
     } catch (const dovrel::DiaryError&) {
     }
     return 0;
