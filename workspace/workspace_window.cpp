@@ -198,7 +198,11 @@ void TForm2::LockWorkspace() {
     keeper_->WaitUntilWritten();
     keeper_->Stop();
     lockedKey_ = FCurrentKey;
-    // Nothing of the diary stays on screen.
+    // Nothing of the diary stays on screen: the search window beside the
+    // workspace closes too.
+    for (QDialog* beside : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (beside->isVisible()) beside->close();
+    }
     for (const int page : {kTextPage, kImagePage, kEntryPage}) {
         dynamic_cast<WorkspacePage*>(PageControl1->widget(page))->ShowRecord(-1);
     }
@@ -761,7 +765,9 @@ void TForm2::FormClose() {
     closed_ = true;
     // The recent list is a plain file: an encrypted diary is listed by its
     // file's name, not by its title.
-    const QString listed = host_.Table().Encrypted() ? QFileInfo(FDiaryPath).completeBaseName() : FDiaryTitle;
+    // (Locked, the table may have been let go: the file tells.)
+    const bool encrypted = host_.Table().Encrypted() || (locked_ && IsEncryptedDiaryFile(PathBytes(FDiaryPath)));
+    const QString listed = encrypted ? QFileInfo(FDiaryPath).completeBaseName() : FDiaryTitle;
     host_.WorkspaceClosing(listed + u'\\' + FDiaryPath);
 }
 

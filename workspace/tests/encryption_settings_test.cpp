@@ -20,6 +20,7 @@
 #include "store/recovery_file.h"
 #include "tests/support/passphrase_answers.h"
 #include "vault/vault.h"
+#include "workspace/edits_keeper.h"
 #include "workspace/export_group.h"
 #include "workspace/settings_page.h"
 #include "workspace/tests/workspace_fixture.h"
@@ -379,6 +380,17 @@ void EncryptionSettingsTest::lockedWhenIdle() {
     QCOMPARE(fx.Page(), static_cast<int>(TForm2::kTextPage));
     QCOMPARE(editor->toPlainText(), QStringLiteral("idle words Type here"));
     QVERIFY(fx.window->HasUnsavedChanges());
+
+    // Closed while locked: the edits stay for the next opening, and an
+    // encrypted diary is listed by its file's name, never its title.
+    fx.window->Keeper().WaitUntilWritten();
+    fx.window->LockWorkspace();
+    fx.host.dialogs.Clear();
+    fx.window->close();
+    QCOMPARE(fx.host.dialogs.questions.size(), 0);
+    QVERIFY(QFileInfo::exists(QString::fromStdString(RecoveryPathFor(PathBytes(fx.path)))));
+    QCOMPARE(fx.host.closedWith.constLast().section(u'\\', 0, 0),
+             encrypted ? QStringLiteral("diary") : QStringLiteral("My Diary"));
 }
 
 }  // namespace dovrel
