@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -50,6 +51,43 @@ public:
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The progress of a long export: a window with Cancel that shows only once
+// the export has run for kProgressDelayMs.
+class DelayedProgress {
+public:
+    DelayedProgress(QWidget* parent, QString text, QString title)
+        : parent_(parent),
+          text_(std::move(text)),
+          title_(std::move(title)) {
+        clock_.start();
+    }
+
+    // False once the user has pressed Cancel.
+    bool Report(std::size_t done, std::size_t total, const QString& label = {}) {
+        if (!dialog_ && clock_.elapsed() >= kProgressDelayMs) {
+            dialog_ = std::make_unique<QProgressDialog>(text_, QStringLiteral("Cancel"), 0, 0, parent_);
+            dialog_->setObjectName(QStringLiteral("ExportProgress"));
+            dialog_->setWindowTitle(title_);
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setMinimumDuration(0);
+        }
+        if (!dialog_) return true;
+        dialog_->setMaximum(static_cast<int>(total));
+        dialog_->setValue(static_cast<int>(std::min(done, total)));
+        if (!label.isEmpty()) dialog_->setLabelText(label);
+        QApplication::processEvents();
+        return !dialog_->wasCanceled();
+    }
+    void Close() { dialog_.reset(); }
+
+private:
+    QWidget* parent_;
+    QString text_;
+    QString title_;
+    QElapsedTimer clock_;
+    std::unique_ptr<QProgressDialog> dialog_;
 };
 
 }  // namespace
@@ -203,29 +241,12 @@ void ExportGroup::ExportMarkdownClick() {
     options.convert = [](std::string_view body) { return richtext::BodyToMarkdown(body); };
 
     WaitCursor wait;
-    std::unique_ptr<QProgressDialog> progress;
-    QElapsedTimer clock;
-    clock.start();
-    options.progress = [&](std::size_t done, std::size_t total) {
-        if (!progress && clock.elapsed() >= kProgressDelayMs) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Exporting the diary..."),
-                                                         QStringLiteral("Cancel"), 0, 0, this);
-            progress->setObjectName(QStringLiteral("ExportProgress"));
-            progress->setWindowTitle(QStringLiteral("Export as Markdown"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(0);
-        }
-        if (!progress) {
-            return true;
-        }
-        progress->setMaximum(static_cast<int>(total));
-        progress->setValue(static_cast<int>(done));
-        progress->setLabelText(QStringLiteral("Entries written: %1 of %2").arg(done).arg(total));
-        QApplication::processEvents();
-        return !progress->wasCanceled();
+    DelayedProgress progress(this, QStringLiteral("Exporting the diary..."), QStringLiteral("Export as Markdown"));
+    options.progress = [&progress](std::size_t done, std::size_t total) {
+        return progress.Report(done, total, QStringLiteral("Entries written: %1 of %2").arg(done).arg(total));
     };
     const markdown::MarkdownExportResult result = markdown::ExportMarkdown(context_.Table(), options);
-    progress.reset();
+    progress.Close();
     QString message = result.cancelled
                           ? QStringLiteral("The export was cancelled after %1 entries; the files written stay in %2.")
                           : QStringLiteral("%1 entries written to %2.");
@@ -256,28 +277,10 @@ void ExportGroup::ExportPdfClick() {
     options.locale = context_.Table().Locale();
 
     WaitCursor wait;
-    std::unique_ptr<QProgressDialog> progress;
-    QElapsedTimer clock;
-    clock.start();
-    options.progress = [&](std::size_t done, std::size_t total) {
-        if (!progress && clock.elapsed() >= kProgressDelayMs) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Writing the book..."),
-                                                         QStringLiteral("Cancel"), 0, 0, this);
-            progress->setObjectName(QStringLiteral("ExportProgress"));
-            progress->setWindowTitle(QStringLiteral("Export as PDF"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(0);
-        }
-        if (!progress) {
-            return true;
-        }
-        progress->setMaximum(static_cast<int>(total));
-        progress->setValue(static_cast<int>(std::min(done, total)));
-        QApplication::processEvents();
-        return !progress->wasCanceled();
-    };
+    DelayedProgress progress(this, QStringLiteral("Writing the book..."), QStringLiteral("Export as PDF"));
+    options.progress = [&progress](std::size_t done, std::size_t total) { return progress.Report(done, total); };
     const richtext::PdfBookResult result = richtext::WritePdfBook(context_.Table(), options);
-    progress.reset();
+    progress.Close();
     if (!result.cancelled) {
         context_.Dialogs().OpenExternal(QUrl::fromLocalFile(path));
     }
