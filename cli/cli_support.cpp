@@ -138,6 +138,17 @@ void ReadDiary(DiaryTable& table, const std::string& path) {
     else table.ReadFromFile(path);
 }
 
+bool ApplyFilter(DiaryTable& table, const std::string& filter) {
+    try {
+        table.SetFilter(filter);
+        table.SetFiltered(true);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+}
+
 bool LoadDiary(DiaryTable& table, const std::string& path) {
     try {
         ReadDiary(table, path);

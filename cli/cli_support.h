@@ -29,6 +29,11 @@ vault::SecretBytes NormalizedPassphrase(std::string_view typed);
 // The number of characters of a UTF-8 text.
 std::size_t CharacterCount(std::string_view utf8);
 
+// Selects the records the expression `filter` (--filter) selects. A
+// malformed expression is printed on standard error and gives false (exit
+// status 2).
+bool ApplyFilter(DiaryTable& table, const std::string& filter);
+
 // Holds a diary's lock while a command writes it, so that a running Dovrel
 // that has the diary open is never written behind its back. A lock left by
 // a Dovrel that has ended is taken over, as the program does.

@@ -60,15 +60,7 @@ int RunExportMarkdown(int argc, char** argv) {
     const std::unique_ptr<QGuiApplication> session = StartGuiSession();
     DiaryTable table;
     if (!LoadDiary(table, paths[0])) return 1;
-    try {
-        if (filtered) {
-            table.SetFilter(filter);
-            table.SetFiltered(true);
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    }
+    if (filtered && !ApplyFilter(table, filter)) return 2;
 
     markdown::MarkdownExportOptions options;
     options.outputFolder = paths[1];

@@ -62,15 +62,7 @@ int RunExportPdf(int argc, char** argv) {
     const std::unique_ptr<QGuiApplication> session = StartGuiSession();
     DiaryTable table;
     if (!LoadDiary(table, paths[0])) return 1;
-    try {
-        if (filtered) {
-            table.SetFilter(filter);
-            table.SetFiltered(true);
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    }
+    if (filtered && !ApplyFilter(table, filter)) return 2;
     richtext::PdfBookOptions options;
     options.path = QString::fromLocal8Bit(paths[1].c_str());
     options.pageSize = pageSize.empty()   ? richtext::BookPageSize(QLocale::system())

@@ -85,15 +85,7 @@ int RunDump(int argc, char** argv) {
     }
     DiaryTable table;
     if (!LoadDiary(table, path)) return 1;
-    try {
-        if (filtered) {
-            table.SetFilter(filter);
-            table.SetFiltered(true);
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    }
+    if (filtered && !ApplyFilter(table, filter)) return 2;
     std::string out;
     const std::vector<std::uint32_t>& versions = table.SelectedSlots();
     for (std::uint32_t slot : versions) {

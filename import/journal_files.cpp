@@ -6,6 +6,7 @@
 
 #include "export/markdown/markdown_text.h"
 #include "import/entry_import.h"
+#include "rtf/code_pages.h"
 #include "store/date_time.h"
 
 namespace dovrel::importer {
@@ -62,19 +63,6 @@ std::string Fold(const std::vector<std::string>& lines) {
     return out;
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The scalar that starts at `first` (after "key:") and goes on over the
 // more indented lines that follow.
 std::string Scalar(std::string_view first, const std::vector<std::string_view>& more) {
@@ -117,8 +105,8 @@ std::string Scalar(std::string_view first, const std::vector<std::string_view>& 
             else if (e == ' ' && !out.empty() && out.back() == ' ') continue;  // an escaped line break
             else if ((e == 'u' || e == 'x') && i + (e == 'u' ? 4 : 2) < joined.size()) {
                 const int digits = e == 'u' ? 4 : 2;
-                AppendUtf8(out,
-                           std::strtoul(joined.substr(i + 1, static_cast<std::size_t>(digits)).c_str(), nullptr, 16));
+                rtf::AppendUtf8(out, static_cast<char32_t>(std::strtoul(
+                                         joined.substr(i + 1, static_cast<std::size_t>(digits)).c_str(), nullptr, 16)));
                 i += static_cast<std::size_t>(digits);
             } else out += e;
             continue;

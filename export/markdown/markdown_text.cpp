@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "rtf/code_pages.h"
 #include "store/date_time.h"
 
 namespace dovrel::markdown {
@@ -85,24 +86,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x110000) {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string DoubleQuotedValue(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -118,8 +101,8 @@ std::string DoubleQuotedValue(std::string_view text) {
         case 't': out += '\t'; break;
         case 'r': out += '\r'; break;
         case '0': out += '\0'; break;
-        case '_': AppendUtf8(out, 0xA0); break;
-        case 'N': AppendUtf8(out, 0x85); break;
+        case '_': rtf::AppendUtf8(out, 0xA0); break;
+        case 'N': rtf::AppendUtf8(out, 0x85); break;
         case 'x': hexDigits = 2; break;
         case 'u': hexDigits = 4; break;
         case 'U': hexDigits = 8; break;
@@ -127,7 +110,7 @@ std::string DoubleQuotedValue(std::string_view text) {
         }
         if (hexDigits > 0 && i + static_cast<std::size_t>(hexDigits) < text.size() + 1) {
             const std::string hex(text.substr(i + 1, static_cast<std::size_t>(hexDigits)));
-            AppendUtf8(out, std::strtoul(hex.c_str(), nullptr, 16));
+            rtf::AppendUtf8(out, static_cast<char32_t>(std::strtoul(hex.c_str(), nullptr, 16)));
             i += static_cast<std::size_t>(hexDigits);
         }
     }

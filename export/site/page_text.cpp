@@ -45,28 +45,13 @@ std::string EscapeHtml(std::string_view text) {
     return out;
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
-        AppendUtf8(out, rtf::Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+        rtf::AppendUtf8(out, rtf::Cp1252ToUnicode(static_cast<unsigned char>(ch)));
     }
     return out;
 }
