@@ -191,11 +191,20 @@ void TForm2::LockWorkspace() {
         idle_->SetMinutes(idle_->Minutes());
         return;
     }
+    // The shown page's edits and the records added since the last save go
+    // where a crash would have left them; where they cannot be kept (a
+    // folder that cannot be written, a full disk) the workspace stays open
+    // rather than clear them.
+    const WorkspacePage* shown = ShownPage();
+    if ((shown && shown->HasUnsavedEdits()) || !added_.empty()) {
+        keeper_->KeepNow();
+        if (!keeper_->Started() || keeper_->WaitUntilWritten()) {
+            idle_->SetMinutes(idle_->Minutes());
+            return;
+        }
+    }
     locked_ = true;
     idle_->Pause();
-    // The shown page's edits go where a crash would have left them.
-    keeper_->KeepNow();
-    keeper_->WaitUntilWritten();
     keeper_->Stop();
     lockedKey_ = FCurrentKey;
     // Nothing of the diary stays on screen: the search window beside the
@@ -772,10 +781,13 @@ void TForm2::FormClose() {
 }
 
 void TForm2::done(int result) {
-    // Locked, the edits are in the recovery file only, and offered at the
-    // next opening; nothing else is left unsaved but in a table kept whole.
+    // Locked, the page's edits and the records added since the last save
+    // are in the recovery file, offered at the next opening, and nothing is
+    // asked about them: saving the table now would leave the added records
+    // in that file too, to be added twice. Changes it does not hold (those
+    // of a save that failed) are asked about as ever.
     if (locked_) {
-        if (!tableReleased_ && !ConfirmClose()) return;
+        if (!tableReleased_ && added_.empty() && !ConfirmClose()) return;
         keeper_->WaitUntilWritten();
         FormClose();
         QDialog::done(result);

@@ -381,16 +381,23 @@ void EncryptionSettingsTest::lockedWhenIdle() {
     QCOMPARE(editor->toPlainText(), QStringLiteral("idle words Type here"));
     QVERIFY(fx.window->HasUnsavedChanges());
 
-    // Closed while locked: the edits stay for the next opening, and an
-    // encrypted diary is listed by its file's name, never its title.
-    fx.window->Keeper().WaitUntilWritten();
+    // Closed while locked: the edits and a new entry stay for the next
+    // opening, without a question, and an encrypted diary is listed by its
+    // file's name, never its title.
+    fx.window->AddEntry(QStringLiteral("Evening walk"));
     fx.window->LockWorkspace();
+    QVERIFY(fx.window->Locked());
     fx.host.dialogs.Clear();
     fx.window->close();
     QCOMPARE(fx.host.dialogs.questions.size(), 0);
     QVERIFY(QFileInfo::exists(QString::fromStdString(RecoveryPathFor(PathBytes(fx.path)))));
     QCOMPARE(fx.host.closedWith.constLast().section(u'\\', 0, 0),
              encrypted ? QStringLiteral("diary") : QStringLiteral("My Diary"));
+    fx.host.dialogs.QueueQuestionAnswer(Answer::Yes);
+    fx.Open(encrypted ? kPhrase : QString());
+    QTRY_VERIFY(fx.window->Keeper().Started());
+    QCOMPARE(fx.host.dialogs.questions.size(), 1);
+    QCOMPARE(fx.TreeTexts().filter(QStringLiteral("Evening walk")).size(), 1);
 }
 
 }  // namespace dovrel
