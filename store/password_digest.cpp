@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "rtf/code_pages.h"
 #include "store/errors.h"
 
 namespace dovrel {
@@ -54,26 +55,21 @@ std::string LegacyPasswordBytes(std::string_view typed) {
     std::size_t i = 0;
     while (i < typed.size() && out.size() < 10) {
         const auto lead = static_cast<unsigned char>(typed[i]);
-        char32_t c = 0;
-        std::size_t length = 1;
-        if (lead < 0x80) {
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0 && i + 1 < typed.size()) {
-            c = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(typed[i + 1]) & 0x3F);
-            length = 2;
-        } else {
-            // Beyond Latin-1 the old boxes' code page has only a few signs,
-            // none of them letters the boxes took.
-            return {};
-        }
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0 || i + length > typed.size()) return {};
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(typed[i + k]) & 0x3F);
         i += length;
-        if (c >= 'a' && c <= 'z') c -= 0x20;
-        // Latin-1's small letters have their capitals 0x20 below, but for
-        // the division sign and y with diaeresis (whose capital is 0x9F).
-        if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
-        if (c == 0xFF) c = 0x9F;
-        if (c >= 0x80 && c < 0xA0 && c != 0x9F) return {};
-        out += static_cast<char>(c);
+        // The boxes typed capitals: a to z, Latin-1's small letters (their
+        // capitals 0x20 below, but for the division sign), and the few
+        // small letters of Windows-1252's own.
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c -= 0x20;
+        else if (c == 0xFF) c = 0x178;
+        else if (c == 0x161 || c == 0x153 || c == 0x17E) c -= 1;
+        // A character the code page has no byte for was never typed there.
+        const int byte = rtf::Cp1252ByteOf(c);
+        if (byte < 0) return {};
+        out += static_cast<char>(byte);
     }
     return out;
 }

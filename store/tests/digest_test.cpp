@@ -42,5 +42,30 @@ TEST(PasswordDigest, UsesTenCharactersUpToTheFirstZeroByte) {
     EXPECT_NE(PasswordDigest("abc"), PasswordDigest("ABC"));
 }
 
+// The bytes the program's old 10-character boxes made of a typed text, from
+// which diaries of the first encrypted version took their key.
+TEST(LegacyPasswordBytes, CapitalsInWindows1252AtMostTenCharacters) {
+    const struct {
+        const char* typed;
+        const char* bytes;
+    } cases[] = {
+        {"rose", "ROSE"},
+        {"caf\xC3\xA9 1", "CAF\xC9 1"},
+        {"\xC5\x93uvre \xC5\xA1\xC5\xBE", "\x8CUVRE \x8A\x8E"},  // Windows-1252's own letters
+        {"\xC3\xBF", "\x9F"},
+        {"\xE2\x82\xAC"
+         "5",
+         "\x80"
+         "5"},  // the euro sign, three bytes in UTF-8
+        {"abcdefghijkl", "ABCDEFGHIJ"},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         ""},          // letters the code page lacks were never typed
+        {"\xC3", ""},  // cut-off UTF-8
+        {"\xF0\x9F\x99\x82", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LegacyPasswordBytes(c.typed), std::string(c.bytes)) << c.typed;
+}
+
 }  // namespace
 }  // namespace dovrel
