@@ -360,7 +360,9 @@ void ControlPanelTest::commandLineDiaryOpensStraightIntoTheWorkspace() {
     QVERIFY(!panelShownFirst);
     QCOMPARE(fx.opened[0].path, a);
     QTRY_VERIFY(panel->isVisible());
-    QTest::qWait(20);
+    // Whatever was queued has run: no second opening follows.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(fx.opened.size(), size_t(1));
 
     // A diary that does not open leaves the panel to show its message.

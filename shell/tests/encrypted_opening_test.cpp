@@ -20,7 +20,6 @@
 #include "workspace/workspace_window.h"
 
 #include <sodium.h>
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace dovrel {
@@ -90,7 +89,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void firstVersionOpensWithItsPasswordAndOffersAPassphrase();
-    void limitsOverTheCapsAreDamageAtOnce();
+    void limitsOverTheCapsAreDamage();
 };
 
 void EncryptedOpeningTest::lastDiaryIsNotReadAtStart() {
@@ -217,9 +216,9 @@ void EncryptedOpeningTest::firstVersionOpensWithItsPasswordAndOffersAPassphrase(
     QVERIFY_THROWS_EXCEPTION(WrongPasswordError, table.ReadFromFile(PathBytes(path), "ROSE"));
 }
 
-// A header asking for more work than a reader spends is refused before any
-// key is made: no wait, no memory taken.
-void EncryptedOpeningTest::limitsOverTheCapsAreDamageAtOnce() {
+// A header asking for more work than a reader spends is refused as damage
+// (before any key is made: the envelope's own test shows that).
+void EncryptedOpeningTest::limitsOverTheCapsAreDamage() {
     ShellFixture fx;
     const QString path = WriteEncryptedDiary(fx, QStringLiteral("costly.brd"));
     QByteArray bytes = testing::FileBytes(path);
@@ -236,13 +235,10 @@ void EncryptedOpeningTest::limitsOverTheCapsAreDamageAtOnce() {
     PromptAnswers answers(kPhrase);
     auto panel = fx.MakeControlPanel();
     panel->Edit1->setText(path);
-    QElapsedTimer timer;
-    timer.start();
     QTest::mouseClick(panel->Button13, Qt::LeftButton);
     QVERIFY(fx.opened.empty());
     QCOMPARE(fx.dialogs.InfoTexts(), QStringList{QString::fromLatin1(kLoadErrorMessage) + QStringLiteral("\r\n") +
                                                  QString::fromLatin1(vault::kDamagedText)});
-    QVERIFY(timer.elapsed() < 2000);
 }
 
 }  // namespace dovrel
